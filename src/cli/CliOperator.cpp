@@ -1,0 +1,31 @@
+#include "CliOperator.h"
+
+#include <cstdio>
+
+namespace kelvo {
+
+void printOut(const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+}
+
+void printErr(const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fputc('\n', stderr);
+}
+
+void CliOperator::inform(const QString &text)
+{
+    m_messages << text;
+    printErr(text);
+}
+
+Answer CliOperator::ask(const QString &text, bool)
+{
+    printErr(text + QStringLiteral(" -> No"));
+    return Answer::No;
+}
+
+} // namespace kelvo

@@ -1,0 +1,55 @@
+#include "CliOperator.h"
+#include "ProjectCommands.h"
+
+#include <QCoreApplication>
+
+using namespace kelvo;
+
+namespace {
+
+struct Command
+{
+    const char *name;
+    const char *summary;
+    int (*run)(const QStringList &args);
+};
+
+const Command kCommands[] = {
+    {"project", "create a project file or print one", &cli::projectCommand},
+};
+
+QString helpText()
+{
+    QString text = QStringLiteral("Kelvo command-line tool: the engine of Kelvo, scriptable.\n\n"
+                                  "usage: kelvo-cli COMMAND [ARGS...]\n\ncommands:\n");
+    for (const Command &c : kCommands)
+        text += QStringLiteral("  %1  %2\n").arg(QLatin1String(c.name), -10).arg(QLatin1String(c.summary));
+    text += QStringLiteral("\n") + cli::projectUsage() + QStringLiteral("\n\n"
+            "Exit status: 0 done, 1 the work failed (the reason is printed), 2 bad arguments.");
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kelvo-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.105"));
+    const QStringList args = app.arguments().mid(1);
+
+    if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
+        printOut(helpText());
+        return args.isEmpty() ? 2 : 0;
+    }
+    if (args[0] == QLatin1String("--version")) {
+        printOut(QStringLiteral("kelvo-cli 1.105"));
+        return 0;
+    }
+    for (const Command &c : kCommands)
+        if (args[0] == QLatin1String(c.name))
+            return c.run(args.mid(1));
+    printErr(QStringLiteral("unknown command: ") + args[0]);
+    printErr(QStringLiteral("try: kelvo-cli --help"));
+    return 2;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace kelvo {
+
+enum class Answer { Yes, No, Cancel };
+
+// Every message and question of the core goes to the person through this.
+// The window implements it with message boxes captioned "Kelvo"; tests script
+// the answers and keep the texts; the command-line tool prints and says No.
+class Operator
+{
+public:
+    virtual ~Operator() = default;
+    // A plain message with one OK button.
+    virtual void inform(const QString &text) = 0;
+    // Yes/No, or Yes/No/Cancel when withCancel.
+    virtual Answer ask(const QString &text, bool withCancel = false) = 0;
+};
+
+} // namespace kelvo

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "config/VarConf.h"
+
+#include <memory>
+#include <vector>
+
+namespace kelvo {
+
+class TSpaceVar;
+struct TParamsPrib;
+
+// A device of the open project as the program works with it. It refers to its
+// type and its project record without owning them, and owns its configuration
+// record (the configuration window shows and edits that record).
+class TPribor
+{
+public:
+    explicit TPribor(const TSpaceVar *type) : FSpaceVar(type) {}
+
+    const TSpaceVar *FSpaceVar;
+    bool FVirtuals = false;
+    TParamsPrib *FParamsPrib = nullptr;
+    TVarConf VarConfig;
+};
+
+// The owning list of device objects. Index 0 is the virtual device, which
+// stands in while the project has no device; `current` always names an entry.
+class PriborList
+{
+public:
+    int count() const { return int(m_items.size()); }
+    TPribor *at(int i) const { return m_items.at(size_t(i)).get(); }
+    TPribor *current() const { return m_items.empty() ? nullptr : m_items.at(size_t(m_current)).get(); }
+    int currentIndex() const { return m_current; }
+    void setCurrent(int i);
+
+    int append(std::unique_ptr<TPribor> p);
+    void removeAt(int i); // destroys the object; keeps `current` on a valid entry
+    void clear();
+
+private:
+    std::vector<std::unique_ptr<TPribor>> m_items;
+    int m_current = 0;
+};
+
+} // namespace kelvo

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace kelvo {
+
+class Project;
+
+namespace startuptexts {
+inline const QString kOpened = QStringLiteral("открытие проекта - ");
+inline const QString kCreated = QStringLiteral("создание проекта - ");
+inline const QString kSaved = QStringLiteral("сохранение проекта - ");
+inline const QString kSavedAs = QStringLiteral("проект сохранен как - ");
+inline const QString kTestProject = QStringLiteral("проект загрузить не удалось. Создан тестовый проект.");
+} // namespace startuptexts
+
+// One line of the main window's log: date, time, the action and the path.
+QString actionLogLine(const QDateTime &when, const QString &action, const QString &path = QString());
+
+// Where the unsaved test project of a first start lives.
+QString testProjectPath(const QString &appDir);
+
+// Builds the test project: one single device of each type, not saved.
+void buildTestProject(Project &project, const QString &appDir);
+
+struct StartupResult
+{
+    bool opened = false; // the last project opened; otherwise the test project was built
+    QString logAction;   // startuptexts::kOpened or kTestProject
+};
+
+// Opens the last project when its file exists and reads, otherwise builds
+// the test project. A file that exists but does not read shows its message.
+StartupResult openLastOrTestProject(Project &project, const QString &lastProject, const QString &appDir);
+
+} // namespace kelvo

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "settings/ConnectSettings.h"
+#include "settings/FormGeometry.h"
+#include "settings/IdeSettings.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QLabel;
+class QPlainTextEdit;
+class QSplitter;
+class QTimer;
+class QTreeWidget;
+
+namespace kelvo {
+
+class GuiOperator;
+class Operator;
+class Project;
+
+// The main window: the frame of the whole program. It restores the settings
+// at creation, runs the start-up actions on its first refresh, refreshes
+// once a second and stores the settings when it closes.
+class TFormMainIDE : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // `op` replaces the message boxes (tests); the window owns neither.
+    explicit TFormMainIDE(const QString &appDir, Operator *op = nullptr, QWidget *parent = nullptr);
+    ~TFormMainIDE() override;
+
+    Project &project() { return *m_project; }
+    QString logText() const;
+    void logAction(const QString &action, const QString &path = QString());
+
+    bool startupPending() const { return m_startupPending; }
+    // The refresh of SysTimer; the first one runs the start-up actions.
+    void refresh();
+    // Shows the window in the state stored in Form.ini.
+    void showAsStored();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildLayout();
+    void loadSettings();
+    void storeSettings();
+    void runStartup();
+    void drawTree();
+
+    QString m_appDir;
+    std::unique_ptr<GuiOperator> m_ownOperator;
+    Operator *m_op;
+    std::unique_ptr<Project> m_project;
+    IdeSettings m_ide;
+    ConnectSettings m_connect;
+    FormGeometry m_geometry;
+    bool m_startupPending = true;
+    bool m_settingsStored = false;
+
+    QSplitter *m_vertical = nullptr;
+    QSplitter *m_horizontal = nullptr;
+    QWidget *m_sidePanel = nullptr;
+    QTreeWidget *m_tree = nullptr;
+    QLabel *m_modePage = nullptr;
+    QPlainTextEdit *m_log = nullptr;
+    QTimer *m_sysTimer = nullptr;
+};
+
+} // namespace kelvo

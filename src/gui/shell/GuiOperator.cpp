@@ -1,0 +1,29 @@
+#include "GuiOperator.h"
+
+#include <QMessageBox>
+
+namespace kelvo {
+
+void GuiOperator::inform(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kelvo"), text, QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+Answer GuiOperator::ask(const QString &text, bool withCancel)
+{
+    QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+    if (withCancel)
+        buttons |= QMessageBox::Cancel;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Kelvo"), text, buttons, m_parent);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return withCancel ? Answer::Cancel : Answer::No;
+    }
+}
+
+} // namespace kelvo

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Operator.h"
+
+class QWidget;
+
+namespace kelvo {
+
+// Message boxes captioned "Kelvo": messages without an icon and one OK
+// button, questions with Yes/No or Yes/No/Cancel.
+class GuiOperator : public Operator
+{
+public:
+    explicit GuiOperator(QWidget *parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget *parent) { m_parent = parent; }
+    void inform(const QString &text) override;
+    Answer ask(const QString &text, bool withCancel = false) override;
+
+private:
+    QWidget *m_parent;
+};
+
+} // namespace kelvo

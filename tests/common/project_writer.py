@@ -14,11 +14,11 @@ import json
 import os
 import sys
 
-# name, code, Ardax address, Modbus address, baud rate, format
+# name, code, Ardax address, Modbus address, baud rate, format, has an event log
 TYPES = {
-    "Zelvar": ("Zelvarv2.00", 32, 127, 100, "9600", "ARDAX 8N1"),
-    "Dorvik": ("Dorvik_v1.00", 62, 0, 16, "9600", "MODBUS RTU 8N1"),
-    "Ferrel": ("Ferrelv1.00", 64, 0, 127, "9600", "MODBUS RTU 8N1"),
+    "Zelvar": ("Zelvarv2.00", 32, 127, 100, "9600", "ARDAX 8N1", True),
+    "Dorvik": ("Dorvik_v1.00", 62, 0, 16, "9600", "MODBUS RTU 8N1", False),
+    "Ferrel": ("Ferrelv1.00", 64, 0, 127, "9600", "MODBUS RTU 8N1", False),
 }
 DEVICE_KEYS = ["Protocol", "NamePrib", "NamePribDef", "TypePrib", "RegimConfig", "RegimEvent",
                "RegimVisual", "TypePribStr", "AddressArdax", "MBAddress", "MBParams", "BaudRate",
@@ -52,11 +52,11 @@ def new_project(path, type_names):
     folder = os.path.dirname(os.path.abspath(path))
     devices = []
     for i, t in enumerate(type_names):
-        name, code, ardax, mb, baud, fmt = TYPES[t]
+        name, code, ardax, mb, baud, fmt, events = TYPES[t]
         dev_name = "Имя прибора %d" % i
         devices.append({
             "Protocol": 0, "NamePrib": dev_name, "NamePribDef": "Имя прибора ", "TypePrib": code,
-            "RegimConfig": -1, "RegimEvent": 0, "RegimVisual": -1, "TypePribStr": name,
+            "RegimConfig": -1, "RegimEvent": -1 if events else 0, "RegimVisual": -1, "TypePribStr": name,
             "AddressArdax": ardax, "MBAddress": mb,
             # the type's baud (9600: index 1) and frame 8N1, float order bit 7
             "MBParams": 129, "BaudRate": baud, "ProtocolAndFormat": fmt,

@@ -304,7 +304,11 @@ void TstText::decimalComma()
 {
     QCOMPARE(floatToStr(1.5), QStringLiteral("1,5"));
     QCOMPARE(floatToStr(-274.55), QStringLiteral("-274,55"));
-    QCOMPARE(floatToStr(0.1f), QStringLiteral("0,10000000149011612")); // a single shows its real value
+    QCOMPARE(floatToStr(3 * 0.1), QStringLiteral("0,3"));
+    QCOMPARE(floatToStr(0.1f), QStringLiteral("0,100000001490116")); // a single through a double
+    QCOMPARE(singleToStr(0.1f), QStringLiteral("0,1"));
+    QCOMPARE(singleToStr(-274.55f), QStringLiteral("-274,55"));
+    QCOMPARE(singleToStr(1e20f), QStringLiteral("1e+20"));
     QCOMPARE(versionText(201), QStringLiteral("2,01"));
     QCOMPARE(versionText(200), QStringLiteral("2,00"));
     QCOMPARE(strToFloat(QStringLiteral("1,5")).value_or(0), 1.5);

@@ -1,121 +1,190 @@
 #include "SpaceVar.h"
 
+#include "BuiltinTables.h"
+
 #include <memory>
 
-namespace kelvo::devicetypes {
+namespace kelvo {
+
+const QString TSpaceVar::kZelvar = QStringLiteral("Zelvarv2.00");
+const QString TSpaceVar::kDorvik = QStringLiteral("Dorvik_v1.00");
+const QString TSpaceVar::kFerrel = QStringLiteral("Ferrelv1.00");
+
 namespace {
 
-QStringList sortedList(QStringList l)
+QStringList sorted(QStringList l)
 {
     l.sort(Qt::CaseInsensitive);
     return l;
 }
 
-std::unique_ptr<TSpaceVar> makeCommon()
-{
-    auto t = std::make_unique<TSpaceVar>();
-    t->FRegims = {true, false, true};
-    t->FViewPrib = {false, false, true};
-    t->FBaudRateDef = QStringLiteral("9600");
-    t->FTypeFormat = sortedList({QStringLiteral("float"), QStringLiteral("string"), QStringLiteral("bool"),
-                                 QStringLiteral("signed"), QStringLiteral("unsigned")});
-    t->FTypeID = sortedList({QStringLiteral("VD"), QStringLiteral("VW")});
-    t->FProtocolAndFormatDef = QStringLiteral("MODBUS RTU 8N1");
-    t->FLimitSingle = 3;
-    return t;
-}
-
 const QStringList kRtuFormats = {QStringLiteral("MODBUS RTU 8N1"), QStringLiteral("MODBUS RTU 8O1"),
                                  QStringLiteral("MODBUS RTU 8E1"), QStringLiteral("MODBUS RTU 8N2")};
+const QStringList kFormats = {QStringLiteral("float"), QStringLiteral("string"), QStringLiteral("bool"),
+                              QStringLiteral("signed"), QStringLiteral("unsigned")};
+
+} // namespace
+
+TSpaceVar::TSpaceVar(const QString &name)
+{
+    QList<TVariable> table;
+    if (name == kZelvar) {
+        FPrName = kZelvar;
+        table = builtin::zelvarTable();
+        FGroupConfigActive = QStringLiteral("Сетевые настройки и данные");
+        FTypePrib = 32;
+        FAddressArdaxDef = 127;
+        FMBAddressDef = 100;
+        FBaudRate = {QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400")};
+        FProtocolAndFormat = QStringList{QStringLiteral("ARDAX 8N1")} + kRtuFormats;
+        FProtocolAndFormatDef = QStringLiteral("ARDAX 8N1");
+        FTypeID = sorted({QStringLiteral("DIn"), QStringLiteral("DOut"), QStringLiteral("AIn"), QStringLiteral("AOut"),
+                          QStringLiteral("VD"), QStringLiteral("VW"), QStringLiteral("VB")});
+        // The controller keeps an event log that the project tree reaches.
+        FRegims = {true, true, true};
+        FLimitSingle = 1;
+    } else if (name == kDorvik) {
+        FPrName = QStringLiteral("Dorvik");
+        table = builtin::dorvikTable();
+        FGroupConfigActive = QStringLiteral("Сетевые настройки и данные");
+        FTypePrib = 62;
+        FMBAddressDef = 16;
+        FBaudRate = {QStringLiteral("1200"),  QStringLiteral("2400"),  QStringLiteral("4800"), QStringLiteral("9600"),
+                     QStringLiteral("14400"), QStringLiteral("19200"), QStringLiteral("28800"), QStringLiteral("38400"),
+                     QStringLiteral("57600"), QStringLiteral("115200")};
+        FProtocolAndFormat = QStringList{QStringLiteral("MODBUS ASCII 7O1"), QStringLiteral("MODBUS ASCII 7E1"),
+                                         QStringLiteral("MODBUS ASCII 7N2")}
+                             + kRtuFormats;
+        FProtocolAndFormatDef = QStringLiteral("MODBUS RTU 8N1");
+        FTypeID = sorted({QStringLiteral("VD"), QStringLiteral("VW")});
+        FRegims = {true, false, true};
+        FLimitSingle = 3;
+    } else if (name == kFerrel) {
+        FPrName = QStringLiteral("Ferrelv100");
+        table = builtin::ferrelTable();
+        FGroupConfigActive = QStringLiteral("Сетевые параметры");
+        FTypePrib = 64;
+        FMBAddressDef = 127;
+        FBaudRate = {QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600")};
+        FProtocolAndFormat = kRtuFormats;
+        FProtocolAndFormatDef = QStringLiteral("MODBUS RTU 8N1");
+        FTypeID = sorted({QStringLiteral("VD"), QStringLiteral("VW")});
+        FRegims = {true, false, true};
+        FLimitSingle = 3;
+    } else {
+        return; // an empty type with empty lists
+    }
+    FSVName = name;
+    FViewPrib = {false, false, true};
+    FBaudRateDef = QStringLiteral("9600");
+    FTypeFormat = sorted(kFormats);
+    loadTable(table);
+}
+
+void TSpaceVar::loadTable(const QList<TVariable> &table)
+{
+    FValue.clear();
+    const bool runningOffset = isDorvik() || isFerrel();
+    for (const TVariable &source : table) {
+        if (indexOfVariable(source.Variable) >= 0 && !source.Variable.isEmpty())
+            continue;
+        TVariable v = source;
+        if (runningOffset) {
+            // A running byte offset over the table: it names the variable, the
+            // Modbus transfer does not use it.
+            if (FValue.isEmpty()) {
+                v.AdrVarInPrib = 0;
+            } else {
+                const TVariable &prev = FValue.last();
+                v.AdrVarInPrib = prev.AdrVarInPrib + (prev.Types == QLatin1String("VD") ? 4 : prev.Types == QLatin1String("VW") ? 2 : 0);
+            }
+        }
+        v.Ident = v.Types + QString::number(v.AdrPrib) + QLatin1Char('.') + QString::number(v.AdrVarInPrib);
+        v.Variable = v.Name + QLatin1Char(':') + v.Ident;
+        FValue << v;
+    }
+    FCountValue = int(FValue.size());
+}
+
+void TSpaceVar::SetValue(int index, const TVariable &value)
+{
+    if (index >= 0 && index < FValue.size())
+        FValue[index] = value;
+}
+
+int TSpaceVar::indexOfName(const QString &name) const
+{
+    for (int i = 0; i < FValue.size(); ++i)
+        if (FValue[i].Name == name)
+            return i;
+    return -1;
+}
+
+int TSpaceVar::indexOfIdent(const QString &ident) const
+{
+    for (int i = 0; i < FValue.size(); ++i)
+        if (FValue[i].Ident == ident)
+            return i;
+    return -1;
+}
+
+int TSpaceVar::indexOfVariable(const QString &variable) const
+{
+    for (int i = 0; i < FValue.size(); ++i)
+        if (FValue[i].Variable == variable)
+            return i;
+    return -1;
+}
+
+namespace devicetypes {
+namespace {
 
 struct Registry
 {
-    std::unique_ptr<TSpaceVar> types[3];
-    QList<const TSpaceVar *> list;
-
-    Registry()
-    {
-        auto z = makeCommon();
-        z->FSVName = QStringLiteral("Zelvarv2.00");
-        z->FPrName = QStringLiteral("Zelvarv2.00");
-        z->FTypePrib = 32;
-        z->FGroupConfigActive = QStringLiteral("Сетевые настройки и данные");
-        z->FAddressArdaxDef = 127;
-        z->FMBAddressDef = 100;
-        z->FBaudRate = {QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400")};
-        z->FProtocolAndFormat = QStringList{QStringLiteral("ARDAX 8N1")} + kRtuFormats;
-        z->FProtocolAndFormatDef = QStringLiteral("ARDAX 8N1");
-        z->FTypeID = sortedList({QStringLiteral("DIn"), QStringLiteral("DOut"), QStringLiteral("AIn"),
-                                 QStringLiteral("AOut"), QStringLiteral("VD"), QStringLiteral("VW"), QStringLiteral("VB")});
-        z->FLimitSingle = 1;
-
-        auto d = makeCommon();
-        d->FSVName = QStringLiteral("Dorvik_v1.00");
-        d->FPrName = QStringLiteral("Dorvik");
-        d->FTypePrib = 62;
-        d->FGroupConfigActive = QStringLiteral("Сетевые настройки и данные");
-        d->FMBAddressDef = 16;
-        d->FBaudRate = {QStringLiteral("1200"),  QStringLiteral("2400"),  QStringLiteral("4800"), QStringLiteral("9600"),
-                        QStringLiteral("14400"), QStringLiteral("19200"), QStringLiteral("28800"), QStringLiteral("38400"),
-                        QStringLiteral("57600"), QStringLiteral("115200")};
-        d->FProtocolAndFormat = QStringList{QStringLiteral("MODBUS ASCII 7O1"), QStringLiteral("MODBUS ASCII 7E1"),
-                                            QStringLiteral("MODBUS ASCII 7N2")}
-                                + kRtuFormats;
-
-        auto f = makeCommon();
-        f->FSVName = QStringLiteral("Ferrelv1.00");
-        f->FPrName = QStringLiteral("Ferrelv100");
-        f->FTypePrib = 64;
-        f->FGroupConfigActive = QStringLiteral("Сетевые параметры");
-        f->FMBAddressDef = 127;
-        f->FBaudRate = {QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600")};
-        f->FProtocolAndFormat = kRtuFormats;
-
-        types[0] = std::move(z);
-        types[1] = std::move(d);
-        types[2] = std::move(f);
-        for (const auto &t : types)
-            list << t.get();
-    }
+    TSpaceVar zelvar{TSpaceVar::kZelvar};
+    TSpaceVar dorvik{TSpaceVar::kDorvik};
+    TSpaceVar ferrel{TSpaceVar::kFerrel};
+    QList<TSpaceVar *> list{&zelvar, &dorvik, &ferrel};
 };
 
-const Registry &registry()
+Registry &registry()
 {
-    static const Registry r;
+    static Registry r;
     return r;
 }
 
 } // namespace
 
-const QList<const TSpaceVar *> &all()
+const QList<TSpaceVar *> &all()
 {
     return registry().list;
 }
 
-const TSpaceVar *byName(const QString &svName)
+TSpaceVar *byName(const QString &svName)
 {
-    for (const TSpaceVar *t : all())
+    for (TSpaceVar *t : all())
         if (t->FSVName == svName)
             return t;
     return nullptr;
 }
 
-const TSpaceVar *byCode(int typePrib)
+TSpaceVar *byCode(int typePrib)
 {
-    for (const TSpaceVar *t : all())
+    for (TSpaceVar *t : all())
         if (t->FTypePrib == typePrib)
             return t;
     return nullptr;
 }
 
-const TSpaceVar *byShortName(const QString &name)
+TSpaceVar *byShortName(const QString &name)
 {
     if (name.size() < 3)
         return nullptr;
-    for (const TSpaceVar *t : all())
+    for (TSpaceVar *t : all())
         if (t->FSVName.startsWith(name, Qt::CaseInsensitive))
             return t;
     return nullptr;
 }
 
-} // namespace kelvo::devicetypes
+} // namespace devicetypes
+} // namespace kelvo

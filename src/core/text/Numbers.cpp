@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -46,18 +47,31 @@ std::optional<bool> parseBool(const QString &text)
     return std::nullopt;
 }
 
-QString floatToStr(double v)
+namespace {
+
+QString withComma(QString s)
 {
-    QString s = QString::number(v, 'g', QLocale::FloatingPointShortest);
     s.replace(QLatin1Char('.'), QLatin1Char(','));
     return s;
 }
 
+} // namespace
+
+QString floatToStr(double v)
+{
+    return withComma(QString::number(v, 'g', 15));
+}
+
+QString singleToStr(float v)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return withComma(QString::fromLatin1(buf, r.ptr - buf));
+}
+
 QString floatToStrF(double v, int decimals)
 {
-    QString s = QString::number(v, 'f', decimals);
-    s.replace(QLatin1Char('.'), QLatin1Char(','));
-    return s;
+    return withComma(QString::number(v, 'f', decimals));
 }
 
 std::optional<double> strToFloat(const QString &text)

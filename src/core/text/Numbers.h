@@ -16,8 +16,10 @@ std::optional<int> parseInt(const QString &text);
 std::optional<bool> parseBool(const QString &text);
 inline QString boolText(bool b) { return b ? QStringLiteral("-1") : QStringLiteral("0"); }
 
-// Shortest text that reads back as the same double, with a decimal comma.
+// A number as the program shows it: up to 15 significant digits, decimal comma.
 QString floatToStr(double v);
+// A single-precision value: the shortest text that reads back as the same single.
+QString singleToStr(float v);
 // Fixed number of decimals, decimal comma.
 QString floatToStrF(double v, int decimals);
 // Accepts a decimal comma (the program's separator) and an optional exponent.

@@ -16,6 +16,37 @@ Answer ScriptedOperator::ask(const QString &text, bool withCancel)
     return a;
 }
 
+QString FakeModbusMaster::ModBusAction(TMBStruct &mb)
+{
+    const int number = int(requests.size());
+    requests.append({mb.TypeModBus, mb.SlaveAddress, mb.Func, mb.RegAddress, mb.NumberPoints, mb.Bufer});
+    if (number == failAt)
+        return QStringLiteral("Ответ отсутствует или неверен.");
+    if (mb.Func >= 1 && mb.Func <= 4) {
+        mb.Bufer.clear();
+        for (quint32 i = 0; i < mb.NumberPoints; ++i)
+            mb.Bufer << registers.value(mb.RegAddress + i, 0);
+    } else if (mb.Func == 6 || mb.Func == 5) {
+        registers[mb.RegAddress] = mb.Bufer.value(0);
+    }
+    return {};
+}
+
+QStringList FakeModbusMaster::log() const
+{
+    QStringList out;
+    for (const Request &r : requests) {
+        QString line = QStringLiteral("f%1 r%2").arg(r.func).arg(r.reg);
+        if (r.func <= 4)
+            line += QStringLiteral(" x%1").arg(r.count);
+        else
+            for (qint16 v : r.values)
+                line += QStringLiteral(" =%1").arg(v);
+        out << line;
+    }
+    return out;
+}
+
 ProcessResult run(const QString &program, const QStringList &args, const QByteArray &stdinData, const QString &workDir)
 {
     QProcess p;

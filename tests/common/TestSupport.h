@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Operator.h"
+#include "protocols/MBStruct.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QStringList>
 
 #include <deque>
@@ -20,6 +22,32 @@ public:
     QStringList messages;
     QStringList questions;
     QList<bool> questionHadCancel;
+};
+
+// A Modbus master that keeps every request and answers from a script: reads
+// take their values from `registers` (address -> value), and the request with
+// the 0-based number `failAt` fails.
+class FakeModbusMaster : public ModbusMaster
+{
+public:
+    struct Request
+    {
+        QString format;
+        quint32 slave = 0;
+        quint8 func = 0;
+        quint32 reg = 0;
+        quint32 count = 0;
+        QList<qint16> values;
+        bool operator==(const Request &) const = default;
+    };
+
+    QString ModBusAction(TMBStruct &mb) override;
+    // "f6 r4112 =0" style lines, for readable comparisons.
+    QStringList log() const;
+
+    QList<Request> requests;
+    QMap<quint32, qint16> registers;
+    int failAt = -1;
 };
 
 struct ProcessResult

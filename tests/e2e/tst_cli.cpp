@@ -18,6 +18,7 @@ private slots:
     void projectShowReadsForeignFile();
     void projectShowRefusesBadFiles_data();
     void projectShowRefusesBadFiles();
+    void variablesPrintsRegisterMaps();
     void usageErrors();
 };
 
@@ -121,6 +122,31 @@ void TstCli::projectShowRefusesBadFiles()
     QVERIFY(r.out.isEmpty());
 }
 
+void TstCli::variablesPrintsRegisterMaps()
+{
+    const struct
+    {
+        const char *type;
+        int rows;
+        const char16_t *line; // one row as tab-separated fields
+    } cases[] = {
+        {"Zelvar", 236, u"СПВ_Привод_жалюзи_откр_закр\tDOut0.0\tDOut\tRW\t-\tbool\t-\t0\t1/5\t-\t-\t-"},
+        {"dorvik", 193, u"DOut1_X\tVW0.394\tVW\tRW\t1\tunsigned\t-\t4113\t3/6\tЛогика управления\twrite: Write_X_DOut\t-"},
+        {"Ferrel", 134, u"Скорость\tVW0.18\tVW\tRW\t9600\tunsigned\tBaudRate\t46143\t3/6\tСетевые параметры\t-\t-"},
+    };
+    for (const auto &c : cases) {
+        const test::ProcessResult r = test::run(test::cliPath(), {QStringLiteral("variables"), QString::fromLatin1(c.type), QStringLiteral("--tsv")});
+        QCOMPARE(r.exitCode, 0);
+        const QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), c.rows + 1);
+        QVERIFY(lines.first().startsWith(QStringLiteral("Name\tIdentifier\t")));
+        QVERIFY2(lines.contains(QString::fromUtf16(c.line)), c.type);
+    }
+    const test::ProcessResult aligned = test::run(test::cliPath(), {QStringLiteral("variables"), QStringLiteral("Ferrel")});
+    QCOMPARE(aligned.exitCode, 0);
+    QVERIFY(aligned.out.contains(QStringLiteral("БуферСоб_94").toUtf8()));
+}
+
 void TstCli::usageErrors()
 {
     const struct
@@ -135,6 +161,9 @@ void TstCli::usageErrors()
         {{"project", "new"}, 2},
         {{"project", "new", "/tmp/x.prj", "--device", "Boiler"}, 2},
         {{"project", "show"}, 2},
+        {{"variables"}, 2},
+        {{"variables", "Boiler"}, 2},
+        {{"variables", "Zelvar", "--csv"}, 2},
     };
     for (const auto &c : cases) {
         const test::ProcessResult r = test::run(test::cliPath(), c.args);

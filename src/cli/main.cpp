@@ -1,6 +1,8 @@
 #include "CliOperator.h"
 #include "ProjectCommands.h"
 #include "VariablesCommand.h"
+#include "LineCommand.h"
+#include "Session.h"
 
 #include <QCoreApplication>
 
@@ -18,6 +20,7 @@ struct Command
 const Command kCommands[] = {
     {"project", "create a project file or print one", &cli::projectCommand},
     {"variables", "print a device type's built-in variables (its register map)", &cli::variablesCommand},
+    {"line", "send raw bytes to a serial line and print the answer", &cli::lineCommand},
 };
 
 QString helpText()
@@ -26,7 +29,8 @@ QString helpText()
                                   "usage: kelvo-cli COMMAND [ARGS...]\n\ncommands:\n");
     for (const Command &c : kCommands)
         text += QStringLiteral("  %1  %2\n").arg(QLatin1String(c.name), -10).arg(QLatin1String(c.summary));
-    text += QStringLiteral("\n") + cli::projectUsage() + QStringLiteral("\n") + cli::variablesUsage() + QStringLiteral("\n\n"
+    text += QStringLiteral("\n") + cli::projectUsage() + QStringLiteral("\n") + cli::variablesUsage() + QStringLiteral("\n")
+            + cli::lineUsage() + QStringLiteral("\n") + cli::Session::optionsUsage() + QStringLiteral("\n\n"
             "Exit status: 0 done, 1 the work failed (the reason is printed), 2 bad arguments.");
     return text;
 }

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <functional>
+
+namespace kelvo {
+
+// One line of the exchange trace. Frames are kept as bytes and turned into
+// text only when a line is shown or saved.
+struct MonitorEntry
+{
+    enum Kind : quint8 { Text, Hex, Chars };
+    Kind kind = Text;
+    QString text;
+    QByteArray bytes;
+    QString toString() const;
+};
+
+// The exchange monitor: the trace of every link step, the three error
+// counters, and the two switches the transaction layers consult.
+class Monitor : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kCapacity = 100000; // the newest lines are kept
+
+    explicit Monitor(QObject *parent = nullptr);
+
+    bool isOn() const { return m_on; }
+    void setOn(bool on) { m_on = on; }
+    bool StopOnErrorTicked() const { return m_stopOnError; }
+    void setStopOnError(bool on) { m_stopOnError = on; }
+
+    // Trace lines; nothing is kept while the monitor is off.
+    void MonitorLine(const QString &text);
+    void hexLine(const QByteArray &bytes);   // upper-case hexadecimal, no separators
+    void charsLine(const QByteArray &bytes); // the characters themselves (Modbus ASCII)
+    // An error: a "<!!!>" line, and the exchange is switched off when the
+    // stop-on-error box is ticked.
+    void errorLine(const QString &text);
+    void stopOnErrorIfTicked();
+
+    // Switches the whole exchange off through the handler the program installs.
+    void StopExchange();
+    void setStopExchangeHandler(std::function<void()> handler) { m_stopExchange = std::move(handler); }
+    // Every kept line also goes here (kelvo-cli --trace).
+    void setEcho(std::function<void(const QString &)> echo) { m_echo = std::move(echo); }
+
+    quint32 FrameErrorCount = 0;
+    quint32 AddressErrorCount = 0;
+    quint32 CrcErrorCount = 0;
+
+    int lineCount() const { return int(m_lines.size()); }
+    QString line(int i) const { return m_lines.at(size_t(i)).toString(); }
+    // Lines added since start, including those the cap let go: views use it
+    // to tell whether anything changed.
+    quint64 serial() const { return m_serial; }
+    QString text() const; // every kept line, CR LF after each
+    bool saveTo(const QString &path, QString *error = nullptr) const;
+    // "Очистить все": the trace and the three counters.
+    void clearAll();
+
+signals:
+    void exchangeStopped();
+
+private:
+    void append(MonitorEntry e);
+
+    bool m_on = false;
+    bool m_stopOnError = false;
+    std::deque<MonitorEntry> m_lines;
+    quint64 m_serial = 0;
+    std::function<void()> m_stopExchange;
+    std::function<void(const QString &)> m_echo;
+};
+
+} // namespace kelvo

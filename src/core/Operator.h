@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace kelvo {
 
 enum class Answer { Yes, No, Cancel };
@@ -17,6 +19,14 @@ public:
     virtual void inform(const QString &text) = 0;
     // Yes/No, or Yes/No/Cancel when withCancel.
     virtual Answer ask(const QString &text, bool withCancel = false) = 0;
+    // A value typed into a prompt; nullopt when the person cancels.
+    virtual std::optional<QString> askText(const QString &caption, const QString &prompt, const QString &initial)
+    {
+        Q_UNUSED(caption);
+        Q_UNUSED(prompt);
+        Q_UNUSED(initial);
+        return std::nullopt;
+    }
 };
 
 } // namespace kelvo

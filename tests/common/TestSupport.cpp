@@ -47,6 +47,16 @@ QStringList FakeModbusMaster::log() const
     return out;
 }
 
+std::optional<QString> ScriptedOperator::askText(const QString &caption, const QString &prompt, const QString &initial)
+{
+    prompts << caption + QLatin1Char('|') + prompt + QLatin1Char('|') + initial;
+    if (texts.empty())
+        return std::nullopt;
+    const std::optional<QString> t = texts.front();
+    texts.pop_front();
+    return t;
+}
+
 ProcessResult run(const QString &program, const QStringList &args, const QByteArray &stdinData, const QString &workDir)
 {
     QProcess p;

@@ -146,6 +146,8 @@ void TstSettings::connectBounds_data()
     QTest::newRow("ip2 256") << "IPHost2" << "256" << "0";
     QTest::newRow("ip1 255") << "IPHost1" << "255" << "255";
     QTest::newRow("driver") << "Access Point" << "DRIVER" << "DRIVER";
+    QTest::newRow("configurator") << "Access Point" << "CONFIG" << "CONFIG";
+    QTest::newRow("lower case") << "Access Point" << "driver" << "COM";
     QTest::newRow("unknown access") << "Access Point" << "USB" << "COM";
 }
 

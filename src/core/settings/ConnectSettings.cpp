@@ -22,7 +22,7 @@ ConnectSettings ConnectSettings::fromIni(const IniFile &ini)
 {
     ConnectSettings s;
     const QString ap = ini.value(section(), QStringLiteral("Access Point"), s.accessPoint);
-    if (ap == QLatin1String("COM") || ap == QLatin1String("DRIVER"))
+    if (ap == QLatin1String("COM") || ap == QLatin1String("DRIVER") || ap == QLatin1String("CONFIG"))
         s.accessPoint = ap;
     s.portNumber = bounded(ini, "PortNumber", s.portNumber, 1, 99);
     s.driverPortNumber = bounded(ini, "DriverPortNumber", s.driverPortNumber, 1, 99);

@@ -10,7 +10,7 @@ class IniFile;
 // outside its range gives its default, silently.
 struct ConnectSettings
 {
-    QString accessPoint = QStringLiteral("COM"); // "COM" or "DRIVER"
+    QString accessPoint = QStringLiteral("COM"); // "COM", "DRIVER", or "CONFIG" (opens no link)
     int portNumber = 1;                          // 1..99
     int driverPortNumber = 1;                    // 1..99
     quint8 ipHost3 = 127;                        // 1..223, the first byte of the driver's address

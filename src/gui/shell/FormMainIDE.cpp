@@ -1,6 +1,10 @@
 #include "FormMainIDE.h"
 
 #include "GuiOperator.h"
+#include "link/FormCOMMonitor.h"
+#include "link/FormCommunication.h"
+#include "link/FormCommunicationExtra.h"
+#include "link/Monitor.h"
 #include "project/Project.h"
 #include "project/Startup.h"
 
@@ -28,10 +32,21 @@ TFormMainIDE::TFormMainIDE(const QString &appDir, Operator *op, QWidget *parent)
     }
     m_op = op;
     m_project = std::make_unique<Project>(*m_op);
+    m_monitor = std::make_unique<Monitor>();
+    // Switching the exchange off takes the mark off the device.
+    m_monitor->setStopExchangeHandler([this] { m_project->params().LocationMark = 0; });
 
     QApplication::setApplicationName(QStringLiteral("Kelvo"));
     buildLayout();
     loadSettings();
+
+    m_communication = new TFormCommunication(m_connect, m_ports, *m_op, this);
+    m_communicationExtra = new TFormCommunicationExtra(this);
+    m_monitorWindow = new TFormCOMMonitor(*m_monitor, this);
+    connect(m_communication, &TFormCommunication::extraRequested, m_communicationExtra, &QWidget::show);
+    connect(m_communicationExtra, &TFormCommunicationExtra::monitorRequested, this, &TFormMainIDE::showMonitor);
+    connect(m_communication, &TFormCommunication::portChanged, this, &TFormMainIDE::showLinkPanel);
+    showLinkPanel();
 
     m_sysTimer = new QTimer(this);
     m_sysTimer->setInterval(1000);
@@ -50,11 +65,19 @@ void TFormMainIDE::buildLayout()
 
     m_sidePanel = new QWidget;
     auto *side = new QVBoxLayout(m_sidePanel);
-    for (const char *caption : {"Конфигурация", "События", "Переменные", "Визуализация", "Графики", "Коммуникации"}) {
+    for (const char *caption : {"Конфигурация", "События", "Переменные", "Визуализация", "Графики"}) {
         auto *b = new QPushButton(QString::fromUtf8(caption));
         b->setEnabled(false); // the work modes arrive with their windows
         side->addWidget(b);
     }
+    auto *communication = new QPushButton(QStringLiteral("Коммуникации"));
+    communication->setObjectName(QStringLiteral("SBCommunication"));
+    connect(communication, &QPushButton::clicked, this, &TFormMainIDE::showCommunication);
+    side->addWidget(communication);
+    auto *monitorButton = new QPushButton(QStringLiteral("МОНИТОР"));
+    monitorButton->setObjectName(QStringLiteral("BtnMonitor"));
+    connect(monitorButton, &QPushButton::clicked, this, &TFormMainIDE::showMonitor);
+    side->addWidget(monitorButton);
     side->addStretch();
 
     m_tree = new QTreeWidget;
@@ -78,13 +101,16 @@ void TFormMainIDE::buildLayout()
     m_vertical->addWidget(m_log);
     m_vertical->setStretchFactor(0, 1);
     setCentralWidget(m_vertical);
-    statusBar()->showMessage(QString());
+    m_linkPanel = new QLabel;
+    m_linkPanel->setObjectName(QStringLiteral("LinkPanel"));
+    statusBar()->addWidget(m_linkPanel);
 }
 
 void TFormMainIDE::loadSettings()
 {
     m_ide = IdeSettings::load(m_appDir);
     m_connect = ConnectSettings::load(m_appDir);
+    m_ports = PortMap::load(m_appDir);
     m_geometry = FormGeometry::load(m_appDir + FormGeometry::fileName()).value_or(FormGeometry());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         m_geometry = m_geometry.fittedTo(screen->availableGeometry());
@@ -118,6 +144,7 @@ void TFormMainIDE::storeSettings()
     m_ide.lastProject = m_project->params().ProjectName;
     m_ide.save(m_appDir);
     m_connect.save(m_appDir);
+    m_ports.save(m_appDir);
 
     FormGeometry g = m_geometry;
     const QRect r = isMaximized() || isMinimized() ? normalGeometry() : geometry();
@@ -178,6 +205,33 @@ void TFormMainIDE::refresh()
     } catch (...) {
     }
     m_sysTimer->start();
+}
+
+void TFormMainIDE::showLinkPanel()
+{
+    if (m_connect.accessPoint == QLatin1String("DRIVER")) {
+        m_linkPanel->setText(QStringLiteral("ДРАЙВЕР %1:%2 (COM%3)")
+                                 .arg(m_connect.driverAddress())
+                                 .arg(m_connect.hostPort)
+                                 .arg(m_connect.driverPortNumber));
+        m_linkPanel->setToolTip(QString());
+    } else {
+        m_linkPanel->setText(QStringLiteral("COM%1").arg(m_connect.portNumber));
+        m_linkPanel->setToolTip(m_ports.pathFor(m_connect.portNumber));
+    }
+}
+
+void TFormMainIDE::showCommunication()
+{
+    m_communication->VarToCommunication(1, m_project->params());
+    m_communication->show();
+    m_communication->raise();
+}
+
+void TFormMainIDE::showMonitor()
+{
+    m_monitorWindow->show();
+    m_monitorWindow->raise();
 }
 
 void TFormMainIDE::closeEvent(QCloseEvent *event)

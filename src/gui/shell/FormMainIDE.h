@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/PortMap.h"
 #include "settings/ConnectSettings.h"
 #include "settings/FormGeometry.h"
 #include "settings/IdeSettings.h"
@@ -17,8 +18,12 @@ class QTreeWidget;
 namespace kelvo {
 
 class GuiOperator;
+class Monitor;
 class Operator;
 class Project;
+class TFormCOMMonitor;
+class TFormCommunication;
+class TFormCommunicationExtra;
 
 // The main window: the frame of the whole program. It restores the settings
 // at creation, runs the start-up actions on its first refresh, refreshes
@@ -33,6 +38,13 @@ public:
     ~TFormMainIDE() override;
 
     Project &project() { return *m_project; }
+    Monitor &monitor() { return *m_monitor; }
+    ConnectSettings &connectSettings() { return m_connect; }
+    TFormCommunication &communicationWindow() { return *m_communication; }
+    TFormCOMMonitor &monitorWindow() { return *m_monitorWindow; }
+    // "Коммуникации": the link settings, kept on top.
+    void showCommunication();
+    void showMonitor();
     QString logText() const;
     void logAction(const QString &action, const QString &path = QString());
 
@@ -51,11 +63,14 @@ private:
     void storeSettings();
     void runStartup();
     void drawTree();
+    void showLinkPanel();
 
     QString m_appDir;
     std::unique_ptr<GuiOperator> m_ownOperator;
     Operator *m_op;
     std::unique_ptr<Project> m_project;
+    std::unique_ptr<Monitor> m_monitor;
+    PortMap m_ports;
     IdeSettings m_ide;
     ConnectSettings m_connect;
     FormGeometry m_geometry;
@@ -69,6 +84,10 @@ private:
     QLabel *m_modePage = nullptr;
     QPlainTextEdit *m_log = nullptr;
     QTimer *m_sysTimer = nullptr;
+    QLabel *m_linkPanel = nullptr;
+    TFormCommunication *m_communication = nullptr;
+    TFormCommunicationExtra *m_communicationExtra = nullptr;
+    TFormCOMMonitor *m_monitorWindow = nullptr;
 };
 
 } // namespace kelvo

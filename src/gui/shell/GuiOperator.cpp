@@ -1,5 +1,6 @@
 #include "GuiOperator.h"
 
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace kelvo {
@@ -24,6 +25,19 @@ Answer GuiOperator::ask(const QString &text, bool withCancel)
     default:
         return withCancel ? Answer::Cancel : Answer::No;
     }
+}
+
+} // namespace kelvo
+
+namespace kelvo {
+
+std::optional<QString> GuiOperator::askText(const QString &caption, const QString &prompt, const QString &initial)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(m_parent, caption, prompt, QLineEdit::Normal, initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
 }
 
 } // namespace kelvo

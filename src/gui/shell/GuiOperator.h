@@ -15,6 +15,7 @@ public:
     void setParent(QWidget *parent) { m_parent = parent; }
     void inform(const QString &text) override;
     Answer ask(const QString &text, bool withCancel = false) override;
+    std::optional<QString> askText(const QString &caption, const QString &prompt, const QString &initial) override;
 
 private:
     QWidget *m_parent;

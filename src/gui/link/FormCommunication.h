@@ -1,0 +1,89 @@
+#pragma once
+
+#include "link/LinkSettings.h"
+
+#include <QWidget>
+
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTabWidget;
+
+namespace kelvo {
+
+struct ConnectSettings;
+struct TParamsProject;
+class Operator;
+class PortMap;
+
+// "Связь": how the program reaches the line (local port, driver, configurator)
+// and, opened from a device's "Связь" node, that device's link parameters in
+// the project.
+class TFormCommunication : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TFormCommunication(ConnectSettings &connect, PortMap &ports, Operator &op, QWidget *parent = nullptr);
+
+    // Fills the window for a project-tree node and shows its page.
+    void VarToCommunication(int treeTag, TParamsProject &project);
+    int tag() const { return m_tag; }
+    // The link controls are locked while a device is marked.
+    void setLinkControlsEnabled(bool enabled);
+    void refreshPortList();
+
+signals:
+    void portChanged();    // the status bar shows the port
+    void projectEdited();  // a device's link parameters changed
+    void extraRequested(); // "Дополнительно"
+    void searchRequested(); // "Поиск приборов"
+
+private:
+    QWidget *buildLinkPage();
+    QWidget *buildProtocolPage();
+    void showAccessPoint();
+    void showPort();
+    void choosePortPath(const QString &path);
+    void enterPortByHand();
+    void checkedField(QLineEdit *edit, int lo, int hi, int *target);
+    void showFields();
+    void apply();
+    void changeArdaxAddress(bool to127);
+    void changeModbusAddress();
+
+    ConnectSettings &m_connect;
+    PortMap &m_ports;
+    Operator &m_op;
+    TParamsProject *m_project = nullptr;
+    int m_tag = linksettings::kTagLink;
+    linksettings::LinkFields m_fields;
+    bool m_filling = false;
+
+    QTabWidget *m_pages = nullptr;
+    QButtonGroup *m_access = nullptr;
+    QStackedWidget *m_sheets = nullptr;
+    QComboBox *m_portList = nullptr;
+    QLabel *m_portLabel = nullptr;
+    QList<QLineEdit *> m_octets;
+    QLineEdit *m_hostPort = nullptr;
+    QLineEdit *m_selfPort = nullptr;
+    QComboBox *m_driverPorts = nullptr;
+    QList<QWidget *> m_linkControls;
+    QLabel *m_ardaxValue = nullptr;
+    QLabel *m_mbValue = nullptr;
+    QGroupBox *m_ardaxBox = nullptr;
+    QGroupBox *m_mbBox = nullptr;
+    QComboBox *m_baud = nullptr;
+    QComboBox *m_format = nullptr;
+    QGroupBox *m_floatBox = nullptr;
+    QRadioButton *m_mantOrd = nullptr;
+    QRadioButton *m_ordMant = nullptr;
+};
+
+} // namespace kelvo

@@ -1,0 +1,216 @@
+#include "TestSupport.h"
+#include "link/FormCOMMonitor.h"
+#include "link/FormCommunication.h"
+#include "link/Monitor.h"
+#include "link/PortMap.h"
+#include "project/Project.h"
+#include "settings/ConnectSettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace kelvo;
+
+namespace {
+
+template <typename T>
+T *child(QWidget &w, const char *name)
+{
+    T *c = w.findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no child %s", name);
+    return c;
+}
+
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->setText(text);
+    emit edit->editingFinished();
+}
+
+struct Fixture
+{
+    test::ScriptedOperator op;
+    ConnectSettings connect;
+    PortMap ports;
+    Project project{op};
+    TFormCommunication window{connect, ports, op};
+
+    Fixture()
+    {
+        project.params().ProjectName = QStringLiteral("/tmp/p/p.prj");
+        project.InitParPrj(devicetypes::first());
+        project.addSingleDevice(devicetypes::byName(TSpaceVar::kZelvar));
+        project.addSingleDevice(devicetypes::byName(TSpaceVar::kDorvik));
+    }
+};
+
+} // namespace
+
+class TstLinkWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void singleDeviceBaudAndFormat();
+    void linkTagHasNoProtocolPage();
+    void fieldRangesAndPrompts();
+    void typedPortPath();
+    void monitorWindow();
+};
+
+void TstLinkWindows::singleDeviceBaudAndFormat()
+{
+    Fixture f;
+    f.project.params().FSingle[1]->MBParams = 0x13; // baud and frame bits the window must keep
+    f.window.VarToCommunication(1636 + 1, f.project.params());
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("Cвязь с Имя прибора 1"));
+    QCOMPARE(f.window.tag(), 357);
+    auto *pages = child<QTabWidget>(f.window, "Pages");
+    QCOMPARE(pages->currentIndex(), 1);
+    auto *baud = child<QComboBox>(f.window, "BaudRate");
+    auto *format = child<QComboBox>(f.window, "ProtocolAndFormat");
+    QCOMPARE(baud->count(), 10); // the Dorvik's own list
+    QCOMPARE(format->itemText(0), QStringLiteral("MODBUS ASCII 7O1"));
+    int edits = 0;
+    QObject::connect(&f.window, &TFormCommunication::projectEdited, [&] { ++edits; });
+    baud->setCurrentIndex(baud->findText(QStringLiteral("19200")));
+    emit baud->textActivated(QStringLiteral("19200"));
+    format->setCurrentIndex(format->findText(QStringLiteral("MODBUS RTU 8E1")));
+    emit format->textActivated(QStringLiteral("MODBUS RTU 8E1"));
+    const TParamsPrib &d = *f.project.params().FSingle[1];
+    QCOMPARE(d.BaudRate, QStringLiteral("19200"));
+    QCOMPARE(d.ProtocolAndFormat, QStringLiteral("MODBUS RTU 8E1"));
+    QCOMPARE(d.MBParams, quint8(0x13));
+    QCOMPARE(edits, 2);
+    QCOMPARE(f.project.params().FSingle[0]->BaudRate, QStringLiteral("9600")); // the other device is untouched
+    // Only the controller has a float word order to choose.
+    QVERIFY(!child<QRadioButton>(f.window, "OrdMant")->isEnabled());
+
+    f.window.VarToCommunication(1636, f.project.params());
+    auto *ordMant = child<QRadioButton>(f.window, "OrdMant");
+    auto *mantOrd = child<QRadioButton>(f.window, "MantOrd");
+    QVERIFY(ordMant->isEnabled());
+    QVERIFY(ordMant->isChecked()); // a new device's parameters carry bit 7
+    mantOrd->setChecked(true);     // takes effect at once
+    QCOMPARE(f.project.params().FSingle[0]->MBParams, quint8(0x01));
+    ordMant->setChecked(true);
+    QCOMPARE(f.project.params().FSingle[0]->MBParams, quint8(0x81));
+}
+
+void TstLinkWindows::linkTagHasNoProtocolPage()
+{
+    Fixture f;
+    f.window.VarToCommunication(1, f.project.params());
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("Связь"));
+    auto *pages = child<QTabWidget>(f.window, "Pages");
+    QCOMPARE(pages->currentIndex(), 0);
+    QVERIFY(!pages->isTabEnabled(1));
+    child<QRadioButton>(f.window, "AccessDRIVER")->click();
+    QCOMPARE(f.connect.accessPoint, QStringLiteral("DRIVER"));
+    f.window.setLinkControlsEnabled(false);
+    QVERIFY(!child<QRadioButton>(f.window, "AccessCOM")->isEnabled());
+    QVERIFY(!child<QComboBox>(f.window, "PortList")->isEnabled());
+}
+
+void TstLinkWindows::fieldRangesAndPrompts()
+{
+    Fixture f;
+    f.window.VarToCommunication(1, f.project.params());
+    auto *ip3 = child<QLineEdit>(f.window, "IPHost3");
+    typeInto(ip3, QStringLiteral("300"));
+    typeInto(ip3, QStringLiteral("abc"));
+    typeInto(ip3, QStringLiteral("0"));
+    QCOMPARE(f.op.messages, (QStringList{"Значение 300 вне допустимого диапазона!", "Ошибка формата данных!",
+                                         "Значение 0 вне допустимого диапазона!"}));
+    QCOMPARE(ip3->text(), QStringLiteral("127")); // the old value stays
+    QCOMPARE(f.connect.ipHost3, quint8(127));
+    typeInto(ip3, QStringLiteral("192"));
+    typeInto(child<QLineEdit>(f.window, "HostPort"), QStringLiteral("70000"));
+    QCOMPARE(f.connect.ipHost3, quint8(192));
+    QCOMPARE(f.connect.hostPort, 30800);
+
+    f.op.messages.clear();
+    f.window.VarToCommunication(1636, f.project.params());
+    f.op.answers = {Answer::Yes, Answer::Yes, Answer::Yes, Answer::No};
+    f.op.texts = {QStringLiteral("200"), QStringLiteral("x"), QStringLiteral("12")};
+    auto *other = child<QPushButton>(f.window, "ArdaxOther");
+    other->click();
+    other->click();
+    other->click();
+    other->click(); // answered No: no prompt
+    QCOMPARE(f.op.messages, (QStringList{"     Значение вне диапазона     ", "     Ошибка ввода     "}));
+    QCOMPARE(f.op.prompts.size(), 3);
+    QCOMPARE(f.op.prompts[0], QStringLiteral("Kelvo|Введите новый адрес Ардакс (1...126)|127"));
+    QCOMPARE(f.op.questions[0], QStringLiteral("Вы хотите изменить адрес Ардакс?"));
+    QCOMPARE(f.project.params().FSingle[0]->AddressArdax, quint8(12));
+    QCOMPARE(child<QLabel>(f.window, "ArdaxAddress")->text(), QStringLiteral("Адрес 12"));
+
+    f.op.answers = {Answer::Yes};
+    child<QPushButton>(f.window, "Ardax127")->click();
+    QCOMPARE(f.project.params().FSingle[0]->AddressArdax, quint8(127));
+
+    f.op.answers = {Answer::Yes};
+    f.op.texts = {QStringLiteral("247")};
+    child<QPushButton>(f.window, "ModbusChange")->click();
+    QCOMPARE(f.project.params().FSingle[0]->MBAddress, quint8(247));
+    QCOMPARE(f.op.questions.last(), QStringLiteral("Вы хотите изменить адрес ModBus?"));
+}
+
+void TstLinkWindows::typedPortPath()
+{
+    Fixture f;
+    f.connect.portNumber = 4;
+    f.window.VarToCommunication(1, f.project.params());
+    auto *label = child<QLabel>(f.window, "PortLabel");
+    QCOMPARE(label->text(), QStringLiteral("COM4 = /dev/ttyS3"));
+    int changes = 0;
+    QObject::connect(&f.window, &TFormCommunication::portChanged, [&] { ++changes; });
+    emit child<QComboBox>(f.window, "PortList")->textActivated(QStringLiteral("/dev/pts/9"));
+    QCOMPARE(f.connect.portNumber, 4);
+    QCOMPARE(f.ports.pathFor(4), QStringLiteral("/dev/pts/9"));
+    QCOMPARE(label->text(), QStringLiteral("COM4 = /dev/pts/9"));
+    f.op.texts = {QStringLiteral("100"), QStringLiteral("2")};
+    child<QPushButton>(f.window, "EnterPort")->click();
+    child<QPushButton>(f.window, "EnterPort")->click();
+    QCOMPARE(f.op.prompts.first(), QStringLiteral("Kelvo|Введите номер \u0421\u041E\u041C порта (1...99)|4"));
+    QCOMPARE(f.op.messages, QStringList{"     Значение вне диапазона     "});
+    QCOMPARE(f.connect.portNumber, 2);
+    QCOMPARE(changes, 2);
+}
+
+void TstLinkWindows::monitorWindow()
+{
+    Monitor m;
+    TFormCOMMonitor w(m);
+    w.show();
+    auto *startStop = child<QPushButton>(w, "StartStop");
+    QCOMPARE(startStop->text(), QStringLiteral("СТАРТ"));
+    m.MonitorLine(QStringLiteral("lost")); // off: not kept
+    startStop->click();
+    QCOMPARE(startStop->text(), QStringLiteral("СТОП"));
+    m.MonitorLine(QStringLiteral("Запрос:"));
+    m.hexLine(QByteArray("\x7F\x06", 2));
+    m.CrcErrorCount = 4;
+    w.refresh();
+    auto *view = child<QListView>(w, "Trace");
+    QCOMPARE(view->model()->rowCount(), 2);
+    QCOMPARE(view->model()->index(1, 0).data().toString(), QStringLiteral("7F06"));
+    QCOMPARE(child<QLineEdit>(w, "Crc")->text(), QStringLiteral("4"));
+    child<QCheckBox>(w, "StopOnError")->click();
+    QVERIFY(m.StopOnErrorTicked());
+    child<QPushButton>(w, "ClearAll")->click();
+    QCOMPARE(view->model()->rowCount(), 0);
+    QCOMPARE(child<QLineEdit>(w, "Crc")->text(), QStringLiteral("0"));
+}
+
+QTEST_MAIN(TstLinkWindows)
+#include "tst_linkwindows.moc"

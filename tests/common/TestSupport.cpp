@@ -57,6 +57,46 @@ std::optional<QString> ScriptedOperator::askText(const QString &caption, const Q
     return t;
 }
 
+bool ScriptedLine::write(const QByteArray &bytes)
+{
+    written << bytes;
+    m_pending.clear();
+    if (!answers.empty()) {
+        m_pending = answers.front();
+        answers.pop_front();
+    }
+    return true;
+}
+
+Line::ReadResult ScriptedLine::read(int count)
+{
+    reads << count;
+    ReadResult r;
+    if (count < 1 || count > kMaxRead) {
+        r.refused = true;
+        return r;
+    }
+    r.data = m_pending.left(count);
+    m_pending.remove(0, r.data.size());
+    if (m_clock) // a short answer waits out the interval, silence the whole budget
+        m_clock->now += r.data.size() == count ? 3 : r.data.isEmpty() ? timeouts.readBudget(count) : timeouts.ReadIntervalTimeout;
+    return r;
+}
+
+void ScriptedLine::script(const QStringList &hexAnswers)
+{
+    for (const QString &h : hexAnswers)
+        answers.push_back(QByteArray::fromHex(h.toLatin1()));
+}
+
+QStringList ScriptedLine::writtenHex() const
+{
+    QStringList out;
+    for (const QByteArray &w : written)
+        out << QString::fromLatin1(w.toHex().toUpper());
+    return out;
+}
+
 ProcessResult run(const QString &program, const QStringList &args, const QByteArray &stdinData, const QString &workDir)
 {
     QProcess p;

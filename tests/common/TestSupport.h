@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Operator.h"
+#include "link/Clock.h"
+#include "link/Line.h"
 #include "protocols/MBStruct.h"
 
 #include <QByteArray>
@@ -51,6 +53,46 @@ public:
     QList<Request> requests;
     QMap<quint32, qint16> registers;
     int failAt = -1;
+};
+
+// A clock that does not sleep: waits only move its time on.
+class FakeClock : public Clock
+{
+public:
+    qint64 nowMs() const override { return now; }
+    void wait(int ms) override { now += std::max(0, ms); }
+    qint64 now = 1000;
+};
+
+// A line whose device answers from a script: each write takes the next
+// scripted answer (an empty one is silence), and reads hand it out. Time
+// passes on the clock as a real line's would.
+class ScriptedLine : public Line
+{
+public:
+    explicit ScriptedLine(FakeClock *clock = nullptr) : m_clock(clock) {}
+
+    bool isOpen() const override { return open; }
+    void purgeReceive() override { ++purges; }
+    void purgeTransmit() override {}
+    bool write(const QByteArray &bytes) override;
+    ReadResult read(int count) override;
+    void setTimeouts(const LineTimeouts &t) override { timeouts = t; }
+
+    // Answers as hexadecimal text, one per request.
+    void script(const QStringList &hexAnswers);
+    QStringList writtenHex() const;
+
+    bool open = true;
+    int purges = 0;
+    LineTimeouts timeouts = ArdaxLineTimeouts;
+    std::deque<QByteArray> answers;
+    QList<QByteArray> written;
+    QList<int> reads; // counts asked for
+
+private:
+    FakeClock *m_clock;
+    QByteArray m_pending;
 };
 
 struct ProcessResult

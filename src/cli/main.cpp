@@ -2,6 +2,7 @@
 #include "ProjectCommands.h"
 #include "VariablesCommand.h"
 #include "LineCommand.h"
+#include "ArdaxCli.h"
 #include "Session.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,11 @@ const Command kCommands[] = {
     {"project", "create a project file or print one", &cli::projectCommand},
     {"variables", "print a device type's built-in variables (its register map)", &cli::variablesCommand},
     {"line", "send raw bytes to a serial line and print the answer", &cli::lineCommand},
+    {"identify", "Ardax identity, versions and status of a controller", &cli::identifyCommand},
+    {"mem", "read or write a controller's memory over Ardax", &cli::memCommand},
+    {"clock", "read or set a controller's date and time", &cli::clockCommand},
+    {"delay", "read a controller's reply delay", &cli::delayCommand},
+    {"reset", "restart a controller", &cli::resetCommand},
 };
 
 QString helpText()
@@ -30,7 +36,7 @@ QString helpText()
     for (const Command &c : kCommands)
         text += QStringLiteral("  %1  %2\n").arg(QLatin1String(c.name), -10).arg(QLatin1String(c.summary));
     text += QStringLiteral("\n") + cli::projectUsage() + QStringLiteral("\n") + cli::variablesUsage() + QStringLiteral("\n")
-            + cli::lineUsage() + QStringLiteral("\n") + cli::Session::optionsUsage() + QStringLiteral("\n\n"
+            + cli::lineUsage() + QStringLiteral("\n") + cli::ardaxUsage() + QStringLiteral("\n") + cli::Session::optionsUsage() + QStringLiteral("\n\n"
             "Exit status: 0 done, 1 the work failed (the reason is printed), 2 bad arguments.");
     return text;
 }

@@ -1,0 +1,255 @@
+#include "ArdaxCli.h"
+
+#include "Session.h"
+#include "link/Clock.h"
+#include "link/LinkContext.h"
+#include "protocols/ArdaxCommands.h"
+#include "protocols/ArdaxLink.h"
+#include "protocols/VersionTexts.h"
+#include "text/Numbers.h"
+
+#include <QDateTime>
+
+namespace kelvo::cli {
+namespace {
+
+// A session with the Ardax layer on top, talking to --address (127 by default).
+struct ArdaxSession
+{
+    Session session;
+    std::unique_ptr<LinkContext> ctx;
+    std::unique_ptr<ArdaxLink> link;
+    std::unique_ptr<ArdaxCommands> commands;
+
+    // Parses the common options; 2 on bad arguments, 1 when the line does not open, 0 when ready.
+    int open(QStringList &args)
+    {
+        if (!session.takeOptions(args))
+            return 2;
+        quint8 address = 127;
+        if (const auto a = takeOption(args, QStringLiteral("--address"))) {
+            const auto n = parseInt(*a);
+            if (!n || *n < 1 || *n > 127) {
+                printErr(QStringLiteral("--address takes 1..127"));
+                return 2;
+            }
+            address = quint8(*n);
+        }
+        for (const QString &a : std::as_const(args)) {
+            if (a.startsWith(QLatin1String("--"))) {
+                printErr(QStringLiteral("unexpected argument: ") + a);
+                return 2;
+            }
+        }
+        if (!session.openLine())
+            return 1;
+        ctx = std::make_unique<LinkContext>(session.monitor, systemClock());
+        ctx->setLine(session.link.get());
+        link = std::make_unique<ArdaxLink>(*ctx);
+        commands = std::make_unique<ArdaxCommands>(*link);
+        commands->address = address;
+        return 0;
+    }
+
+    int noAnswer(const QString &what) const
+    {
+        printErr(QStringLiteral("%1: no valid answer from address %2").arg(what).arg(commands->address));
+        return 1;
+    }
+};
+
+std::optional<quint32> parseAddress(const QString &text)
+{
+    bool ok = false;
+    const quint32 v = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toUInt(&ok, 16) : text.toUInt(&ok, 10);
+    if (!ok || v > 0xFFFFFF)
+        return std::nullopt;
+    return v;
+}
+
+QString hexDump(quint32 from, const QByteArray &data)
+{
+    QString out;
+    for (qsizetype i = 0; i < data.size(); i += 16) {
+        if (!out.isEmpty())
+            out += QLatin1Char('\n');
+        out += QStringLiteral("%1:").arg(from + quint32(i), 6, 16, QLatin1Char('0')).toUpper();
+        for (qsizetype k = i; k < std::min(i + 16, data.size()); ++k)
+            out += QStringLiteral(" %1").arg(quint8(data[k]), 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return out;
+}
+
+} // namespace
+
+QString ardaxUsage()
+{
+    return QStringLiteral("usage: kelvo-cli identify --port PATH [--address N]\n"
+                          "       kelvo-cli mem read --from ADDR --count N --port PATH [--address N]\n"
+                          "       kelvo-cli mem write --from ADDR HEXBYTES --port PATH [--address N]\n"
+                          "       kelvo-cli clock [--set now] --port PATH [--address N]\n"
+                          "       kelvo-cli delay --port PATH [--address N]\n"
+                          "       kelvo-cli reset --port PATH [--address N]\n"
+                          "ADDR is decimal or 0x-hexadecimal, 24 bits (bank 1 from 0x10000)");
+}
+
+int identifyCommand(const QStringList &input)
+{
+    QStringList args = input;
+    ArdaxSession s;
+    if (const int rc = s.open(args))
+        return rc;
+    ArdaxCommands &c = *s.commands;
+    const auto id = c.ReadDeviceIdentity(0);
+    if (!id)
+        return s.noAnswer(QStringLiteral("identify"));
+    if (id->type != 32) {
+        printOut(QStringLiteral("device type %1, version %2: not a Zelvar").arg(id->type).arg(versionText(id->version)));
+        return 1;
+    }
+    const auto suffix = c.ReadVersionSuffix(0).value_or(std::pair<quint8, quint8>{0, 0});
+    QString text = versiontexts::zelvar(id->version, suffix.first, suffix.second);
+    if (const auto panel = c.ReadDeviceIdentity(1)) {
+        const auto panelSuffix = c.ReadVersionSuffix(1).value_or(std::pair<quint8, quint8>{0, 0});
+        text += versiontexts::panel(panel->version, panelSuffix.second);
+    }
+    if (const auto cfg = c.ReadDeviceMemory(1192, 2))
+        text += versiontexts::configuration(quint16(quint8((*cfg)[0]) | (quint8((*cfg)[1]) << 8)));
+    printOut(text);
+    if (const auto status = c.ReadDeviceStatus())
+        printOut(QStringLiteral("status 0x%1%2").arg(*status, 2, 16, QLatin1Char('0'))
+                     .arg(*status & 0x80 ? QStringLiteral(", calibration running") : QString()));
+    if (const auto notice = c.PollNotice())
+        printOut(notice->kind == 1 ? QStringLiteral("notice: warning (!)") : notice->kind == 2 ? QStringLiteral("notice: data")
+                                                                                              : QStringLiteral("notice: none"));
+    return 0;
+}
+
+int memCommand(const QStringList &input)
+{
+    QStringList args = input;
+    if (args.isEmpty() || (args[0] != QLatin1String("read") && args[0] != QLatin1String("write"))) {
+        printErr(ardaxUsage());
+        return 2;
+    }
+    const bool read = args.takeFirst() == QLatin1String("read");
+    const auto from = takeOption(args, QStringLiteral("--from"));
+    const auto fromValue = from ? parseAddress(*from) : std::nullopt;
+    if (!fromValue) {
+        printErr(QStringLiteral("--from ADDR is required (24 bits)"));
+        return 2;
+    }
+    int count = 0;
+    QByteArray data;
+    if (read) {
+        const auto n = takeOption(args, QStringLiteral("--count"));
+        count = n ? n->toInt() : 0;
+        if (count < 1 || count > 65536) {
+            printErr(QStringLiteral("--count takes 1..65536"));
+            return 2;
+        }
+    } else {
+        for (qsizetype i = 0; i < args.size();) {
+            if (args[i].startsWith(QLatin1String("--"))) {
+                i += 2;
+                continue;
+            }
+            const QByteArray b = QByteArray::fromHex(args[i].toLatin1());
+            if (b.size() * 2 != args[i].size()) {
+                printErr(QStringLiteral("not hexadecimal bytes: ") + args[i]);
+                return 2;
+            }
+            data += b;
+            args.removeAt(i);
+        }
+        if (data.isEmpty()) {
+            printErr(QStringLiteral("mem write needs HEXBYTES"));
+            return 2;
+        }
+    }
+    ArdaxSession s;
+    if (const int rc = s.open(args))
+        return rc;
+    const quint32 start = *fromValue;
+    if (read) {
+        QByteArray all;
+        for (int done = 0; done < count;) {
+            const int chunk = std::min(64, count - done);
+            const auto got = s.commands->ReadDeviceMemory(start + quint32(done), chunk);
+            if (!got) {
+                if (!all.isEmpty())
+                    printOut(hexDump(start, all));
+                return s.noAnswer(QStringLiteral("mem read at 0x%1").arg(start + quint32(done), 0, 16));
+            }
+            all += *got;
+            done += chunk;
+        }
+        printOut(hexDump(start, all));
+        return 0;
+    }
+    for (qsizetype done = 0; done < data.size();) {
+        const QByteArray chunk = data.mid(done, 64);
+        if (!s.commands->WriteDeviceMemory(start + quint32(done), chunk))
+            return s.noAnswer(QStringLiteral("mem write at 0x%1").arg(start + quint32(done), 0, 16));
+        done += chunk.size();
+    }
+    printOut(QStringLiteral("%1 bytes written").arg(data.size()));
+    return 0;
+}
+
+int clockCommand(const QStringList &input)
+{
+    QStringList args = input;
+    const auto set = takeOption(args, QStringLiteral("--set"));
+    if (set && *set != QLatin1String("now")) {
+        printErr(QStringLiteral("--set takes: now"));
+        return 2;
+    }
+    ArdaxSession s;
+    if (const int rc = s.open(args))
+        return rc;
+    if (set) {
+        const QDateTime now = QDateTime::currentDateTime();
+        const std::array<quint8, 6> t = {quint8(now.time().hour()), quint8(now.time().minute()), quint8(now.time().second()),
+                                         quint8(now.date().day()),  quint8(now.date().month()),  quint8(now.date().year() - 2000)};
+        if (!s.commands->WriteDeviceClock(t))
+            return s.noAnswer(QStringLiteral("clock --set"));
+        printOut(QStringLiteral("set to ") + dateTimeText(now));
+        return 0;
+    }
+    const auto t = s.commands->ReadDeviceClock();
+    if (!t)
+        return s.noAnswer(QStringLiteral("clock"));
+    const QDateTime dt(QDate(2000 + (*t)[5], (*t)[4], (*t)[3]), QTime((*t)[0], (*t)[1], (*t)[2]));
+    printOut(dt.isValid() ? dateTimeText(dt)
+                          : QStringLiteral("invalid date and time: %1 %2 %3 %4 %5 %6")
+                                .arg((*t)[0]).arg((*t)[1]).arg((*t)[2]).arg((*t)[3]).arg((*t)[4]).arg((*t)[5]));
+    return dt.isValid() ? 0 : 1;
+}
+
+int delayCommand(const QStringList &input)
+{
+    QStringList args = input;
+    ArdaxSession s;
+    if (const int rc = s.open(args))
+        return rc;
+    const auto d = s.commands->ReadReplyDelay();
+    if (!d)
+        return s.noAnswer(QStringLiteral("delay"));
+    printOut(QString::number(*d));
+    return 0;
+}
+
+int resetCommand(const QStringList &input)
+{
+    QStringList args = input;
+    ArdaxSession s;
+    if (const int rc = s.open(args))
+        return rc;
+    if (!s.commands->RestartDevice())
+        return s.noAnswer(QStringLiteral("reset"));
+    printOut(QStringLiteral("restarted"));
+    return 0;
+}
+
+} // namespace kelvo::cli

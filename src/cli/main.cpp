@@ -3,6 +3,7 @@
 #include "VariablesCommand.h"
 #include "LineCommand.h"
 #include "ArdaxCli.h"
+#include "SimulateCommand.h"
 #include "Session.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,7 @@ const Command kCommands[] = {
     {"clock", "read or set a controller's date and time", &cli::clockCommand},
     {"delay", "read a controller's reply delay", &cli::delayCommand},
     {"reset", "restart a controller", &cli::resetCommand},
+    {"simulate", "serve simulated devices on a pseudo-terminal", &cli::simulateCommand},
 };
 
 QString helpText()
@@ -36,7 +38,8 @@ QString helpText()
     for (const Command &c : kCommands)
         text += QStringLiteral("  %1  %2\n").arg(QLatin1String(c.name), -10).arg(QLatin1String(c.summary));
     text += QStringLiteral("\n") + cli::projectUsage() + QStringLiteral("\n") + cli::variablesUsage() + QStringLiteral("\n")
-            + cli::lineUsage() + QStringLiteral("\n") + cli::ardaxUsage() + QStringLiteral("\n") + cli::Session::optionsUsage() + QStringLiteral("\n\n"
+            + cli::lineUsage() + QStringLiteral("\n") + cli::ardaxUsage() + QStringLiteral("\n")
+            + cli::simulateUsage() + QStringLiteral("\n") + cli::Session::optionsUsage() + QStringLiteral("\n\n"
             "Exit status: 0 done, 1 the work failed (the reason is printed), 2 bad arguments.");
     return text;
 }

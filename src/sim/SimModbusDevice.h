@@ -1,0 +1,36 @@
+#pragma once
+
+#include "SimDevice.h"
+#include "SimModbus.h"
+
+namespace kelvo::sim {
+
+// The Dorvik I/O module or the Ferrel power unit: Modbus RTU and ASCII with
+// the register map of the device type's variable table, identification
+// registers from 60001, moving measurements, restart and the service words.
+class SimModbusDevice : public SimDevice
+{
+public:
+    enum class Model { Dorvik, Ferrel };
+    SimModbusDevice(Model model, quint8 unit);
+
+    QString kind() const override { return m_model == Model::Dorvik ? QStringLiteral("Dorvik") : QStringLiteral("Ferrel"); }
+    bool answersModbus(quint8 u) const override { return u == unit; }
+    std::optional<QByteArray> modbusRequest(const QByteArray &pdu) override;
+
+    quint8 unit;
+    ModbusSpace space;
+    QList<quint16> serviceWords; // Dorvik: words written at 60000 (calibration); Ferrel: at 46172 (capacity)
+    int restarts = 0;
+
+private:
+    void buildFromTable();
+    void buildDorvik();
+    void buildFerrel();
+    std::optional<quint16> dorvikReading(quint16 reg, bool inputSpace) const;
+    std::optional<quint16> ferrelReading(quint16 reg, bool inputSpace) const;
+
+    Model m_model;
+};
+
+} // namespace kelvo::sim

@@ -1,0 +1,80 @@
+#include "SimPty.h"
+
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace kelvo::sim {
+
+SimPtyServer::SimPtyServer(SimBus &bus, QObject *parent) : QObject(parent), m_bus(bus)
+{
+    // A line quiet for a while ends whatever was not a frame.
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(50);
+    connect(&m_idle, &QTimer::timeout, this, [this] { m_bus.idle(); });
+    m_send.setSingleShot(true);
+    m_send.setTimerType(Qt::PreciseTimer);
+    connect(&m_send, &QTimer::timeout, this, &SimPtyServer::sendNext);
+}
+
+SimPtyServer::~SimPtyServer()
+{
+    if (m_slave >= 0)
+        ::close(m_slave);
+    if (m_master >= 0)
+        ::close(m_master);
+}
+
+bool SimPtyServer::open(QString *error)
+{
+    char name[256] = {};
+    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    termios t {};
+    ::tcgetattr(m_slave, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(m_slave, TCSANOW, &t);
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_path = QString::fromLocal8Bit(name);
+    m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SimPtyServer::onReadable);
+    return true;
+}
+
+void SimPtyServer::onReadable()
+{
+    char buf[1024];
+    const ssize_t n = ::read(m_master, buf, sizeof buf);
+    if (n <= 0)
+        return;
+    const QByteArray in(buf, int(n));
+    if (log)
+        log(QStringLiteral("<- ") + QString::fromLatin1(in.toHex(' ').toUpper()));
+    for (const Reply &r : m_bus.feed(in)) {
+        if (log)
+            log(QStringLiteral("-> ") + (r.isEmpty() ? QStringLiteral("(no answer)") : QString::fromLatin1(r.bytes().toHex(' ').toUpper())));
+        m_queue += r.chunks;
+    }
+    m_idle.start();
+    if (!m_queue.isEmpty() && !m_send.isActive())
+        m_send.start(m_queue.first().delayMs);
+}
+
+void SimPtyServer::sendNext()
+{
+    if (m_queue.isEmpty())
+        return;
+    const Reply::Chunk c = m_queue.takeFirst();
+    if (::write(m_master, c.bytes.constData(), size_t(c.bytes.size())) < 0 && log)
+        log(QStringLiteral("write failed"));
+    if (!m_queue.isEmpty())
+        m_send.start(m_queue.first().delayMs);
+}
+
+} // namespace kelvo::sim

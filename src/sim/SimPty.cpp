@@ -18,6 +18,7 @@ SimPtyServer::SimPtyServer(SimBus &bus, QObject *parent) : QObject(parent), m_bu
     m_send.setSingleShot(true);
     m_send.setTimerType(Qt::PreciseTimer);
     connect(&m_send, &QTimer::timeout, this, &SimPtyServer::sendNext);
+    m_clock.start();
 }
 
 SimPtyServer::~SimPtyServer()
@@ -56,25 +57,30 @@ void SimPtyServer::onReadable()
     const QByteArray in(buf, int(n));
     if (log)
         log(QStringLiteral("<- ") + QString::fromLatin1(in.toHex(' ').toUpper()));
+    const double nowMs = m_clock.nsecsElapsed() / 1e6;
     for (const Reply &r : m_bus.feed(in)) {
         if (log)
             log(QStringLiteral("-> ") + (r.isEmpty() ? QStringLiteral("(no answer)") : QString::fromLatin1(r.bytes().toHex(' ').toUpper())));
-        m_queue += r.chunks;
+        double at = m_queue.isEmpty() ? nowMs : std::max(nowMs, m_queue.last().atMs);
+        for (const Reply::Chunk &c : r.chunks) {
+            at += c.delayMs;
+            m_queue << Due{at, c.bytes};
+        }
     }
     m_idle.start();
-    if (!m_queue.isEmpty() && !m_send.isActive())
-        m_send.start(m_queue.first().delayMs);
+    sendNext();
 }
 
 void SimPtyServer::sendNext()
 {
-    if (m_queue.isEmpty())
-        return;
-    const Reply::Chunk c = m_queue.takeFirst();
-    if (::write(m_master, c.bytes.constData(), size_t(c.bytes.size())) < 0 && log)
+    const double nowMs = m_clock.nsecsElapsed() / 1e6;
+    QByteArray out;
+    while (!m_queue.isEmpty() && m_queue.first().atMs <= nowMs + 0.05)
+        out += m_queue.takeFirst().bytes;
+    if (!out.isEmpty() && ::write(m_master, out.constData(), size_t(out.size())) < 0 && log)
         log(QStringLiteral("write failed"));
     if (!m_queue.isEmpty())
-        m_send.start(m_queue.first().delayMs);
+        m_send.start(std::max(0, int(m_queue.first().atMs - nowMs)));
 }
 
 } // namespace kelvo::sim

@@ -2,6 +2,7 @@
 
 #include "SimBus.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -36,7 +37,15 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     QTimer m_idle;
     QTimer m_send;
-    QList<Reply::Chunk> m_queue;
+    // Bytes to send and when (milliseconds on m_clock): due times are kept
+    // absolute so that pacing does not drift with timer lateness.
+    struct Due
+    {
+        double atMs;
+        QByteArray bytes;
+    };
+    QList<Due> m_queue;
+    QElapsedTimer m_clock;
 };
 
 } // namespace kelvo::sim

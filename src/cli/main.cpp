@@ -4,6 +4,7 @@
 #include "LineCommand.h"
 #include "ArdaxCli.h"
 #include "SimulateCommand.h"
+#include "ModbusCli.h"
 #include "Session.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,7 @@ const Command kCommands[] = {
     {"clock", "read or set a controller's date and time", &cli::clockCommand},
     {"delay", "read a controller's reply delay", &cli::delayCommand},
     {"reset", "restart a controller", &cli::resetCommand},
+    {"modbus", "one Modbus RTU or ASCII request", &cli::modbusCommand},
     {"simulate", "serve simulated devices on a pseudo-terminal", &cli::simulateCommand},
 };
 
@@ -39,7 +41,7 @@ QString helpText()
         text += QStringLiteral("  %1  %2\n").arg(QLatin1String(c.name), -10).arg(QLatin1String(c.summary));
     text += QStringLiteral("\n") + cli::projectUsage() + QStringLiteral("\n") + cli::variablesUsage() + QStringLiteral("\n")
             + cli::lineUsage() + QStringLiteral("\n") + cli::ardaxUsage() + QStringLiteral("\n")
-            + cli::simulateUsage() + QStringLiteral("\n") + cli::Session::optionsUsage() + QStringLiteral("\n\n"
+            + cli::modbusUsage() + QStringLiteral("\n") + cli::simulateUsage() + QStringLiteral("\n") + cli::Session::optionsUsage() + QStringLiteral("\n\n"
             "Exit status: 0 done, 1 the work failed (the reason is printed), 2 bad arguments.");
     return text;
 }

@@ -24,6 +24,9 @@ public:
     bool exchangeOn() const { return !m_exchangeOn || m_exchangeOn(); }
     void setExchangeOn(std::function<bool()> on) { m_exchangeOn = std::move(on); }
     bool busy() const { return m_busy; }
+    // The pause before every transaction: a wait of more than 20 ms on the
+    // clock (never a spin), traced as "Задержка: " with what it measured.
+    void pause();
 
     // Held for the whole of one command; a command that starts while another
     // one waits for its answer is refused.

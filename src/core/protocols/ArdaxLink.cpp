@@ -13,13 +13,6 @@ qint64 ArdaxLink::elapsed() const
     return m_ctx.clock().nowMs() - ArdaxStartTick;
 }
 
-void ArdaxLink::pause()
-{
-    const qint64 start = m_ctx.clock().nowMs();
-    m_ctx.clock().wait(21);
-    m_ctx.monitor().MonitorLine(QStringLiteral("Задержка: %1").arg(m_ctx.clock().nowMs() - start));
-}
-
 void ArdaxLink::dumpRequest()
 {
     Monitor &m = m_ctx.monitor();
@@ -46,7 +39,7 @@ bool ArdaxLink::fail(const QString &text)
 
 bool ArdaxLink::ArdaxExchange()
 {
-    pause();
+    m_ctx.pause();
     if (!m_ctx.exchangeOn())
         return false;
     Line *line = m_ctx.line();

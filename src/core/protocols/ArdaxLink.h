@@ -28,8 +28,6 @@ public:
     quint8 ArdaxLinkKey = 0;
     qint64 ArdaxStartTick = 0;
 
-    // The pause before every transaction: a wait of more than 20 ms, traced.
-    void pause();
     // Pause, then send the request and read the answer (length byte first).
     bool ArdaxExchange();
     // The answer must come from `address` and carry a good check byte; a

@@ -1,0 +1,163 @@
+#include "ModbusCli.h"
+
+#include "Session.h"
+#include "devices/SpaceVar.h"
+#include "link/Clock.h"
+#include "link/LinkContext.h"
+#include "protocols/ModbusLink.h"
+#include "text/Numbers.h"
+
+namespace kelvo::cli {
+namespace {
+
+std::optional<int> number(const QString &text, int lo, int hi)
+{
+    bool ok = false;
+    const int v = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toInt(&ok, 16) : text.toInt(&ok, 10);
+    return ok && v >= lo && v <= hi ? std::optional<int>(v) : std::nullopt;
+}
+
+} // namespace
+
+QString modbusUsage()
+{
+    return QStringLiteral(
+        "usage: kelvo-cli modbus ACTION --port PATH [--protocol \"MODBUS RTU 8N1\"] [--baud 9600] [--address N] [--repeat N]\n"
+        "       actions: read-coils START COUNT | read-discrete START COUNT | read-holding START COUNT |\n"
+        "                read-input START COUNT | write-coil REG 0|1 | write-register REG VALUE |\n"
+        "                write-registers START VALUE... | identify | reset --type Zelvar|Dorvik|Ferrel");
+}
+
+int modbusCommand(const QStringList &input)
+{
+    QStringList args = input;
+    Session s;
+    s.protocol = QStringLiteral("MODBUS RTU 8N1");
+    if (!s.takeOptions(args))
+        return 2;
+    int address = 1;
+    if (const auto a = takeOption(args, QStringLiteral("--address"))) {
+        const auto n = number(*a, 1, 247);
+        if (!n) {
+            printErr(QStringLiteral("--address takes 1..247"));
+            return 2;
+        }
+        address = *n;
+    }
+    int repeat = 1;
+    if (const auto r = takeOption(args, QStringLiteral("--repeat"))) {
+        const auto n = number(*r, 1, 1000000);
+        if (!n) {
+            printErr(QStringLiteral("--repeat takes a count"));
+            return 2;
+        }
+        repeat = *n;
+    }
+    const auto type = takeOption(args, QStringLiteral("--type"));
+    if (args.isEmpty()) {
+        printErr(modbusUsage());
+        return 2;
+    }
+    const QString action = args.takeFirst();
+    auto usage = [] {
+        printErr(modbusUsage());
+        return 2;
+    };
+
+    TMBStruct mb;
+    mb.TypeModBus = s.protocol;
+    mb.SlaveAddress = quint32(address);
+    const struct
+    {
+        const char *name;
+        quint8 func;
+    } reads[] = {{"read-coils", 1}, {"read-discrete", 2}, {"read-holding", 3}, {"read-input", 4}};
+    bool known = false;
+    for (const auto &r : reads) {
+        if (action != QLatin1String(r.name))
+            continue;
+        known = true;
+        const auto start = args.size() == 2 ? number(args[0], 0, 65535) : std::nullopt;
+        const auto count = args.size() == 2 ? number(args[1], 1, r.func <= 2 ? 2000 : 125) : std::nullopt;
+        if (!start || !count)
+            return usage();
+        mb.Func = r.func;
+        mb.RegAddress = quint32(*start);
+        mb.NumberPoints = quint32(*count);
+    }
+    if (action == QLatin1String("write-coil") || action == QLatin1String("write-register")) {
+        known = true;
+        const auto reg = args.size() == 2 ? number(args[0], 0, 65535) : std::nullopt;
+        const auto value = args.size() == 2 ? number(args[1], -32768, 65535) : std::nullopt;
+        if (!reg || !value)
+            return usage();
+        mb.Func = action == QLatin1String("write-coil") ? 5 : 6;
+        mb.RegAddress = quint32(*reg);
+        mb.NumberPoints = 1;
+        mb.Bufer = {qint16(quint16(*value))};
+    } else if (action == QLatin1String("write-registers")) {
+        known = true;
+        const auto reg = args.size() >= 2 ? number(args[0], 0, 65535) : std::nullopt;
+        if (!reg)
+            return usage();
+        mb.Func = 16;
+        mb.RegAddress = quint32(*reg);
+        for (qsizetype i = 1; i < args.size(); ++i) {
+            const auto v = number(args[i], -32768, 65535);
+            if (!v)
+                return usage();
+            mb.Bufer << qint16(quint16(*v));
+        }
+        mb.NumberPoints = quint32(mb.Bufer.size());
+    } else if (action == QLatin1String("identify") || action == QLatin1String("reset")) {
+        known = !args.size();
+        if (action == QLatin1String("reset") && !type)
+            return usage();
+    }
+    if (!known)
+        return usage();
+
+    if (!s.openLine())
+        return 1;
+    LinkContext ctx(s.monitor, systemClock());
+    ctx.setLine(s.link.get());
+    ModbusLink link(ctx);
+
+    if (action == QLatin1String("identify")) {
+        const auto id = link.identify(s.protocol, quint8(address));
+        if (!id) {
+            printErr(QStringLiteral("Ответ отсутствует или неверен."));
+            return 1;
+        }
+        printOut(QStringLiteral("type %1\nversion %2\npanel %3").arg(id->type).arg(versionText(id->version)).arg(id->panel ? versionText(id->panel) : QStringLiteral("-")));
+        return 0;
+    }
+    if (action == QLatin1String("reset")) {
+        const TSpaceVar *t = devicetypes::byShortName(*type);
+        const QString result = link.ResetModBus(t ? t->FSVName : QString(), s.protocol, quint8(address));
+        if (!result.isEmpty()) {
+            printErr(result);
+            return 1;
+        }
+        printOut(QStringLiteral("restarted"));
+        return 0;
+    }
+    QString result;
+    TMBStruct request = mb;
+    for (int i = 0; i < repeat && result.isEmpty(); ++i) {
+        mb = request;
+        result = link.ModBusAction(mb);
+    }
+    if (!result.isEmpty()) {
+        printErr(result);
+        if (result == QLatin1String("Получено исключение.") && !mb.Bufer.isEmpty())
+            printErr(QStringLiteral("exception code %1").arg(quint16(mb.Bufer[0])));
+        return 1;
+    }
+    if (mb.Func <= 4)
+        for (qint16 v : std::as_const(mb.Bufer))
+            printOut(QString::number(mb.Func <= 2 ? int(quint8(v)) : int(quint16(v))));
+    return 0;
+}
+
+} // namespace kelvo::cli

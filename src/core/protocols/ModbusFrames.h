@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace kelvo::modbus {
+
+// CRC-16/MODBUS: start 0xFFFF, reflected polynomial 0xA001, sent low byte first.
+quint16 crc16(const QByteArray &bytes);
+// LRC: the two's complement of the 8-bit sum.
+quint8 lrc(const QByteArray &bytes);
+
+QByteArray rtuFrame(const QByteArray &request); // the request and its CRC
+QByteArray asciiFrame(const QByteArray &request); // ':', hex digits with the LRC, CR LF
+
+// The float word orders of a device (bit 7 of its Modbus parameter byte).
+enum class FloatOrder { MantOrd = 0, OrdMant = 1 };
+// Frame order of two registers: register 1 high, low, register 2 high, low.
+float floatFromRegisters(quint16 first, quint16 second, FloatOrder order);
+void floatToRegisters(float value, FloatOrder order, quint16 &first, quint16 &second);
+
+} // namespace kelvo::modbus

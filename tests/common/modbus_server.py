@@ -1,0 +1,29 @@
+#!/usr/bin/env python3
+"""A Modbus slave we did not write (pymodbus 3.0), for the Modbus tests.
+
+  modbus_server.py PORT rtu|ascii UNIT
+Registers: holding 0..9 = 100..109, 60001..60003 = 62, 105, 100, 100..101
+hold the float 1.5 most significant word first; input 0..3 = 7, 8, 9, 10;
+coils 0..15 alternate; discrete inputs 0..7 = 1,0,0,1,0,0,0,1. Anything
+else answers exception 2.
+"""
+import sys
+
+from pymodbus.datastore import ModbusServerContext, ModbusSlaveContext, ModbusSparseDataBlock
+from pymodbus.server import StartSerialServer
+from pymodbus.transaction import ModbusAsciiFramer, ModbusRtuFramer
+
+port, form, unit = sys.argv[1], sys.argv[2], int(sys.argv[3])
+holding = {i: 100 + i for i in range(10)}
+holding.update({60001: 62, 60002: 105, 60003: 100, 100: 0x3FC0, 101: 0x0000})
+slave = ModbusSlaveContext(
+    hr=ModbusSparseDataBlock(holding),
+    ir=ModbusSparseDataBlock({0: 7, 1: 8, 2: 9, 3: 10}),
+    co=ModbusSparseDataBlock({i: i % 2 == 0 for i in range(16)}),
+    di=ModbusSparseDataBlock({i: i in (0, 3, 7) for i in range(8)}),
+    zero_mode=True,
+)
+context = ModbusServerContext(slaves={unit: slave}, single=False)
+framer = ModbusAsciiFramer if form == "ascii" else ModbusRtuFramer
+print("ready", flush=True)
+StartSerialServer(context=context, framer=framer, port=port, baudrate=9600, timeout=0.005)

@@ -1,6 +1,7 @@
 #include "Project.h"
 
 #include "Operator.h"
+#include "TreeTags.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -82,7 +83,7 @@ void Project::InitParPrj(const TSpaceVar *type)
     m_params.LimitPribSingle = type->FLimitSingle;
 }
 
-bool Project::CheckNamePrib(QString &name, const QString &mode) const
+bool Project::CheckNamePrib(QString &name, const QString &mode, const TParamsPrib *self) const
 {
     int offset = 0;
     if (mode == QLatin1String("Add"))
@@ -95,7 +96,7 @@ bool Project::CheckNamePrib(QString &name, const QString &mode) const
     const QString stem = QStringLiteral("Имя прибора ");
     auto clashes = [&](const QString &candidate) {
         for (int i = 1; i < m_pribors.count(); ++i)
-            if (const TParamsPrib *p = m_pribors.at(i)->FParamsPrib; p && p->NamePrib == candidate)
+            if (const TParamsPrib *p = m_pribors.at(i)->FParamsPrib; p && p != self && p->NamePrib == candidate)
                 return true;
         return false;
     };
@@ -105,7 +106,7 @@ bool Project::CheckNamePrib(QString &name, const QString &mode) const
         bool replaced = false;
         for (int i = 1; i < m_pribors.count(); ++i) {
             const TParamsPrib *p = m_pribors.at(i)->FParamsPrib;
-            if (p && p->NamePrib == name) {
+            if (p && p != self && p->NamePrib == name) {
                 name = stem + QString::number(i + offset);
                 replaced = true;
                 unique = false;
@@ -122,7 +123,7 @@ bool Project::CheckNamePrib(QString &name, const QString &mode) const
 
 TParamsPrib *Project::addSingleDevice(const TSpaceVar *type)
 {
-    if (!type)
+    if (!type || m_params.FSingle.size() >= size_t(tags::kMaxPerKind))
         return nullptr;
     m_params.FSingle.push_back(TParamsPrib::initial(*type));
     TParamsPrib *rec = m_params.FSingle.back().get();
@@ -133,6 +134,86 @@ TParamsPrib *Project::addSingleDevice(const TSpaceVar *type)
     if (type->FRegims.Visual)
         rec->NameVisual = dir + workFileName(QStringLiteral("Виз_"), rec->NamePrib, QStringLiteral(".vsl"));
     return rec;
+}
+
+TPribor *Project::DefinePribBrench(int tag) const
+{
+    const TParamsPrib *rec = tags::recordOf(const_cast<TParamsProject &>(m_params), tag);
+    if (!rec)
+        return nullptr;
+    for (int i = 1; i < m_pribors.count(); ++i)
+        if (m_pribors.at(i)->FParamsPrib == rec)
+            return m_pribors.at(i);
+    return nullptr;
+}
+
+bool Project::DefineCurrentPribTree(int tag)
+{
+    const TPribor *target = DefinePribBrench(tag);
+    for (int i = 1; target && i < m_pribors.count(); ++i) {
+        if (m_pribors.at(i) == target) {
+            m_pribors.setCurrent(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+QList<std::pair<int, int>> Project::deleteDevice(int deviceTag)
+{
+    QList<std::pair<int, int>> moved;
+    const tags::Ref ref = tags::decode(deviceTag);
+    TParamsPrib *rec = tags::recordOf(m_params, deviceTag);
+    if (!rec || ref.node != tags::Node::Device)
+        return moved;
+    if (m_params.LocationMark == deviceTag)
+        m_params.LocationMark = 0;
+
+    // The device object goes first; another one becomes current if it was.
+    for (int i = m_pribors.count() - 1; i >= 1; --i) {
+        if (m_pribors.at(i)->FParamsPrib != rec)
+            continue;
+        if (m_pribors.currentIndex() == i)
+            m_pribors.setCurrent(m_pribors.count() <= 2 ? 0 : i == 1 ? 2 : 1);
+        const int current = m_pribors.currentIndex();
+        m_pribors.removeAt(i);
+        m_pribors.setCurrent(current > i ? current - 1 : current);
+        break;
+    }
+
+    PribRecords &list = ref.kind == tags::Kind::Master ? m_params.FMaster : ref.kind == tags::Kind::Slave ? m_params.FSlave : m_params.FSingle;
+    list.erase(list.begin() + ref.index);
+    if (ref.kind != tags::Kind::Single)
+        return moved;
+    // The singles after it move up one tag, and the tabs and the mark with them.
+    for (size_t i = size_t(ref.index); i < list.size(); ++i) {
+        TParamsPrib &r = *list[i];
+        for (qint32 *t : {&r.BrenchConfigTab, &r.BrenchEventTab, &r.BrenchVisualTab}) {
+            if (*t != 0) {
+                moved.append({*t, *t - 1});
+                --*t;
+            }
+        }
+        for (qint32 *t : {&r.TreeData, &r.BrenchPribor, &r.BrenchConfig, &r.BrenchEvent, &r.BrenchVisual})
+            if (*t != 0)
+                --*t;
+        if (m_params.LocationMark == tags::tagOf(tags::Kind::Single, int(i) + 1, tags::Node::Device))
+            m_params.LocationMark = tags::tagOf(tags::Kind::Single, int(i), tags::Node::Device);
+    }
+    return moved;
+}
+
+bool Project::renameDevice(int deviceTag, const QString &name)
+{
+    TParamsPrib *rec = tags::recordOf(m_params, deviceTag);
+    if (!rec)
+        return false;
+    QString candidate = name;
+    bool changed = false;
+    if (tags::decode(deviceTag).kind == tags::Kind::Single)
+        changed = !CheckNamePrib(candidate, QStringLiteral("Edit"), rec);
+    rec->NamePrib = candidate;
+    return changed;
 }
 
 } // namespace kelvo

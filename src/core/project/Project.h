@@ -51,11 +51,24 @@ public:
 
     // --- project parameters ---
     void InitParPrj(const TSpaceVar *type);
-    // Mode "Add" or "Edit"; true when the name was already unique.
-    bool CheckNamePrib(QString &name, const QString &mode) const;
+    // Mode "Add" or "Edit"; true when the name was already unique. A device
+    // being renamed (`self`) does not clash with its own old name.
+    bool CheckNamePrib(QString &name, const QString &mode, const TParamsPrib *self = nullptr) const;
     // Adds a single device of type T with its default work files attached
     // (their paths only; nothing is written). The new device becomes current.
+    // Refused (nullptr) beyond the 255 tags a kind has.
     TParamsPrib *addSingleDevice(const TSpaceVar *type);
+
+    // --- devices by tree tag (found by position, never by name) ---
+    TPribor *DefinePribBrench(int tag) const;
+    bool DefineCurrentPribTree(int tag);
+    // Deletes the device of a device tag: its mark, its object and record;
+    // the singles after it move up one tag. Answers the tab tags that moved
+    // (old, new) so that open tabs follow their devices.
+    QList<std::pair<int, int>> deleteDevice(int deviceTag);
+    // A new name for the device of a tag; a single device's name is made
+    // unique first. Answers whether the name had to be changed.
+    bool renameDevice(int deviceTag, const QString &name);
 
     // --- the project file ---
     std::optional<JsonValue> ProjectToJSON() const;

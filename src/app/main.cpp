@@ -36,16 +36,20 @@ int main(int argc, char *argv[])
     Q_UNUSED(family);
 
     TFormMainIDE window(appDir);
-    window.showAsStored();
+    if (parser.isSet(screenshot)) {
+        window.arrangeForPicture();
+    } else {
+        window.showAsStored();
+    }
 
     if (parser.isSet(screenshot)) {
         const QString file = parser.value(screenshot);
         // Start-up runs on the first refresh; give it and the layout a moment.
-        QTimer::singleShot(1500, &window, [&window, &app, file] {
+        QTimer::singleShot(3500, &window, [&window, &app, file] {
             QDir().mkpath(QFileInfo(file).absolutePath());
             const bool ok = window.grab().save(file, "PNG");
             std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "Saved" : "Could not save", qPrintable(file));
-            window.close();
+            // A picture only: no closing questions, settings left as they were.
             app.exit(ok ? 0 : 1);
         });
     }

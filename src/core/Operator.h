@@ -7,6 +7,7 @@
 namespace kelvo {
 
 enum class Answer { Yes, No, Cancel };
+enum class FileDialog { Open, Save };
 
 // Every message and question of the core goes to the person through this.
 // The window implements it with message boxes captioned "Kelvo"; tests script
@@ -24,6 +25,17 @@ public:
     {
         Q_UNUSED(caption);
         Q_UNUSED(prompt);
+        Q_UNUSED(initial);
+        return std::nullopt;
+    }
+    // A file chosen in a dialog; nullopt when the person cancels. `filter`
+    // uses the program's form "Файл проекта (*.prj)|*.prj".
+    virtual std::optional<QString> askFileName(FileDialog kind, const QString &title, const QString &filter,
+                                               const QString &initial)
+    {
+        Q_UNUSED(kind);
+        Q_UNUSED(title);
+        Q_UNUSED(filter);
         Q_UNUSED(initial);
         return std::nullopt;
     }

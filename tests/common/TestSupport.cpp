@@ -97,6 +97,17 @@ QStringList ScriptedLine::writtenHex() const
     return out;
 }
 
+std::optional<QString> ScriptedOperator::askFileName(FileDialog, const QString &title, const QString &filter,
+                                                     const QString &initial)
+{
+    dialogs << title + QLatin1Char('|') + filter + QLatin1Char('|') + initial;
+    if (files.empty())
+        return std::nullopt;
+    const std::optional<QString> f = files.front();
+    files.pop_front();
+    return f;
+}
+
 ProcessResult run(const QString &program, const QStringList &args, const QByteArray &stdinData, const QString &workDir)
 {
     QProcess p;

@@ -20,10 +20,14 @@ public:
     void inform(const QString &text) override { messages << text; }
     Answer ask(const QString &text, bool withCancel = false) override;
     std::optional<QString> askText(const QString &caption, const QString &prompt, const QString &initial) override;
+    std::optional<QString> askFileName(FileDialog kind, const QString &title, const QString &filter,
+                                       const QString &initial) override;
 
     std::deque<Answer> answers; // taken in order; an empty script answers No
     std::deque<std::optional<QString>> texts; // typed values in order; an empty script cancels
     QStringList prompts; // "caption|prompt|initial"
+    std::deque<std::optional<QString>> files; // chosen files in order; an empty script cancels
+    QStringList dialogs; // "title|filter|initial"
     QStringList messages;
     QStringList questions;
     QList<bool> questionHadCancel;

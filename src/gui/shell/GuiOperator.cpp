@@ -1,5 +1,6 @@
 #include "GuiOperator.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -38,6 +39,24 @@ std::optional<QString> GuiOperator::askText(const QString &caption, const QStrin
     if (!ok)
         return std::nullopt;
     return text;
+}
+
+} // namespace kelvo
+
+namespace kelvo {
+
+std::optional<QString> GuiOperator::askFileName(FileDialog kind, const QString &title, const QString &filter,
+                                                const QString &initial)
+{
+    // "Name (*.x)|*.x" is the program's way of writing a filter; Qt wants "Name (*.x)".
+    const QString qtFilter = filter.section(QLatin1Char('|'), 0, 0);
+    const QString path = kind == FileDialog::Open
+                             ? QFileDialog::getOpenFileName(m_parent, title, initial, qtFilter)
+                             : QFileDialog::getSaveFileName(m_parent, title, initial, qtFilter, nullptr,
+                                                            QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
 }
 
 } // namespace kelvo

@@ -16,6 +16,8 @@ public:
     void inform(const QString &text) override;
     Answer ask(const QString &text, bool withCancel = false) override;
     std::optional<QString> askText(const QString &caption, const QString &prompt, const QString &initial) override;
+    std::optional<QString> askFileName(FileDialog kind, const QString &title, const QString &filter,
+                                       const QString &initial) override;
 
 private:
     QWidget *m_parent;

@@ -1,0 +1,129 @@
+#include "SmallWindows.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace kelvo {
+
+TFormAbout::TFormAbout(bool &showAbout, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint), m_showAbout(showAbout)
+{
+    setObjectName(QStringLiteral("FormAbout"));
+    setWindowTitle(QStringLiteral("О программе"));
+    auto *name = new QLabel(QStringLiteral("Kelvo"));
+    name->setObjectName(QStringLiteral("AppName"));
+    QFont big = name->font();
+    big.setPointSize(big.pointSize() * 2);
+    big.setBold(true);
+    name->setFont(big);
+    auto *version = new QLabel(versionText());
+    version->setObjectName(QStringLiteral("Version"));
+    auto *purpose = new QLabel(QStringLiteral("Наладка и обслуживание контроллеров Zelvar,\nмодулей Dorvik и блоков питания Ferrel"));
+    m_show = new QCheckBox(QStringLiteral("показывать при запуске"));
+    m_show->setObjectName(QStringLiteral("ShowAtStart"));
+    m_show->setChecked(showAbout);
+    connect(m_show, &QCheckBox::toggled, this, [this](bool on) { m_showAbout = on; });
+    auto *close = new QPushButton(QStringLiteral("Закрыть"));
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_show);
+    bottom->addStretch();
+    bottom->addWidget(close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(name, 0, Qt::AlignCenter);
+    layout->addWidget(version, 0, Qt::AlignCenter);
+    layout->addWidget(purpose, 0, Qt::AlignCenter);
+    layout->addLayout(bottom);
+    setFixedSize(sizeHint());
+}
+
+TFormInfo::TFormInfo(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("FormInfo"));
+    m_title = new QLabel;
+    m_bar = new QProgressBar;
+    m_bar->setRange(0, 100);
+    m_bar->setTextVisible(false);
+    m_bar->setMinimumWidth(360);
+    m_bar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: navy; }"));
+    m_detail = new QLabel;
+    QFont small = m_detail->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_detail->setFont(small);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_title, 0, Qt::AlignHCenter);
+    layout->addWidget(m_bar, 0, Qt::AlignHCenter);
+    layout->addWidget(m_detail);
+}
+
+void TFormInfo::start(const QString &caption, const QString &title, int total)
+{
+    setWindowTitle(caption);
+    m_title->setText(title);
+    m_detail->clear();
+    m_counter = 0;
+    m_total = total;
+    m_bar->setValue(0);
+}
+
+void TFormInfo::setDetail(const QString &detail)
+{
+    m_detail->setText(detail);
+}
+
+void TFormInfo::step()
+{
+    const int span = m_bar->maximum() - m_bar->minimum();
+    m_bar->setValue(m_total > 0 ? span * m_counter / m_total : 0);
+    repaint();
+    ++m_counter;
+}
+
+int TFormInfo::position() const
+{
+    return m_bar->value();
+}
+
+TFormParamVisual::TFormParamVisual(int &imageVariable, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint), m_imageVariable(imageVariable)
+{
+    setObjectName(QStringLiteral("FormParamVisual"));
+    setWindowTitle(QStringLiteral("Параметры визуализации"));
+    setModal(true);
+    auto *group = new QGroupBox(QStringLiteral("Переменные"));
+    auto *show = new QLabel(QStringLiteral("Отображать"));
+    m_nameOnly = new QRadioButton(QStringLiteral("только имя"));
+    m_nameAndIdent = new QRadioButton(QStringLiteral("имя и идентификатор"));
+    m_nameOnly->setObjectName(QStringLiteral("NameOnly"));
+    m_nameAndIdent->setObjectName(QStringLiteral("NameAndIdent"));
+    connect(m_nameOnly, &QRadioButton::clicked, this, [this] { m_imageVariable = 1; });
+    connect(m_nameAndIdent, &QRadioButton::clicked, this, [this] { m_imageVariable = 2; });
+    auto *g = new QVBoxLayout(group);
+    g->addWidget(show);
+    g->addWidget(m_nameOnly);
+    g->addWidget(m_nameAndIdent);
+    auto *close = new QPushButton(QStringLiteral("Закрыть"));
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addWidget(close, 0, Qt::AlignRight);
+}
+
+void TFormParamVisual::showEvent(QShowEvent *e)
+{
+    if (m_imageVariable == 1)
+        m_nameOnly->setChecked(true);
+    else if (m_imageVariable == 2)
+        m_nameAndIdent->setChecked(true);
+    QDialog::showEvent(e);
+}
+
+} // namespace kelvo

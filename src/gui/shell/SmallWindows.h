@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QRadioButton;
+
+namespace kelvo {
+
+// "О программе": version, name and whether to show it at start.
+class TFormAbout : public QDialog
+{
+    Q_OBJECT
+public:
+    TFormAbout(bool &showAbout, QWidget *parent = nullptr);
+    static QString versionText() { return QStringLiteral("Версия:   1.105"); }
+
+private:
+    bool &m_showAbout;
+    QCheckBox *m_show;
+};
+
+// The progress window of long transfers: a title, a bar, a detail line.
+class TFormInfo : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFormInfo(QWidget *parent = nullptr);
+    void start(const QString &caption, const QString &title, int total);
+    void setDetail(const QString &detail);
+    // Moves the bar to (max - min) x counter / total (a total of 0 gives 0),
+    // lets the window repaint, then counts one more step.
+    void step();
+    int position() const;
+    static int positionFor(int counter, int total) { return total > 0 ? 100 * counter / total : 0; }
+
+private:
+    QLabel *m_title;
+    QLabel *m_detail;
+    QProgressBar *m_bar;
+    int m_counter = 0;
+    int m_total = 0;
+};
+
+// "Параметры визуализации": how the variable tables show a variable.
+class TFormParamVisual : public QDialog
+{
+    Q_OBJECT
+public:
+    TFormParamVisual(int &imageVariable, QWidget *parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    int &m_imageVariable;
+    QRadioButton *m_nameOnly;
+    QRadioButton *m_nameAndIdent;
+};
+
+} // namespace kelvo

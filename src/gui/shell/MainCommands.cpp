@@ -122,6 +122,11 @@ void TFormMainIDE::addSingleDevice(int typeIndex)
         m_op->inform(QStringLiteral("В проекте не может быть больше %1 одиночных приборов!").arg(tags::kMaxPerKind));
         return;
     }
+    // A default work file that is already on disk is never replaced silently:
+    // No keeps the file as it is, attached to the new device.
+    for (const QString &path : {rec->NameConfig, rec->NameVisual})
+        if (QFileInfo::exists(path))
+            m_op->ask(QStringLiteral("Указанный файл уже существует. Перезаписать?"));
     m_tree->DrawTreeView();
     const int index = int(m_project->params().FSingle.size()) - 1;
     const int config = tags::tagOf(tags::Kind::Single, index, tags::Node::Config);

@@ -1,0 +1,423 @@
+#include "ExchangeCycle.h"
+
+#include "DeviceTasks.h"
+#include "Operator.h"
+#include "config/ConfigTransfer.h"
+#include "devices/SpaceVar.h"
+#include "link/Clock.h"
+#include "link/LineParams.h"
+#include "link/LinkContext.h"
+#include "link/Monitor.h"
+#include "project/Project.h"
+#include "project/TreeTags.h"
+#include "protocols/VersionTexts.h"
+#include "settings/ConnectSettings.h"
+#include "text/Numbers.h"
+
+#include <time.h>
+
+namespace kelvo {
+
+namespace {
+
+const QString kVersionQuestion1 = QStringLiteral(
+    "Параметры конфигурации в Зельвар не соответствуют заданным!\rПараметры необходимо обновить.\rОбновить сейчас?");
+const QString kVersionQuestion2 = QStringLiteral(
+    "ВНИМАНИЕ!!!\rВсе предыдущие параметры конфигурации будут безвозвратно потеряны!\rУдалить?");
+const QString kTableNotYet =
+    QStringLiteral("Чтение и запись таблицы конфигурации станут доступны вместе с таблицами конфигурации.");
+
+// The resolution of the tick the pauses are measured with, in milliseconds.
+QString tickIncrement()
+{
+    timespec res{};
+    clock_getres(CLOCK_MONOTONIC, &res);
+    return floatToStr(double(res.tv_sec) * 1000.0 + double(res.tv_nsec) / 1.0e6);
+}
+
+} // namespace
+
+ExchangeCycle::ExchangeCycle(Project &project, LinkContext &ctx, PortControl &port, Operator &op, DeviceTasks &tasks,
+                             const ConnectSettings &connect)
+    : m_project(project), m_ctx(ctx), m_port(port), m_op(op), m_tasks(tasks), m_connect(connect), m_ardaxLink(ctx),
+      m_ardax(m_ardaxLink), m_modbus(ctx)
+{
+}
+
+TPribor *ExchangeCycle::device() const
+{
+    if (m_project.params().LocationMark == 0)
+        return nullptr;
+    TPribor *p = m_project.CurrentPribor();
+    return p && !p->FVirtuals && p->FSpaceVar ? p : nullptr;
+}
+
+int ExchangeCycle::errorTotal() const
+{
+    const Monitor &m = m_ctx.monitor();
+    return identificationsStarted - identificationsCompleted + m.FrameErrorCount + m.AddressErrorCount
+           + m.CrcErrorCount;
+}
+
+void ExchangeCycle::cancel(const QString &word)
+{
+    m_tasks.cancel(word, VisualisationRunning);
+    if (word == QLatin1String("All") || word == QLatin1String("NoVisual"))
+        SearchActive = false;
+}
+
+void ExchangeCycle::stopExchange()
+{
+    if (hooks.stopExchange) {
+        hooks.stopExchange();
+        return;
+    }
+    m_project.params().LocationMark = 0;
+    LinkConnected = false;
+    cancel(QStringLiteral("All"));
+}
+
+void ExchangeCycle::tick()
+{
+    if (m_project.params().LocationMark == 0) {
+        if (m_port.isOpen())
+            m_port.close();
+        return;
+    }
+    const qint64 start = m_ctx.clock().nowMs();
+    run();
+    m_ctx.monitor().MonitorLine(QStringLiteral("Общее время: %1").arg(m_ctx.clock().nowMs() - start));
+    m_ctx.monitor().MonitorLine(QString());
+}
+
+bool ExchangeCycle::prepareLine()
+{
+    const QString &kind = m_connect.accessPoint;
+    if (kind == QLatin1String("DRIVER")) {
+        // The line owned by the driver service is reached through its own link,
+        // which this build does not carry yet.
+        m_op.inform(QStringLiteral("Связь через драйвер линии в этой версии недоступна.\r\n"
+                                   "Выберите локальный COM порт в ветке \"Связь\"."));
+        stopExchange();
+        return false;
+    }
+    if (kind != QLatin1String("COM"))
+        return true; // "CONFIG" opens no line: the requests find none
+    if (!m_port.isOpen() && !m_port.open()) {
+        stopExchange();
+        return false;
+    }
+    m_ctx.setLine(m_port.line());
+    const TParamsProject &p = m_project.params();
+    bool ok = false;
+    if (isArdaxFormat(p.ProtocolAndFormatCurrent)) {
+        ok = m_port.setupArdax();
+    } else if (const auto params = lineParamsFor(p.ProtocolAndFormatCurrent, p.BaudRateCurrent)) {
+        ok = m_port.setupModbus(*params);
+    } else if (hooks.logLine) {
+        hooks.logLine(QStringLiteral("Неизвестный формат линии: %1 %2").arg(p.ProtocolAndFormatCurrent, p.BaudRateCurrent));
+    }
+    if (!ok)
+        m_port.close();
+    return ok;
+}
+
+void ExchangeCycle::run()
+{
+    if (m_running)
+        return; // a cycle never starts inside another one
+    m_running = true;
+    struct Done
+    {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{m_running};
+
+    if (!prepareLine())
+        return;
+    Monitor &monitor = m_ctx.monitor();
+    monitor.MonitorLine(QStringLiteral("<<< НАЧАЛО СЕАНСА СВЯЗИ>>>"));
+    if (TPribor *dev = device()) {
+        if (isArdaxFormat(m_project.params().ProtocolAndFormatCurrent))
+            identifyArdax(*dev);
+        else
+            identifyModbus(*dev);
+    } else {
+        cancel(QStringLiteral("All"));
+    }
+    if (hooks.errorTotal)
+        hooks.errorTotal(errorTotal());
+    if (TPribor *dev = device(); dev && LinkConnected)
+        runTasks(*dev);
+    monitor.MonitorLine(QStringLiteral("<<< КОНЕЦ СЕАНСА СВЯЗИ  >>>>"));
+    monitor.MonitorLine(QStringLiteral("Для справки: TimeIncrement = ") + tickIncrement());
+}
+
+void ExchangeCycle::identifyArdax(TPribor &device)
+{
+    if (!device.FSpaceVar->isZelvar()) {
+        // Only the controller speaks Ardax.
+        LinkConnected = false;
+        return;
+    }
+    TVarConf &image = device.VarConfig;
+    m_ardax.address = image.AddressArdax;
+    ++identificationsStarted;
+    m_ctx.pause();
+    const auto id = m_ardax.ReadDeviceIdentity(0);
+    if (!id) {
+        LinkConnected = false;
+        return;
+    }
+    if (id->type != 32) {
+        m_op.inform(QStringLiteral("Обнаруженный прибор на линии не является Зельвар! Установить метку невозможно."));
+        LinkConnected = false;
+        stopExchange();
+        return;
+    }
+    LinkConnected = true;
+    m_ctx.pause();
+    if (const auto notice = m_ardax.PollNotice())
+        ZelvarWarning = notice->kind == 1;
+    m_ctx.pause();
+    if (const auto suffix = m_ardax.ReadVersionSuffix(0))
+        VersionText1 = versiontexts::zelvar(id->version, suffix->first, suffix->second);
+    else
+        VersionText1 = QStringLiteral("Zelvar вер.") + versionText(id->version);
+    if (id->version <= 200) {
+        m_op.inform(QStringLiteral("Версия обнаруженного прибора Зельвар ниже 2.01! Установить метку невозможно."));
+        stopExchange();
+        return;
+    }
+    m_ctx.pause();
+    VersionText2.clear();
+    if (const auto panel = m_ardax.ReadDeviceIdentity(1); panel && panel->version != 0) {
+        m_ctx.pause();
+        const auto suffix = m_ardax.ReadVersionSuffix(1);
+        VersionText2 = versiontexts::panel(panel->version, suffix ? suffix->second : 0);
+    }
+    m_ctx.pause();
+    quint16 version = 0;
+    if (!configtransfer::ReadVerEEPROM(m_ardax, version))
+        return;
+    ++identificationsCompleted;
+    image.CfgVersion = version;
+    VersionText3 = versiontexts::configuration(version);
+    if (version != TVarConf::kVersion && !ConfigVersionDeclined)
+        askVersionQuestions(true);
+}
+
+void ExchangeCycle::askVersionQuestions(bool rememberNo)
+{
+    if (m_op.ask(kVersionQuestion1) == Answer::Yes && m_op.ask(kVersionQuestion2) == Answer::Yes) {
+        m_tasks.WriteConfig = true;
+        m_tasks.WriteConfigIndex = -1;
+    } else if (rememberNo) {
+        ConfigVersionDeclined = true;
+    }
+}
+
+void ExchangeCycle::identifyModbus(TPribor &device)
+{
+    ++identificationsStarted;
+    m_ctx.pause();
+    const auto id = m_modbus.identify(m_project.params().ProtocolAndFormatCurrent, device.VarConfig.MB_Address);
+    if (!id) {
+        LinkConnected = false;
+        return;
+    }
+    ++identificationsCompleted;
+    if (id->type == 32) {
+        LinkConnected = true;
+        VersionText1 = QStringLiteral("Zelvar вер.") + versionText(id->version);
+        VersionText2 = id->panel != 0 ? QStringLiteral(" ,панель вер. ") + versionText(id->panel) : QString();
+        VersionText3.clear(); // the configuration version is read over Ardax only
+    } else if (const TSpaceVar *type = devicetypes::byCode(id->type); type && (id->type == 62 || id->type == 64)) {
+        LinkConnected = true;
+        VersionText1 = type->FPrName + QStringLiteral(" вер. ") + versionText(id->version);
+        VersionText2.clear();
+        VersionText3.clear();
+    } else {
+        LinkConnected = false;
+    }
+}
+
+void ExchangeCycle::runTasks(TPribor &device)
+{
+    const bool zelvar = device.FSpaceVar->isZelvar();
+    TVarConf &image = device.VarConfig;
+    m_ardax.address = image.AddressArdax;
+
+    if (m_tasks.ToArdax) {
+        m_ctx.pause();
+        toArdax(device);
+        m_tasks.ToArdax = false;
+    }
+    if (m_tasks.ResetArdax) {
+        m_ctx.pause();
+        m_op.inform(m_ardax.RestartDevice() ? QStringLiteral("     Сброс выполнен!     ")
+                                            : QStringLiteral("     Сброс не выполнен!     "));
+        m_tasks.ResetArdax = false;
+    }
+    // The clock, delay, address, Modbus-line and sound tasks belong to the
+    // system settings page; they stay raised until that page performs them.
+    if (m_tasks.ReadConfig) {
+        m_tasks.ReadConfig = false;
+        m_ctx.pause();
+        if (zelvar)
+            readConfiguration(device);
+        else
+            m_op.inform(kTableNotYet);
+    }
+    if (m_tasks.WriteConfig) {
+        m_tasks.WriteConfig = false;
+        m_tasks.WriteConfigIndex = -1;
+        m_ctx.pause();
+        if (zelvar)
+            writeConfiguration(device);
+        else
+            m_op.inform(kTableNotYet);
+    }
+    if (m_tasks.ToModbus) {
+        m_ctx.pause();
+        toModbus(device);
+        m_tasks.ToModbus = false;
+    }
+    if (m_tasks.ResetModbus) {
+        m_ctx.pause();
+        const QString result = m_modbus.ResetModBus(device.FSpaceVar->FSVName, m_project.params().ProtocolAndFormatCurrent,
+                                                    image.MB_Address);
+        m_op.inform(result.isEmpty() ? QStringLiteral("Сброс выполнен!") : QStringLiteral("Сброс не выполнен!"));
+        m_tasks.ResetModbus = false;
+    }
+}
+
+void ExchangeCycle::readConfiguration(TPribor &device)
+{
+    TVarConf &image = device.VarConfig;
+    if (image.CfgVersion != TVarConf::kVersion) {
+        askVersionQuestions(false);
+        return;
+    }
+    const auto outcome = configtransfer::ReadCfg(image, m_ardax, m_ctx, hooks.progress);
+    if (outcome.error) {
+        m_op.inform(QStringLiteral("     Ошибка чтения конфигурации!     "));
+        return;
+    }
+    ConfigErrorsFound = outcome.errorsFound;
+    if (hooks.configurationRead)
+        hooks.configurationRead();
+    if (ConfigErrorsFound) {
+        m_op.inform(QStringLiteral("     Конфигурация прочитана!     "));
+        if (m_op.ask(QStringLiteral("Конфигурация контроллера содержит ошибки.\rИсправить ошибки сейчас?"))
+            == Answer::Yes) {
+            m_tasks.WriteConfig = true;
+            m_tasks.WriteConfigIndex = -1;
+        }
+    }
+}
+
+void ExchangeCycle::writeConfiguration(TPribor &device)
+{
+    TVarConf &image = device.VarConfig;
+    // A repair write puts real dates and times where the device held none,
+    // so that "corrected" is true when it is said.
+    const bool repair = ConfigErrorsFound && !image.datesValid();
+    if (repair)
+        image.repairDates();
+    if (!configtransfer::WriteFileConfigToPribor(image, m_ardax, m_ctx, hooks.progress)) {
+        m_op.inform(QStringLiteral("Ошибка записи конфигурации!"));
+        return;
+    }
+    image.CfgVersion = TVarConf::kVersion;
+    if (ConfigErrorsFound) {
+        ConfigErrorsFound = false;
+        m_op.inform(QStringLiteral("Конфигурация контроллера исправлена."));
+    } else {
+        m_op.inform(QStringLiteral("Конфигурация записана!"));
+    }
+    if (repair && hooks.configurationRead)
+        hooks.configurationRead(); // the pages show the repaired dates
+}
+
+void ExchangeCycle::toArdax(TPribor &device)
+{
+    switch (m_modbus.ToArdax(device.VarConfig.MB_Address)) {
+    case ModbusLink::Switch::Done:
+        m_project.params().BaudRateCurrent = QStringLiteral("9600");
+        m_project.params().ProtocolAndFormatCurrent = kArdaxFormat;
+        m_op.inform(QStringLiteral("Прибор переведен на протокол \"АРДАКС\"."));
+        break;
+    case ModbusLink::Switch::NoAnswer:
+    case ModbusLink::Switch::OtherAnswer: // an exception answer: retrying every cycle would say nothing
+        m_op.inform(QStringLiteral("Переход не выполнен! Попробуйте вручную устнановить\r\nпротокол \"АРДАКС\" в ветке \"Связь\"!"));
+        break;
+    }
+}
+
+void ExchangeCycle::toModbus(TPribor &device)
+{
+    if (!m_ardax.WriteDeviceMemory(4, QByteArray(1, char(0x55)))) {
+        m_op.inform(QStringLiteral("     Ошибка перехода!     "));
+        return;
+    }
+    m_ctx.pause();
+    if (!m_ardax.RestartDevice()) {
+        m_op.inform(QStringLiteral("Сброс не выполнен! Произведите сброс прибора вручную!"));
+        return;
+    }
+    MB_ParamsToProject(m_project.params(), device.FParamsPrib, device.VarConfig);
+    m_op.inform(QStringLiteral("Прибор переведен на протокол ModBus.\r\nПараметры связи с прибором помещены в ветку "
+                               "\"Связь\".\r\nСохраните файл проекта для сохранения параметров связи."));
+}
+
+TPribor *adoptMark(Project &project)
+{
+    TParamsProject &p = project.params();
+    if (p.LocationMark == 0 || !project.DefineCurrentPribTree(p.LocationMark))
+        return nullptr;
+    TPribor *marked = project.CurrentPribor();
+    const TParamsPrib &rec = *marked->FParamsPrib;
+    marked->VarConfig.AddressArdax = rec.AddressArdax;
+    marked->VarConfig.MB_Address = rec.MBAddress;
+    marked->VarConfig.MB_Params = rec.MBParams;
+    if (tags::decode(p.LocationMark).kind == tags::Kind::Single) {
+        p.BaudRateCurrent = rec.BaudRate;
+        p.ProtocolAndFormatCurrent = rec.ProtocolAndFormat;
+    }
+    return marked;
+}
+
+QString mbParamsBaud(quint8 mbParams)
+{
+    static const char *const bauds[] = {"4800", "9600", "19200", "38400"};
+    return QString::fromLatin1(bauds[mbParams & 3]);
+}
+
+QString mbParamsFormat(quint8 mbParams)
+{
+    static const char *const frames[] = {"MODBUS RTU 8N1", "MODBUS RTU 8O1", "MODBUS RTU 8E1", "MODBUS RTU 8N2"};
+    return QString::fromLatin1(frames[(mbParams >> 4) & 3]);
+}
+
+void MB_ParamsToProject(TParamsProject &project, TParamsPrib *marked, const TVarConf &image)
+{
+    const QString baud = mbParamsBaud(image.MB_Params), format = mbParamsFormat(image.MB_Params);
+    const auto kind = tags::decode(project.LocationMark).kind;
+    if (kind == tags::Kind::Single) {
+        project.BaudRateCurrent = baud;
+        project.ProtocolAndFormatCurrent = format;
+    }
+    if (!marked)
+        return;
+    marked->MBAddress = image.MB_Address;
+    if (kind == tags::Kind::Single) {
+        marked->BaudRate = baud;
+        marked->ProtocolAndFormat = format;
+        marked->MBParams = quint8((marked->MBParams & 0x7F) | (image.MB_Params & 0x80));
+    } else {
+        marked->MBParams = image.MB_Params;
+    }
+}
+
+} // namespace kelvo

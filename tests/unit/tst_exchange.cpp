@@ -1,0 +1,447 @@
+#include "TestSupport.h"
+#include "SimBus.h"
+#include "SimLine.h"
+#include "SimModbusDevice.h"
+#include "SimZelvar.h"
+#include "config/ConfigPacking.h"
+#include "devices/SpaceVar.h"
+#include "exchange/DeviceTasks.h"
+#include "exchange/ExchangeCycle.h"
+#include "link/LineParams.h"
+#include "link/LinkContext.h"
+#include "link/Monitor.h"
+#include "project/Pribor.h"
+#include "project/Project.h"
+#include "settings/ConnectSettings.h"
+
+#include <QTest>
+
+using namespace kelvo;
+using namespace kelvo::sim;
+
+namespace {
+
+// The simulated line as the cycle's port; it can refuse to open.
+class SimPort : public PortControl
+{
+public:
+    explicit SimPort(SimLine &line) : m_line(line) {}
+    Line *line() override { return &m_line; }
+    bool isOpen() const override { return m_open; }
+    bool open() override { return m_open = openable; }
+    bool setupArdax() override
+    {
+        setups << QStringLiteral("ARDAX");
+        return true;
+    }
+    bool setupModbus(const LineParams &p) override
+    {
+        setups << QStringLiteral("MODBUS %1 %2").arg(p.baudRate).arg(p.parity);
+        return true;
+    }
+    void close() override { m_open = false; }
+
+    bool openable = true;
+    QStringList setups;
+
+private:
+    SimLine &m_line;
+    bool m_open = false;
+};
+
+// A project with one marked device of the given type on a simulated line.
+struct Rig
+{
+    SimBus bus;
+    SimLine line{bus};
+    SimPort port{line};
+    test::FakeClock clock;
+    Monitor monitor;
+    LinkContext ctx{monitor, clock};
+    test::ScriptedOperator op;
+    Project project{op};
+    DeviceTasks tasks;
+    ConnectSettings connect;
+    ExchangeCycle cycle{project, ctx, port, op, tasks, connect};
+    SimZelvar *zelvar = nullptr;
+    QStringList monitorLines;
+
+    explicit Rig(const QString &type = TSpaceVar::kZelvar)
+    {
+        bus.now = [this] { return clock.now; };
+        auto z = std::make_unique<SimZelvar>(127);
+        zelvar = z.get();
+        bus.add(std::move(z));
+        project.InitParPrj(devicetypes::byName(type));
+        project.AddVirtPrib();
+        project.addSingleDevice(devicetypes::byName(type));
+        project.params().LocationMark = 1380;
+        adoptMark(project);
+        monitor.setOn(true);
+        monitor.setEcho([this](const QString &l) { monitorLines << l; });
+        cycle.hooks.stopExchange = [this] {
+            project.params().LocationMark = 0;
+            cycle.LinkConnected = false;
+            cycle.cancel(QStringLiteral("All"));
+        };
+    }
+    TVarConf &image() { return project.CurrentPribor()->VarConfig; }
+    QByteArray memory() const { return zelvar->bank0.left(TVarConf::kMemorySize); }
+    int writesAt(quint32 address) const
+    {
+        int n = 0;
+        for (const auto &w : zelvar->memoryWrites)
+            n += w.address == address;
+        return n;
+    }
+};
+
+} // namespace
+
+class TstExchange : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void identifiesTheController();
+    void refusesWhatCannotBeMarked_data();
+    void refusesWhatCannotBeMarked();
+    void configurationVersionQuestions_data();
+    void configurationVersionQuestions();
+    void readThenWriteInOneCycle();
+    void readFindsBrokenDatesAndRepairs();
+    void failuresReported();
+    void modbusIdentification_data();
+    void modbusIdentification();
+    void protocolSwitches();
+    void resets();
+    void noMarkNoCycle();
+    void mbParamsBits();
+};
+
+void TstExchange::identifiesTheController()
+{
+    Rig r;
+    r.cycle.tick();
+    QVERIFY(r.cycle.LinkConnected);
+    QCOMPARE(r.cycle.versionTexts(), QStringLiteral("Zelvar вер.2,01:3(4), панель вер. 1,05(2), конфигурация вер. 2,00"));
+    QVERIFY(r.cycle.ZelvarWarning); // the simulated controller starts with a notice pending
+    QVERIFY(r.op.messages.isEmpty());
+    QVERIFY(r.op.questions.isEmpty());
+    QCOMPARE(r.port.setups, QStringList{QStringLiteral("ARDAX")});
+    QCOMPARE(r.cycle.errorTotal(), 0);
+    QCOMPARE(r.monitorLines.filter(u"СЕАНСА"_qs),
+             (QStringList{u"<<< НАЧАЛО СЕАНСА СВЯЗИ>>>"_qs, u"<<< КОНЕЦ СЕАНСА СВЯЗИ  >>>>"_qs}));
+    QVERIFY(r.monitorLines.filter(u"Общее время: "_qs).size() == 1);
+    QVERIFY(r.monitorLines.filter(u"Задержка: "_qs).size() >= 5);
+    QCOMPARE(int(r.image().CfgVersion), 200);
+
+    // The notice was acknowledged: the next cycle clears the warning.
+    r.cycle.tick();
+    QVERIFY(!r.cycle.ZelvarWarning);
+    QVERIFY(r.cycle.LinkConnected);
+    QCOMPARE(r.port.setups.size(), 2); // the line is set up at every cycle
+}
+
+void TstExchange::refusesWhatCannotBeMarked_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("version 2.00") << 32 << 200 << u"Версия обнаруженного прибора Зельвар ниже 2.01! Установить метку невозможно."_qs;
+    QTest::newRow("another type") << 33 << 201 << u"Обнаруженный прибор на линии не является Зельвар! Установить метку невозможно."_qs;
+}
+
+void TstExchange::refusesWhatCannotBeMarked()
+{
+    QFETCH(int, type);
+    QFETCH(int, version);
+    QFETCH(QString, message);
+    Rig r;
+    r.zelvar->type = quint8(type);
+    r.zelvar->version = quint16(version);
+    r.tasks.ReadConfig = true;
+    r.cycle.tick();
+    QCOMPARE(r.op.messages, QStringList{message});
+    QCOMPARE(r.project.params().LocationMark, 0);
+    QVERIFY(!r.cycle.LinkConnected);
+    QVERIFY(!r.tasks.ReadConfig); // the mark off cancels the tasks
+    QVERIFY(r.zelvar->memoryWrites.isEmpty());
+}
+
+void TstExchange::configurationVersionQuestions_data()
+{
+    QTest::addColumn<QList<Answer>>("answers");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("yes, yes") << QList<Answer>{Answer::Yes, Answer::Yes} << true;
+    QTest::newRow("yes, no") << QList<Answer>{Answer::Yes, Answer::No} << false;
+    QTest::newRow("no") << QList<Answer>{Answer::No} << false;
+}
+
+void TstExchange::configurationVersionQuestions()
+{
+    QFETCH(QList<Answer>, answers);
+    QFETCH(bool, written);
+    Rig r;
+    r.zelvar->bank0[1192] = char(150);
+    r.op.answers.assign(answers.begin(), answers.end());
+    r.cycle.tick();
+    QCOMPARE(r.cycle.VersionText3, QStringLiteral(", конфигурация вер. 1,50"));
+    QCOMPARE(r.op.questions.size(), answers.size());
+    QVERIFY(r.op.questions[0].startsWith(u"Параметры конфигурации в Зельвар не соответствуют заданным!\r"_qs));
+    if (answers.size() > 1)
+        QVERIFY(r.op.questions[1].startsWith(u"ВНИМАНИЕ!!!\r"_qs));
+    QCOMPARE(r.writesAt(1192), written ? 3 : 0);
+    QCOMPARE(r.op.messages, written ? QStringList{u"Конфигурация записана!"_qs} : QStringList{});
+    QCOMPARE(r.cycle.ConfigVersionDeclined, !written);
+    // Declined: not asked again. Written: the version now matches.
+    r.cycle.tick();
+    QCOMPARE(r.op.questions.size(), answers.size());
+    QCOMPARE(r.cycle.VersionText3, written ? u", конфигурация вер. 2,00"_qs : u", конфигурация вер. 1,50"_qs);
+
+    // A read asked for a foreign version asks again, whatever was declined.
+    if (!written) {
+        r.tasks.ReadConfig = true;
+        r.cycle.tick();
+        QCOMPARE(r.op.questions.size(), answers.size() + 1);
+        QVERIFY(!r.tasks.ReadConfig);
+        QCOMPARE(r.writesAt(1192), 0);
+    }
+}
+
+void TstExchange::readThenWriteInOneCycle()
+{
+    Rig r;
+    r.cycle.tick();
+    const int before = int(r.zelvar->received.size());
+    // Two tasks raised between cycles: both run in the next one, read first.
+    r.tasks.WriteConfig = true;
+    r.tasks.ReadConfig = true;
+    r.image().InitialParamsEEPROM();
+    r.cycle.tick();
+    QVERIFY(!r.tasks.ReadConfig && !r.tasks.WriteConfig);
+    QCOMPARE(r.op.messages, QStringList{u"Конфигурация записана!"_qs});
+    const QList<QByteArray> requests = r.zelvar->received.mid(before);
+    int firstWrite = -1, lastRead = -1;
+    for (int i = 0; i < requests.size(); ++i) {
+        const quint8 code = quint8(requests[i][3]);
+        if (code == 0x41 && firstWrite < 0) // memory write
+            firstWrite = i;
+        if (code == 0x43) // memory read
+            lastRead = i;
+    }
+    QVERIFY(firstWrite > 0);
+    QVERIFY2(lastRead < firstWrite, "the read came after the write started");
+    // What was read is what was written back: the device's memory is unchanged
+    // where the record holds it.
+    const QByteArray image = configpacking::memoryImage(r.image());
+    QCOMPARE(r.memory().mid(66, 1192 - 66), image.mid(66, 1192 - 66).replace(443 - 66, 1, r.memory().mid(443, 1)));
+}
+
+void TstExchange::readFindsBrokenDatesAndRepairs()
+{
+    Rig r;
+    r.zelvar->bank0[318 + 3] = 30, r.zelvar->bank0[318 + 4] = 2; // summer begins on 30 February
+    r.zelvar->bank0[334] = 25;                                   // night at 25 o'clock
+    r.tasks.ReadConfig = true;
+    r.op.answers = {Answer::Yes};
+    r.cycle.tick();
+    QCOMPARE(r.op.questions, QStringList{u"Конфигурация контроллера содержит ошибки.\rИсправить ошибки сейчас?"_qs});
+    QCOMPARE(r.op.messages,
+             (QStringList{u"     Конфигурация прочитана!     "_qs, u"Конфигурация контроллера исправлена."_qs}));
+    QCOMPARE(int(r.zelvar->bank0[318 + 3]), 3);
+    QCOMPARE(int(r.zelvar->bank0[318 + 4]), 5);
+    QCOMPARE(int(r.zelvar->bank0[334]), 19);
+    QVERIFY(!r.cycle.ConfigErrorsFound);
+
+    // A repair write that fails says so, and the errors stay to be repaired.
+    Rig s;
+    s.zelvar->bank0[318 + 3] = 30, s.zelvar->bank0[318 + 4] = 2;
+    s.tasks.ReadConfig = true;
+    s.op.answers = {Answer::Yes};
+    s.bus.addFault({.kind = Fault::Silence, .code = 0x41}); // memory writes go unanswered
+    s.cycle.tick();
+    QCOMPARE(s.op.messages, (QStringList{u"     Конфигурация прочитана!     "_qs, u"Ошибка записи конфигурации!"_qs}));
+    QVERIFY(s.cycle.ConfigErrorsFound);
+}
+
+void TstExchange::failuresReported()
+{
+    {
+        // Silent while reading: four attempts a block, one message.
+        Rig r;
+        r.cycle.tick();
+        r.bus.addFault({.kind = Fault::FailRange, .from = 3, .to = 1191});
+        r.tasks.ReadConfig = true;
+        r.cycle.tick();
+        QCOMPARE(r.op.messages, QStringList{u"     Ошибка чтения конфигурации!     "_qs});
+        QVERIFY(r.cycle.LinkConnected);
+    }
+    {
+        // A silent line: not connected, the error total grows, nothing said.
+        Rig r;
+        r.bus.addFault({Fault::Silence});
+        r.tasks.ReadConfig = true;
+        r.cycle.tick();
+        QVERIFY(!r.cycle.LinkConnected);
+        QVERIFY(r.cycle.errorTotal() >= 1);
+        QVERIFY(r.op.messages.isEmpty());
+        QVERIFY(r.tasks.ReadConfig); // kept for when the device answers
+        int reported = -1;
+        r.cycle.hooks.errorTotal = [&](int n) { reported = n; };
+        r.cycle.tick();
+        QCOMPARE(reported, r.cycle.errorTotal());
+    }
+    {
+        // A port that cannot be opened switches the exchange off.
+        Rig r;
+        r.port.openable = false;
+        r.cycle.tick();
+        QCOMPARE(r.project.params().LocationMark, 0);
+        QVERIFY(r.zelvar->received.isEmpty());
+    }
+}
+
+void TstExchange::modbusIdentification_data()
+{
+    QTest::addColumn<QString>("markedType");
+    QTest::addColumn<QString>("onLine"); // what answers at the marked device's Modbus address
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<QString>("texts");
+    QTest::newRow("Dorvik") << TSpaceVar::kDorvik << u"Dorvik"_qs << true << u"Dorvik вер. 1,05"_qs;
+    QTest::newRow("Ferrel") << TSpaceVar::kFerrel << u"Ferrel"_qs << true << u"Ferrelv100 вер. 1,03"_qs;
+    QTest::newRow("Zelvar marked, Dorvik answers") << TSpaceVar::kZelvar << u"Dorvik"_qs << true << u"Dorvik вер. 1,05"_qs;
+    QTest::newRow("Zelvar over Modbus") << TSpaceVar::kZelvar << u"Zelvar"_qs << true
+                                        << u"Zelvar вер.2,01 ,панель вер. 1,05"_qs;
+    QTest::newRow("nobody") << TSpaceVar::kDorvik << QString() << false << QString();
+}
+
+void TstExchange::modbusIdentification()
+{
+    QFETCH(QString, markedType);
+    QFETCH(QString, onLine);
+    QFETCH(bool, connected);
+    QFETCH(QString, texts);
+    Rig r(markedType);
+    TParamsProject &p = r.project.params();
+    p.ProtocolAndFormatCurrent = QStringLiteral("MODBUS RTU 8N1");
+    p.BaudRateCurrent = QStringLiteral("19200");
+    const quint8 unit = r.image().MB_Address;
+    if (onLine == u"Zelvar"_qs) {
+        r.zelvar->bank0[5] = char(unit);
+        r.zelvar->modbusMode = true;
+    } else if (!onLine.isEmpty()) {
+        r.bus.add(std::make_unique<SimModbusDevice>(
+            onLine == u"Dorvik"_qs ? SimModbusDevice::Model::Dorvik : SimModbusDevice::Model::Ferrel, unit));
+    }
+    r.cycle.tick();
+    QCOMPARE(r.port.setups, QStringList{u"MODBUS 19200 0"_qs});
+    QCOMPARE(r.cycle.LinkConnected, connected);
+    QCOMPARE(r.cycle.versionTexts(), texts);
+    QCOMPARE(r.cycle.identificationsCompleted, connected ? 1 : 0);
+}
+
+void TstExchange::protocolSwitches()
+{
+    Rig r;
+    // To Modbus: the switch byte, a restart, the controller's Modbus line
+    // becomes the project's.
+    r.zelvar->bank0[3] = char(0xA2); // 19200, 8E1, ord_mant
+    r.zelvar->bank0[5] = char(33);
+    r.image().MB_Params = 0xA2;
+    r.image().MB_Address = 33;
+    r.cycle.tick();
+    r.tasks.ToModbus = true;
+    r.cycle.tick();
+    QCOMPARE(r.op.messages.last(),
+             u"Прибор переведен на протокол ModBus.\r\nПараметры связи с прибором помещены в ветку \"Связь\".\r\n"
+             "Сохраните файл проекта для сохранения параметров связи."_qs);
+    QVERIFY(r.zelvar->modbusMode);
+    const TParamsProject &p = r.project.params();
+    QCOMPARE(p.ProtocolAndFormatCurrent, u"MODBUS RTU 8E1"_qs);
+    QCOMPARE(p.BaudRateCurrent, u"19200"_qs);
+    QCOMPARE(int(p.FSingle[0]->MBAddress), 33);
+    QCOMPARE(p.FSingle[0]->ProtocolAndFormat, u"MODBUS RTU 8E1"_qs);
+
+    // The next cycle identifies over Modbus; back to Ardax from there.
+    r.cycle.tick();
+    QVERIFY(r.cycle.LinkConnected);
+    QCOMPARE(r.port.setups.last(), u"MODBUS 19200 2"_qs);
+    r.tasks.ToArdax = true;
+    r.cycle.tick();
+    QCOMPARE(r.op.messages.last(), u"Прибор переведен на протокол \"АРДАКС\"."_qs);
+    QCOMPARE(p.ProtocolAndFormatCurrent, kArdaxFormat);
+    QVERIFY(!r.zelvar->modbusMode);
+    r.cycle.tick();
+    QCOMPARE(r.port.setups.last(), u"ARDAX"_qs);
+    QVERIFY(r.cycle.LinkConnected);
+
+    // An exception answer to the switch is reported once and the task cleared.
+    Rig d(TSpaceVar::kDorvik);
+    d.project.params().ProtocolAndFormatCurrent = QStringLiteral("MODBUS RTU 8N1");
+    d.bus.add(std::make_unique<SimModbusDevice>(SimModbusDevice::Model::Dorvik, d.image().MB_Address));
+    d.bus.addFault({.kind = Fault::ModbusException, .code = 6});
+    d.tasks.ToArdax = true;
+    d.cycle.tick();
+    QCOMPARE(d.op.messages, QStringList{u"Переход не выполнен! Попробуйте вручную устнановить\r\nпротокол \"АРДАКС\" в ветке \"Связь\"!"_qs});
+    QVERIFY(!d.tasks.ToArdax);
+}
+
+void TstExchange::resets()
+{
+    Rig r;
+    r.tasks.ResetArdax = true;
+    r.cycle.tick();
+    QCOMPARE(r.op.messages, QStringList{u"     Сброс выполнен!     "_qs});
+
+    Rig d(TSpaceVar::kDorvik);
+    d.project.params().ProtocolAndFormatCurrent = QStringLiteral("MODBUS RTU 8N1");
+    auto dev = std::make_unique<SimModbusDevice>(SimModbusDevice::Model::Dorvik, d.image().MB_Address);
+    SimModbusDevice *dorvik = dev.get();
+    d.bus.add(std::move(dev));
+    d.tasks.ResetModbus = true;
+    d.cycle.tick();
+    QCOMPARE(d.op.messages, QStringList{u"Сброс выполнен!"_qs});
+    QCOMPARE(dorvik->restarts, 1);
+    d.bus.addFault({.kind = Fault::Silence, .code = 6});
+    d.tasks.ResetModbus = true;
+    d.cycle.tick();
+    QCOMPARE(d.op.messages.last(), u"Сброс не выполнен!"_qs);
+}
+
+void TstExchange::noMarkNoCycle()
+{
+    Rig r;
+    r.cycle.tick();
+    QVERIFY(r.port.isOpen());
+    r.project.params().LocationMark = 0;
+    r.cycle.tick();
+    QVERIFY(!r.port.isOpen());
+    QCOMPARE(r.monitorLines.filter(u"СЕАНСА"_qs).size(), 2); // only the first cycle ran
+
+    // The driver link is not part of this build: said once, and the mark goes.
+    Rig d;
+    d.connect.accessPoint = QStringLiteral("DRIVER");
+    d.cycle.tick();
+    QCOMPARE(d.op.messages.size(), 1);
+    QCOMPARE(d.project.params().LocationMark, 0);
+}
+
+void TstExchange::mbParamsBits()
+{
+    const struct
+    {
+        quint8 bits;
+        const char *baud, *format;
+    } cases[] = {{0x00, "4800", "MODBUS RTU 8N1"},
+                 {0x91, "9600", "MODBUS RTU 8O1"},
+                 {0xA2, "19200", "MODBUS RTU 8E1"},
+                 {0x3F, "38400", "MODBUS RTU 8N2"}};
+    for (const auto &c : cases) {
+        QCOMPARE(mbParamsBaud(c.bits), QString::fromLatin1(c.baud));
+        QCOMPARE(mbParamsFormat(c.bits), QString::fromLatin1(c.format));
+    }
+}
+
+QTEST_GUILESS_MAIN(TstExchange)
+#include "tst_exchange.moc"

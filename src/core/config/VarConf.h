@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 #include <array>
@@ -158,5 +159,14 @@ public:
     // Invalid season dates and day/night times back to their defaults.
     void repairDates();
 };
+
+// The controller's Modbus line byte: bits 0-1 the baud rate (4800, 9600,
+// 19200, 38400), bits 4-5 the frame (8N1, 8O1, 8E1, 8N2).
+QString mbParamsBaud(quint8 mbParams);
+QString mbParamsFormat(quint8 mbParams);
+
+// A few lines that tell what a configuration holds, for the configuration
+// window's frame.
+QString describe(const TVarConf &c);
 
 } // namespace kelvo

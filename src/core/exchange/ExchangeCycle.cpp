@@ -388,18 +388,6 @@ TPribor *adoptMark(Project &project)
     return marked;
 }
 
-QString mbParamsBaud(quint8 mbParams)
-{
-    static const char *const bauds[] = {"4800", "9600", "19200", "38400"};
-    return QString::fromLatin1(bauds[mbParams & 3]);
-}
-
-QString mbParamsFormat(quint8 mbParams)
-{
-    static const char *const frames[] = {"MODBUS RTU 8N1", "MODBUS RTU 8O1", "MODBUS RTU 8E1", "MODBUS RTU 8N2"};
-    return QString::fromLatin1(frames[(mbParams >> 4) & 3]);
-}
-
 void MB_ParamsToProject(TParamsProject &project, TParamsPrib *marked, const TVarConf &image)
 {
     const QString baud = mbParamsBaud(image.MB_Params), format = mbParamsFormat(image.MB_Params);

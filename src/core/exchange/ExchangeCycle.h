@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/PortControl.h"
 #include "protocols/ArdaxCommands.h"
 #include "protocols/ArdaxLink.h"
 #include "protocols/ModbusLink.h"
@@ -22,20 +23,6 @@ struct LineParams;
 struct TParamsPrib;
 struct TParamsProject;
 class TVarConf;
-
-// What the cycle needs of the local port: the serial link in the program, an
-// in-process simulated line in tests. Failures are reported by the port itself.
-class PortControl
-{
-public:
-    virtual ~PortControl() = default;
-    virtual Line *line() = 0;
-    virtual bool isOpen() const = 0;
-    virtual bool open() = 0;
-    virtual bool setupArdax() = 0;
-    virtual bool setupModbus(const LineParams &params) = 0;
-    virtual void close() = 0;
-};
 
 // One exchange with the marked device: open and set up the line, identify the
 // device, then carry out the tasks raised since the last cycle, in their fixed
@@ -119,10 +106,6 @@ private:
 // the mark names no device.
 TPribor *adoptMark(Project &project);
 
-// The controller's Modbus line byte: bits 0-1 the baud rate (4800, 9600,
-// 19200, 38400), bits 4-5 the frame (8N1, 8O1, 8E1, 8N2).
-QString mbParamsBaud(quint8 mbParams);
-QString mbParamsFormat(quint8 mbParams);
 // After the switch to Modbus: the controller's Modbus line becomes the
 // project's current line and the marked single device's own settings.
 void MB_ParamsToProject(TParamsProject &project, TParamsPrib *marked, const TVarConf &image);

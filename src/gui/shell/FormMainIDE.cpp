@@ -8,7 +8,10 @@
 #include "link/FormCOMMonitor.h"
 #include "link/FormCommunication.h"
 #include "link/FormCommunicationExtra.h"
+#include "link/LinkContext.h"
 #include "link/Monitor.h"
+#include "link/SerialLink.h"
+#include "link/SerialPortControl.h"
 #include "project/Project.h"
 #include "project/Startup.h"
 #include "project/TreeTags.h"
@@ -32,6 +35,7 @@
 #include <QTreeWidget>
 #include <QToolBar>
 #include <QUrl>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace kelvo {
@@ -97,6 +101,7 @@ TFormMainIDE::TFormMainIDE(const QString &appDir, Operator *op, QWidget *parent)
     connect(m_communicationExtra, &TFormCommunicationExtra::monitorRequested, this, &TFormMainIDE::showMonitor);
     connect(m_communication, &TFormCommunication::portChanged, this, &TFormMainIDE::refresh);
     connect(m_communication, &TFormCommunication::projectEdited, this, &TFormMainIDE::refresh);
+    setupExchange();
 
     m_sysTimer = new QTimer(this);
     m_sysTimer->setInterval(1000);
@@ -161,7 +166,7 @@ void TFormMainIDE::buildToolbars()
     m_visualToggle->setCheckable(true);
     connect(m_visualToggle, &QAction::toggled, this, [this](bool on) {
         // Polling needs the variable tables, which this version does not have yet.
-        m_visualisationRunning = false;
+        m_cycle->VisualisationRunning = false;
         if (on) {
             m_op->inform(QStringLiteral("Просмотр значений переменных станет доступен вместе с таблицами переменных."));
             m_visualToggle->setChecked(false);
@@ -211,7 +216,41 @@ void TFormMainIDE::buildLayout()
         page->setWordWrap(true);
         page->setProperty("mode", QString::fromUtf8(pages[i]));
         m_modePages[size_t(i)] = page;
-        m_modes->addWidget(page);
+        if (i == 0) {
+            // The configuration window's frame: its file menu and what the record holds.
+            m_configPage = new QWidget;
+            m_configPage->setObjectName(QStringLiteral("FCfg"));
+            auto *frame = new QVBoxLayout(m_configPage);
+            auto *menu = new QHBoxLayout;
+            auto *write = new QPushButton(QStringLiteral(" Записать в файл "));
+            write->setObjectName(QStringLiteral("menuWtiteToFile"));
+            auto *read = new QPushButton(QStringLiteral(" Прочитать из файла "));
+            read->setObjectName(QStringLiteral("menuReadFromFile"));
+            menu->addWidget(write);
+            menu->addWidget(read);
+            menu->addStretch();
+            frame->addLayout(menu);
+            frame->addWidget(page, 1);
+            m_configText = page;
+            connect(write, &QPushButton::clicked, this, [this] {
+                if (const TPribor *cur = m_project->CurrentPribor(); cur && cur->FParamsPrib)
+                    saveConfigFileAs(cur->FParamsPrib->BrenchConfig);
+            });
+            connect(read, &QPushButton::clicked, this, [this] {
+                const TPribor *cur = m_project->CurrentPribor();
+                if (!cur || !cur->FParamsPrib)
+                    return;
+                const auto chosen = m_op->askFileName(FileDialog::Open, QStringLiteral(" Прочитать из файла "),
+                                                      QStringLiteral("Файлы конфигурации (*.bin)|*.bin|Все файлы (*.*)|*.*"),
+                                                      cur->FParamsPrib->NameConfig != kNoFile ? cur->FParamsPrib->NameConfig
+                                                                                              : m_project->projectDir());
+                if (chosen)
+                    openConfigFile(cur->FParamsPrib->BrenchConfig, *chosen);
+            });
+            m_modes->addWidget(m_configPage);
+        } else {
+            m_modes->addWidget(page);
+        }
     }
 
     m_tabs = new TWorkFileTabs;
@@ -403,20 +442,10 @@ void TFormMainIDE::applyView()
     // A new mark: the marked device's addresses go to its configuration record.
     if (p.LocationMark != p.LocationMark_Old) {
         p.LocationMark_Old = p.LocationMark;
-        if (TPribor *marked = m_project->DefinePribBrench(p.LocationMark)) {
-            TParamsPrib &rec = *marked->FParamsPrib;
-            TVarConf &image = m_project->CurrentPribor()->VarConfig;
-            image.AddressArdax = rec.AddressArdax;
-            image.MB_Address = rec.MBAddress;
-            image.MB_Params = rec.MBParams;
-            if (tags::decode(p.LocationMark).kind == tags::Kind::Single) {
-                p.BaudRateCurrent = rec.BaudRate;
-                p.ProtocolAndFormatCurrent = rec.ProtocolAndFormat;
-            }
-        }
+        adoptMark(*m_project);
     }
     if (p.LocationMark == 0)
-        m_linkConnected = false;
+        m_cycle->LinkConnected = false;
 
     const TPribor *cur = m_project->CurrentPribor();
     const TSpaceVar *type = cur ? cur->FSpaceVar : nullptr;
@@ -424,10 +453,10 @@ void TFormMainIDE::applyView()
     in.regim = m_ide.regim;
     in.subRegimVis = m_ide.subRegimVis;
     in.marked = p.LocationMark != 0;
-    in.linkConnected = m_linkConnected;
+    in.linkConnected = m_cycle->LinkConnected;
     in.accessPoint = m_connect.accessPoint;
-    in.driverAvailable = m_driverAvailable;
-    in.visualisationRunning = m_visualisationRunning;
+    in.driverAvailable = m_cycle->DriverAvailable;
+    in.visualisationRunning = m_cycle->VisualisationRunning;
     in.currentIsVirtual = !cur || cur->FVirtuals;
     if (type) {
         in.typeName = type->FSVName;
@@ -445,8 +474,8 @@ void TFormMainIDE::applyView()
     in.driverAddress = m_connect.driverAddress();
     in.hostPort = m_connect.hostPort;
     in.driverPortNumber = m_connect.driverPortNumber;
-    in.versionTexts = m_versionTexts;
-    in.zelvarWarning = m_zelvarWarning;
+    in.versionTexts = m_cycle->versionTexts();
+    in.zelvarWarning = m_cycle->ZelvarWarning;
     in.tabCount = m_tabs->count();
     in.activeTabTag = m_tabs->activeTag();
     const int activeDevice = tags::ssPriborFromBranch(in.activeTabTag);
@@ -463,7 +492,7 @@ void TFormMainIDE::applyView()
     in.previousAddressPanel = m_addressPanel;
     m_view = computeViewState(in);
     const ViewState &v = m_view;
-    m_linkConnected = v.linkConnected;
+    m_cycle->LinkConnected = v.linkConnected;
     m_addressPanel = v.panels[1];
 
     for (int i = 0; i < 7; ++i)
@@ -480,9 +509,16 @@ void TFormMainIDE::applyView()
                          : v.window >= ModeWindow::Variables && v.window <= ModeWindow::Graphs         ? m_currentVisualFile
                                                                                                       : kNoFile;
     QLabel *page = m_modePages[size_t(v.window)];
-    page->setText(QStringLiteral("%1\n\nРабочий файл: %2\n\nОкно этого режима ещё не построено в этой версии программы.")
-                      .arg(page->property("mode").toString(), file));
-    m_modes->setCurrentWidget(page);
+    const bool zelvarConfig = v.window == ModeWindow::Configuration && cur && cur->FSpaceVar && cur->FSpaceVar->isZelvar()
+                              && cur->FParamsPrib && cur->FParamsPrib->NameConfig != kNoFile;
+    if (zelvarConfig)
+        page->setText(QStringLiteral("%1\n\nРабочий файл: %2\n\n%3\n\nСтраницы конфигурации появятся в следующих версиях программы.")
+                          .arg(page->property("mode").toString(), cur->FParamsPrib->NameConfig, describe(cur->VarConfig)));
+    else
+        page->setText(QStringLiteral("%1\n\nРабочий файл: %2\n\nОкно этого режима ещё не построено в этой версии программы.")
+                          .arg(page->property("mode").toString(), file));
+    m_configPage->setEnabled(zelvarConfig);
+    m_modes->setCurrentIndex(int(v.window));
 
     for (int i = 0; i < int(SideButton::Count); ++i) {
         m_side[size_t(i)]->setEnabled(v.sideEnabled[size_t(i)]);
@@ -495,7 +531,7 @@ void TFormMainIDE::applyView()
     m_filterEvents->setEnabled(v.filterEventsMenu);
     m_fileBar->setEnabled(v.fileToolbar);
     if (v.stopVisualisation) {
-        m_visualisationRunning = false;
+        m_cycle->VisualisationRunning = false;
         m_visualToggle->setChecked(false);
     }
     m_visualToggle->setEnabled(v.visualToggle);
@@ -507,12 +543,14 @@ void TFormMainIDE::applyView()
     m_tabs->setLabel(v.workFileLabel, v.saveButtonVisible);
 
     m_service.Connect = v.linkConnected;
-    m_service.VisualisationEnabled = m_visualisationRunning;
+    m_service.VisualisationEnabled = m_cycle->VisualisationRunning;
     m_service.currentTypeName = in.typeName;
     m_service.currentHasConfigTab = in.currentHasConfigTab;
     if (QTreeWidgetItem *root = m_tree->itemWithTag(tags::kRoot))
         root->setText(0, fileNamePart(p.ProjectName));
     keepTabAllowed();
+
+    p.Alarm_WorkFileChange = workFilesChanged();
 
     // Whether the project differs from its file, for the tree's red root.
     const quint8 before = p.Alarm_NameProject;
@@ -523,7 +561,7 @@ void TFormMainIDE::applyView()
 
 void TFormMainIDE::runningTextTick()
 {
-    if (!m_linkConnected)
+    if (!m_cycle->LinkConnected)
         return;
     // Sixteen frames, then one tick that keeps the last.
     if (m_runningFrame < 16)
@@ -535,8 +573,8 @@ void TFormMainIDE::runningTextTick()
 void TFormMainIDE::StopExchange()
 {
     m_project->params().LocationMark = 0;
-    m_linkConnected = false;
-    m_tasks.cancel(QStringLiteral("All"), m_visualisationRunning);
+    m_cycle->LinkConnected = false;
+    m_cycle->cancel(QStringLiteral("All"));
     m_tree->DrawTreeView();
 }
 
@@ -555,13 +593,19 @@ void TFormMainIDE::showMonitor()
 
 void TFormMainIDE::closeEvent(QCloseEvent *event)
 {
+    if (m_cycle->running()) {
+        // The exchange ends first; the window closes after it.
+        m_closeAfterCycle = true;
+        event->ignore();
+        return;
+    }
     if (!m_closing) {
-        if (m_visualisationRunning) {
+        if (m_cycle->VisualisationRunning) {
             if (m_op->ask(QStringLiteral("Запущен процесс визуализации!. \r\nДля закрытия программы необходимо остановить процесс.\r\n"
                                          "Остановить и закрыть?"))
                 == Answer::Yes) {
                 m_visualToggle->setChecked(false);
-                m_visualisationRunning = false;
+                m_cycle->VisualisationRunning = false;
             } else {
                 event->ignore();
                 return;
@@ -577,6 +621,8 @@ void TFormMainIDE::closeEvent(QCloseEvent *event)
         }
     }
     m_closing = true;
+    m_taskTimer->stop();
+    m_port->close();
     storeSettings();
     event->accept();
 }

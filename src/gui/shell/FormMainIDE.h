@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/DeviceTasks.h"
+#include "exchange/ExchangeCycle.h"
 #include "link/PortMap.h"
 #include "project/PrjTree.h"
 #include "settings/ConnectSettings.h"
@@ -26,7 +27,10 @@ class QToolBar;
 namespace kelvo {
 
 class GuiOperator;
+class LinkContext;
 class Monitor;
+class SerialLink;
+class SerialPortControl;
 class Operator;
 class Project;
 class TFormAbout;
@@ -36,6 +40,7 @@ class TFormCommunicationExtra;
 class TFormInfo;
 class TFormParamVisual;
 class TWorkFileTabs;
+class TPribor;
 struct TParamsPrib;
 
 // The main window: the frame of the whole program. It restores the settings
@@ -64,9 +69,12 @@ public:
     QString logText() const;
     const ViewState &viewState() const { return m_view; }
     QString statusPanel(int i) const;
-    bool linkConnected() const { return m_linkConnected; }
-    void setLinkConnected(bool on) { m_linkConnected = on; }
-    bool visualisationRunning() const { return m_visualisationRunning; }
+    bool linkConnected() const { return m_cycle->LinkConnected; }
+    void setLinkConnected(bool on) { m_cycle->LinkConnected = on; }
+    bool visualisationRunning() const { return m_cycle->VisualisationRunning; }
+    ExchangeCycle &exchange() { return *m_cycle; }
+    QTimer &taskTimer() { return *m_taskTimer; }
+    QString configurationPageText() const;
 
     void logAction(const QString &action, const QString &path = QString());
     bool startupPending() const { return m_startupPending; }
@@ -96,6 +104,11 @@ public:
     void showCommunication(int treeTag = 1);
     void showMonitor();
     void setMode(int regim, int subRegimVis = -1);
+    // Zelvar configuration files of the device with configuration tag `tag`.
+    bool openConfigFile(int tag, const QString &path);
+    bool saveConfigFile(int tag, const QString &path);
+    void saveConfigFileAs(int tag);
+    void Create_File_Config(int tag);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -115,6 +128,13 @@ private:
     void attachWorkFile(TParamsPrib &rec, int fileTag, const QString &kind, const QString &path);
     void runningTextTick();
     void redrawTree(bool collapse);
+    void setupExchange();
+    void onTaskTimer();
+    bool refuseWhileExchanging();
+    bool isZelvarConfigTag(int tag) const;
+    TPribor *deviceOfTag(int tag) const;
+    bool workFilesChanged() const;
+    void showConfiguration();
 
     QString m_appDir;
     std::unique_ptr<GuiOperator> m_ownOperator;
@@ -126,16 +146,17 @@ private:
     ConnectSettings m_connect;
     FormGeometry m_geometry;
     DeviceTasks m_tasks;
+    std::unique_ptr<SerialLink> m_serial;
+    std::unique_ptr<SerialPortControl> m_port;
+    std::unique_ptr<LinkContext> m_link;
+    std::unique_ptr<ExchangeCycle> m_cycle;
+    QTimer *m_taskTimer = nullptr;
+    bool m_closeAfterCycle = false;
     TServiceParams m_service;
     ViewState m_view;
     bool m_startupPending = true;
     bool m_settingsStored = false;
-    bool m_linkConnected = false;
-    bool m_visualisationRunning = false;
-    bool m_driverAvailable = false;
-    bool m_zelvarWarning = false;
     bool m_closing = false;
-    QString m_versionTexts;
     QString m_addressPanel;
     QString m_currentConfigFile;
     QString m_currentVisualFile;
@@ -150,6 +171,8 @@ private:
     TWorkFileTabs *m_tabs = nullptr;
     QStackedWidget *m_modes = nullptr;
     std::array<QLabel *, 7> m_modePages{};
+    QWidget *m_configPage = nullptr;
+    QLabel *m_configText = nullptr;
     QPlainTextEdit *m_log = nullptr;
     std::array<QLabel *, 8> m_panels{};
     QMenu *m_projectMenu = nullptr;

@@ -33,6 +33,8 @@ qint32 &tabTagOf(TParamsPrib &rec, tags::Node node)
 
 void TFormMainIDE::CreateFileProjectClick()
 {
+    if (refuseWhileExchanging())
+        return;
     if (!projectcommands::askToSaveBeforeReplacing(*m_project, *m_op, m_project->params().Alarm_WorkFileChange))
         return;
     closeAllTabs();
@@ -52,6 +54,8 @@ void TFormMainIDE::CreateFileProjectClick()
 
 void TFormMainIDE::OpenProjectClick()
 {
+    if (refuseWhileExchanging())
+        return;
     if (!projectcommands::askToSaveBeforeReplacing(*m_project, *m_op, m_project->params().Alarm_WorkFileChange))
         return;
     const auto chosen = m_op->askFileName(FileDialog::Open, QStringLiteral("Открыть проект"), kProjectFilter, m_project->projectDir());
@@ -93,11 +97,16 @@ void TFormMainIDE::SaveProjectAsClick()
 
 bool TFormMainIDE::saveAll()
 {
-    // The work files of this version (configuration images, tables,
-    // visualisation files) are not edited yet, so the project is all there is.
-    const bool ok = projectcommands::saveProject(*m_project, *m_op);
+    bool ok = projectcommands::saveProject(*m_project, *m_op);
     if (ok)
         logAction(startuptexts::kSaved, m_project->params().ProjectName);
+    // The controllers' configurations of the open tabs, each to its file;
+    // configuration tables and visualisation files are not edited yet.
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        const int tag = m_tabs->tagAt(i);
+        if (isZelvarConfigTag(tag))
+            ok = saveConfigFile(tag, deviceOfTag(tag)->FParamsPrib->NameConfig) && ok;
+    }
     refresh();
     return ok;
 }
@@ -140,6 +149,8 @@ void TFormMainIDE::addSingleDevice(int typeIndex)
 
 void TFormMainIDE::deleteDevice(int deviceTag)
 {
+    if (refuseWhileExchanging())
+        return;
     TParamsPrib *rec = tags::recordOf(m_project->params(), deviceTag);
     if (!rec)
         return;
@@ -170,6 +181,15 @@ void TFormMainIDE::ReadConfFromPrib(int configTag)
         return;
     TParamsPrib &rec = *cur->FParamsPrib;
     const int tag = configTag ? configTag : rec.BrenchConfig;
+    if (rec.BrenchConfigTab != 0 && rec.NameConfig != kNoFile) {
+        const Answer a = m_op->ask(QStringLiteral("При чтении из прибора несохраненные данные будут потеряны!\n\rСохранить файл ")
+                                       + fileNamePart(rec.NameConfig) + QStringLiteral("?"),
+                                   true);
+        if (a == Answer::Cancel)
+            return;
+        if (a == Answer::Yes && isZelvarConfigTag(rec.BrenchConfigTab) && !saveConfigFile(rec.BrenchConfigTab, rec.NameConfig))
+            return;
+    }
     if (rec.NameConfig == kNoFile)
         rec.NameConfig = m_project->projectDir() + workFileName(QStringLiteral("Конф_"), rec.NamePrib, QStringLiteral(".bin"));
     m_tasks.ReadConfig = true;
@@ -236,6 +256,17 @@ void TFormMainIDE::onTreeCommand(const PopupItem &item)
         m_tree->DrawTreeView();
         m_tree->ExpandNode(item.tag);
         refresh();
+    } else if (rec && isZelvarConfigTag(item.tag) && c == QLatin1String("OpenConfig")) {
+        m_project->DefineCurrentPribTree(item.tag);
+        const auto chosen = m_op->askFileName(FileDialog::Open, QStringLiteral(" Прочитать из файла "),
+                                              QStringLiteral("Файлы конфигурации (*.bin)|*.bin|Все файлы (*.*)|*.*"),
+                                              rec->NameConfig != kNoFile ? rec->NameConfig : m_project->projectDir());
+        if (chosen)
+            openConfigFile(item.tag, *chosen);
+    } else if (rec && isZelvarConfigTag(item.tag) && c == QLatin1String("SaveConfigAs")) {
+        saveConfigFileAs(item.tag);
+    } else if (rec && isZelvarConfigTag(item.tag) && c == QLatin1String("CreateConfig")) {
+        Create_File_Config(item.tag);
     } else if (rec && (c.startsWith(QLatin1String("Open")) || c.startsWith(QLatin1String("Create")) || c.startsWith(QLatin1String("Save")))) {
         // Choosing a work file attaches its path; its window reads and writes it.
         const tags::Node node = tags::decode(item.tag).node;
@@ -264,6 +295,12 @@ void TFormMainIDE::OpenWorkFile(int tag)
     if (path == kNoFile)
         return;
     m_project->DefineCurrentPribTree(tag);
+    // A controller's configuration comes from its file when there is one; a
+    // new one that was never saved starts from the defaults it holds.
+    if (isZelvarConfigTag(tag) && QFileInfo(path).isFile()) {
+        openConfigFile(tag, path);
+        return;
+    }
     tabTagOf(*rec, node) = tag;
     m_tabs->openTab(tag, path);
     ViewWorkFile(tag);

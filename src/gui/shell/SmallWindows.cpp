@@ -72,6 +72,33 @@ void TFormInfo::start(const QString &caption, const QString &title, int total)
     m_counter = 0;
     m_total = total;
     m_bar->setValue(0);
+    if (!isVisible()) {
+        setWindowModality(Qt::ApplicationModal);
+        show();
+    }
+    raise();
+}
+
+void TFormInfo::detail(const QString &text)
+{
+    setDetail(text);
+    m_detail->repaint();
+}
+
+void TFormInfo::finish()
+{
+    hide();
+    setWindowModality(Qt::NonModal);
+}
+
+QString TFormInfo::title() const
+{
+    return m_title->text();
+}
+
+QString TFormInfo::detailText() const
+{
+    return m_detail->text();
 }
 
 void TFormInfo::setDetail(const QString &detail)
@@ -84,6 +111,7 @@ void TFormInfo::step()
     const int span = m_bar->maximum() - m_bar->minimum();
     m_bar->setValue(m_total > 0 ? span * m_counter / m_total : 0);
     repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     ++m_counter;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/ConfigTransfer.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -23,16 +25,22 @@ private:
 };
 
 // The progress window of long transfers: a title, a bar, a detail line.
-class TFormInfo : public QWidget
+// While it shows, the other windows take no input, so nothing can pull the
+// project from under a transfer; the window itself keeps repainting.
+class TFormInfo : public QWidget, public TransferProgress
 {
     Q_OBJECT
 public:
     explicit TFormInfo(QWidget *parent = nullptr);
-    void start(const QString &caption, const QString &title, int total);
+    void start(const QString &caption, const QString &title, int total) override;
     void setDetail(const QString &detail);
     // Moves the bar to (max - min) x counter / total (a total of 0 gives 0),
     // lets the window repaint, then counts one more step.
-    void step();
+    void step() override;
+    void detail(const QString &text) override;
+    void finish() override;
+    QString title() const;
+    QString detailText() const;
     int position() const;
     static int positionFor(int counter, int total) { return total > 0 ? 100 * counter / total : 0; }
 

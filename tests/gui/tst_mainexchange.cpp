@@ -1,0 +1,136 @@
+#include "TestSupport.h"
+#include "Scenario.h"
+#include "SimBus.h"
+#include "SimPty.h"
+#include "SimZelvar.h"
+#include "config/ConfigPacking.h"
+#include "exchange/DeviceTasks.h"
+#include "link/PortMap.h"
+#include "project/Pribor.h"
+#include "project/Project.h"
+#include "settings/IdeSettings.h"
+#include "shell/FormMainIDE.h"
+#include "shell/SmallWindows.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace kelvo;
+using namespace kelvo::sim;
+
+namespace {
+
+// The main window on the simulated devices: COM1 is a pseudo-terminal served
+// in this process, so the window's own serial link, task timer and exchange
+// cycle do the work.
+struct Bench
+{
+    QTemporaryDir dir;
+    QString appDir = dir.path() + QLatin1Char('/');
+    SimBus bus;
+    SimPtyServer server{bus};
+    SimZelvar *zelvar = nullptr;
+    test::ScriptedOperator op;
+    std::unique_ptr<TFormMainIDE> w;
+
+    Bench()
+    {
+        addDefaultDevices(bus);
+        zelvar = static_cast<SimZelvar *>(bus.find(QStringLiteral("Zelvar")));
+        QString error;
+        if (!server.open(&error))
+            qFatal("no pseudo-terminal: %s", qPrintable(error));
+        IdeSettings s = IdeSettings::defaults(appDir);
+        s.showAbout = false;
+        s.save(appDir);
+        PortMap ports;
+        ports.setPath(1, server.path());
+        ports.save(appDir);
+        w = std::make_unique<TFormMainIDE>(appDir, &op);
+        w->show();
+        QTRY_VERIFY(!w->startupPending());
+    }
+    TPribor &marked() { return *w->project().CurrentPribor(); }
+    QByteArray memory() const { return zelvar->bank0.left(TVarConf::kMemorySize); }
+};
+
+QByteArray blocks(const QByteArray &image)
+{
+    QByteArray out;
+    for (const auto &b : configpacking::readBlocks())
+        out += image.mid(b.address, b.length);
+    return out;
+}
+
+} // namespace
+
+class TstMainExchange : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void markReadSaveWrite();
+};
+
+void TstMainExchange::markReadSaveWrite()
+{
+    Bench b;
+    QCOMPARE(b.w->project().params().FSingle[0]->TypePribStr, QStringLiteral("Zelvarv2.00"));
+    b.op.answers = {Answer::Yes};
+    b.w->projectTree().activate(1380);
+    QCOMPARE(b.w->project().params().LocationMark, 1380);
+    QTRY_VERIFY_WITH_TIMEOUT(b.w->linkConnected(), 10000);
+    QTRY_VERIFY(b.w->statusPanel(3).contains(QStringLiteral("Zelvar вер.2,01")));
+    QVERIFY(b.w->statusPanel(3).contains(QStringLiteral(", конфигурация вер. 2,00")));
+
+    // Read: the record takes the device's configuration.
+    QByteArray device = b.memory();
+    device[346 + 3] = char(0x41); // a setpoint of its own, to tell the read happened
+    b.zelvar->bank0.replace(0, device.size(), device);
+    b.op.answers = {Answer::No}; // the open configuration tab is not saved first
+    b.w->ReadConfFromPrib(0);
+    QVERIFY(b.w->tasks().ReadConfig);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.w->tasks().ReadConfig && !b.w->exchange().running(), 20000);
+    QCOMPARE(b.w->infoWindow().title(), QStringLiteral("Чтение данных из прибора"));
+    QVERIFY(b.w->infoWindow().isHidden());
+    QCOMPARE(b.op.messages, QStringList{});
+    QByteArray expected = device;
+    expected[323] = expected[329] = 0;
+    QCOMPARE(blocks(configpacking::memoryImage(b.marked().VarConfig)).toHex(), blocks(expected).toHex());
+    QVERIFY(b.w->configurationPageText().contains(QStringLiteral("Версия конфигурации в приборе: 2,00")));
+    // Read but not saved: closing would ask.
+    b.w->refresh();
+    QVERIFY(b.w->project().params().Alarm_WorkFileChange);
+
+    // Save it as a file of its own.
+    const QString file = b.dir.filePath(QStringLiteral("site.bin"));
+    b.op.files = {file};
+    b.w->saveConfigFileAs(b.marked().FParamsPrib->BrenchConfig);
+    QCOMPARE(test::readAll(file), configpacking::fileImage(b.marked().VarConfig));
+    QCOMPARE(b.marked().FParamsPrib->NameConfig, file);
+    b.w->refresh();
+    QVERIFY(!b.w->project().params().Alarm_WorkFileChange);
+    QVERIFY(b.w->logText().contains(QStringLiteral("сохранение файла - ") + file));
+
+    // Someone changes the device; writing the file's configuration back restores it.
+    b.zelvar->bank0[346 + 3] = char(0x42);
+    b.zelvar->bank0[1132] = char(0x77);
+    b.w->WriteConfMasterToPribor(0);
+    QTRY_VERIFY_WITH_TIMEOUT(b.op.messages.contains(QStringLiteral("Конфигурация записана!")), 20000);
+    QCOMPARE(b.w->infoWindow().title(), QStringLiteral("Запись данных в прибор"));
+    QCOMPARE(int(quint8(b.zelvar->bank0[346 + 3])), 0x41);
+    QCOMPARE(b.zelvar->bank0[1132], device[1132]);
+
+    // Taking the mark off closes the port and ends the cycles.
+    b.op.answers = {Answer::Yes};
+    b.w->projectTree().activate(1380);
+    QCOMPARE(b.w->project().params().LocationMark, 0);
+    const auto requests = b.zelvar->received.size();
+    QTest::qWait(1500);
+    QCOMPARE(b.zelvar->received.size(), requests);
+    QVERIFY(!b.w->linkConnected());
+}
+
+QTEST_MAIN(TstMainExchange)
+#include "tst_mainexchange.moc"

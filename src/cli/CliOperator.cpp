@@ -24,8 +24,8 @@ void CliOperator::inform(const QString &text)
 
 Answer CliOperator::ask(const QString &text, bool)
 {
-    printErr(text + QStringLiteral(" -> No"));
-    return Answer::No;
+    printErr(text + (yes ? QStringLiteral(" -> Yes") : QStringLiteral(" -> No")));
+    return yes ? Answer::Yes : Answer::No;
 }
 
 } // namespace kelvo

@@ -6,11 +6,13 @@
 
 namespace kelvo {
 
-// Messages go to standard error; questions are printed and answered No,
-// so a script never overwrites or deletes anything it was not told to.
+// Messages go to standard error; questions are printed and answered No
+// (Yes only when the command was given --yes), so a script never overwrites
+// or deletes anything it was not told to.
 class CliOperator : public Operator
 {
 public:
+    bool yes = false;
     void inform(const QString &text) override;
     Answer ask(const QString &text, bool withCancel = false) override;
     const QStringList &messages() const { return m_messages; }

@@ -5,6 +5,7 @@
 #include "ArdaxCli.h"
 #include "SimulateCommand.h"
 #include "ModbusCli.h"
+#include "ConfigCli.h"
 #include "Session.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,8 @@ const Command kCommands[] = {
     {"clock", "read or set a controller's date and time", &cli::clockCommand},
     {"delay", "read a controller's reply delay", &cli::delayCommand},
     {"reset", "restart a controller", &cli::resetCommand},
+    {"read-config", "read a controller's configuration into a file", &cli::readConfigCommand},
+    {"write-config", "write a configuration file to a controller", &cli::writeConfigCommand},
     {"modbus", "one Modbus RTU or ASCII request", &cli::modbusCommand},
     {"simulate", "serve simulated devices on a pseudo-terminal", &cli::simulateCommand},
 };
@@ -38,9 +41,9 @@ QString helpText()
     QString text = QStringLiteral("Kelvo command-line tool: the engine of Kelvo, scriptable.\n\n"
                                   "usage: kelvo-cli COMMAND [ARGS...]\n\ncommands:\n");
     for (const Command &c : kCommands)
-        text += QStringLiteral("  %1  %2\n").arg(QLatin1String(c.name), -10).arg(QLatin1String(c.summary));
+        text += QStringLiteral("  %1  %2\n").arg(QLatin1String(c.name), -12).arg(QLatin1String(c.summary));
     text += QStringLiteral("\n") + cli::projectUsage() + QStringLiteral("\n") + cli::variablesUsage() + QStringLiteral("\n")
-            + cli::lineUsage() + QStringLiteral("\n") + cli::ardaxUsage() + QStringLiteral("\n")
+            + cli::lineUsage() + QStringLiteral("\n") + cli::ardaxUsage() + QStringLiteral("\n") + cli::configUsage() + QStringLiteral("\n")
             + cli::modbusUsage() + QStringLiteral("\n") + cli::simulateUsage() + QStringLiteral("\n") + cli::Session::optionsUsage() + QStringLiteral("\n\n"
             "Exit status: 0 done, 1 the work failed (the reason is printed), 2 bad arguments.");
     return text;

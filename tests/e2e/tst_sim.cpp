@@ -10,6 +10,7 @@
 #include "protocols/ArdaxCommands.h"
 #include "protocols/ArdaxLink.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,6 +83,7 @@ private slots:
     void faultRangeAndCount();
     void scenarioFile();
     void cliAgainstSimulatedController();
+    void cliConfigurationTransfer();
     void realModbusPeers_data();
     void realModbusPeers();
     void mbpollReadsTheDorvik();
@@ -239,6 +241,58 @@ void TstSim::faultRangeAndCount()
     QVERIFY(loadFaults(R"([{"kind": "modbus-exception", "device": 16, "exception": 3}])", bus, nullptr));
     const Reply rep = bus.request(rtuFrame(16, QByteArray::fromHex("03EA610003")));
     QCOMPARE(rep.bytes(), rtuFrame(16, QByteArray::fromHex("8303")));
+}
+
+void TstSim::cliConfigurationTransfer()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("site.bin"));
+    auto cli = [](const QStringList &args) { return test::run(test::cliPath(), args); };
+    {
+        SimProcess sim;
+        QVERIFY(!sim.pty.isEmpty());
+        test::ProcessResult r = cli({u"read-config"_qs, u"--port"_qs, sim.pty, u"--out"_qs, file});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        const QStringList lines = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(1), u"Чтение данных из прибора"_qs);
+        QCOMPARE(lines.filter(u"Запрос 1"_qs).size(), 13);
+        QCOMPARE(QFileInfo(file).size(), 1153);
+        r = cli({u"write-config"_qs, u"--port"_qs, sim.pty, u"--in"_qs, file});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QVERIFY(r.err.contains("Конфигурация записана!"));
+        QCOMPARE(QString::fromUtf8(r.out).split(u'\n').filter(u"Запрос 1"_qs).size(), 12);
+        // Failures: no file, nobody at the address, bad arguments.
+        r = cli({u"write-config"_qs, u"--port"_qs, sim.pty, u"--in"_qs, dir.filePath(u"none.bin"_qs)});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.err.contains("не существует"));
+        r = cli({u"read-config"_qs, u"--port"_qs, sim.pty, u"--address"_qs, u"9"_qs, u"--out"_qs, dir.filePath(u"x.bin"_qs)});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!QFile::exists(dir.filePath(u"x.bin"_qs)));
+        QCOMPARE(cli({u"read-config"_qs, u"--port"_qs, sim.pty}).exitCode, 2);
+    }
+    {
+        // A controller holding a configuration of another version: not read;
+        // written only when the questions are answered with --yes.
+        const QString scenario = dir.filePath(u"old.json"_qs);
+        QVERIFY(test::writeAll(scenario, R"({"devices": [{"type": "Zelvar", "address": 127,
+            "memory": [{"bank": 0, "address": 1192, "hex": "9600"}]}]})"));
+        SimProcess sim({u"--scenario"_qs, scenario});
+        QVERIFY(!sim.pty.isEmpty());
+        test::ProcessResult r = cli({u"read-config"_qs, u"--port"_qs, sim.pty, u"--out"_qs, dir.filePath(u"old.bin"_qs)});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("version 1,50"), r.err.constData());
+        r = cli({u"write-config"_qs, u"--port"_qs, sim.pty, u"--in"_qs, file});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.err.contains("--yes"));
+        r = cli({u"write-config"_qs, u"--port"_qs, sim.pty, u"--in"_qs, file, u"--yes"_qs});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        r = cli({u"read-config"_qs, u"--port"_qs, sim.pty, u"--out"_qs, dir.filePath(u"new.bin"_qs)});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        // What was written reads back, but for the season years, which go to the device as 0.
+        QByteArray written = test::readAll(file);
+        written[271] = written[277] = 0;
+        QCOMPARE(test::readAll(dir.filePath(u"new.bin"_qs)), written);
+    }
 }
 
 void TstSim::scenarioFile()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Kelvo itself: installs what is missing, makes a Release build and starts it.
+# Kelvo on its built-in simulated devices: installs what is missing, makes a
+# Release build and starts it with --demo.
 # Without a display it runs offscreen and saves a picture of the main window.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -11,6 +12,6 @@ cmake --build build-release --target kelvo kelvo-cli
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display available: running Kelvo offscreen and saving its main window to screenshots/main-window.png"
-  QT_QPA_PLATFORM=offscreen exec build-release/bin/kelvo --screenshot screenshots/main-window.png "$@"
+  QT_QPA_PLATFORM=offscreen exec build-release/bin/kelvo --demo --screenshot screenshots/main-window.png "$@"
 fi
-exec build-release/bin/kelvo "$@"
+exec build-release/bin/kelvo --demo "$@"

@@ -27,14 +27,8 @@ struct ArdaxSession
         if (!session.takeOptions(args))
             return 2;
         quint8 address = 127;
-        if (const auto a = takeOption(args, QStringLiteral("--address"))) {
-            const auto n = parseInt(*a);
-            if (!n || *n < 1 || *n > 127) {
-                printErr(QStringLiteral("--address takes 1..127"));
-                return 2;
-            }
-            address = quint8(*n);
-        }
+        if (!takeArdaxAddress(args, address))
+            return 2;
         for (const QString &a : std::as_const(args)) {
             if (a.startsWith(QLatin1String("--"))) {
                 printErr(QStringLiteral("unexpected argument: ") + a);

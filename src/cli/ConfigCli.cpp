@@ -54,15 +54,9 @@ struct ConfigSession
             printErr(QStringLiteral("the configuration travels over Ardax only (--protocol \"ARDAX 8N1\")"));
             return 2;
         }
-        int address = 127;
-        if (const auto a = takeOption(args, QStringLiteral("--address"))) {
-            const auto n = parseInt(*a);
-            if (!n || *n < 1 || *n > 127) {
-                printErr(QStringLiteral("--address takes 1..127"));
-                return 2;
-            }
-            address = *n;
-        }
+        quint8 address = 127;
+        if (!takeArdaxAddress(args, address))
+            return 2;
         const auto f = takeOption(args, fileOption);
         if (!f || f->isEmpty()) {
             printErr(fileOption + QStringLiteral(" FILE.bin is required"));
@@ -86,7 +80,7 @@ struct ConfigSession
         project = std::make_unique<Project>(session.op);
         project->InitParPrj(zelvar);
         project->AddVirtPrib();
-        project->addSingleDevice(zelvar)->AddressArdax = quint8(address);
+        project->addSingleDevice(zelvar)->AddressArdax = address;
         project->params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
         adoptMark(*project);
 

@@ -2,6 +2,7 @@
 
 #include "link/Clock.h"
 #include "link/LineParams.h"
+#include "text/Numbers.h"
 
 namespace kelvo::cli {
 
@@ -18,6 +19,20 @@ std::optional<QString> takeOption(QStringList &args, const QString &option)
 bool takeFlag(QStringList &args, const QString &flag)
 {
     return args.removeAll(flag) > 0;
+}
+
+bool takeArdaxAddress(QStringList &args, quint8 &address)
+{
+    address = 127;
+    if (const auto a = takeOption(args, QStringLiteral("--address"))) {
+        const auto n = parseInt(*a);
+        if (!n || *n < 1 || *n > 127) {
+            printErr(QStringLiteral("--address takes 1..127"));
+            return false;
+        }
+        address = quint8(*n);
+    }
+    return true;
 }
 
 QString Session::optionsUsage()

@@ -37,5 +37,8 @@ struct Session
 // an empty string when the value is missing.
 std::optional<QString> takeOption(QStringList &args, const QString &option);
 bool takeFlag(QStringList &args, const QString &flag);
+// "--address N" of the Ardax commands (1..127, 127 when absent); false after
+// a message when it is malformed.
+bool takeArdaxAddress(QStringList &args, quint8 &address);
 
 } // namespace kelvo::cli

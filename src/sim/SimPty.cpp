@@ -61,7 +61,9 @@ void SimPtyServer::onReadable()
     for (const Reply &r : m_bus.feed(in)) {
         if (log)
             log(QStringLiteral("-> ") + (r.isEmpty() ? QStringLiteral("(no answer)") : QString::fromLatin1(r.bytes().toHex(' ').toUpper())));
-        double at = m_queue.isEmpty() ? nowMs : std::max(nowMs, m_queue.last().atMs);
+        // A paced line also takes the request's own time to arrive.
+        const double arrived = nowMs + (m_bus.paceBaud > 0 ? in.size() * 10000.0 / m_bus.paceBaud : 0.0);
+        double at = m_queue.isEmpty() ? arrived : std::max(arrived, m_queue.last().atMs);
         for (const Reply::Chunk &c : r.chunks) {
             at += c.delayMs;
             m_queue << Due{at, c.bytes};

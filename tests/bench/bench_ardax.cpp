@@ -14,20 +14,8 @@
 #include <QProcess>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace kelvo;
-
-namespace {
-
-double cpuSeconds()
-{
-    rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -54,11 +42,11 @@ int main(int argc, char *argv[])
     int failures = 0;
     QElapsedTimer wall;
     wall.start();
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = test::cpuSeconds();
     for (int i = 0; i < reads; ++i)
         if (!cmd.ReadDeviceMemory(quint32(64 * (i % 18)), 64))
             ++failures;
-    const double cpu = cpuSeconds() - cpu0;
+    const double cpu = test::cpuSeconds() - cpu0;
     const double elapsed = wall.elapsed() / 1000.0;
     // Per read: the 21 ms pause, 9 request and 69 answer bytes of 10 bits at 9600 baud, the reply delay.
     const double wire = (9 + 69) * 10.0 / 9600.0;

@@ -10,20 +10,8 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace kelvo;
-
-namespace {
-
-double cpuSeconds()
-{
-    rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -40,10 +28,10 @@ int main(int argc, char *argv[])
     }
     QElapsedTimer wall;
     wall.start();
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = test::cpuSeconds();
     for (int i = 0; i < reads; ++i)
         link.read(8);
-    const double cpu = cpuSeconds() - cpu0;
+    const double cpu = test::cpuSeconds() - cpu0;
     const double elapsed = wall.elapsed() / 1000.0;
     std::printf("%d silent reads: %.1f s elapsed, %.3f s CPU, CPU/elapsed = %.2f %%, %.0f ms a read\n", reads, elapsed, cpu,
                 100.0 * cpu / elapsed, 1000.0 * elapsed / reads);

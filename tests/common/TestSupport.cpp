@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <sys/resource.h>
+
 #include <QFile>
 #include <QProcess>
 
@@ -137,6 +139,13 @@ ProcessResult runPython(const QString &script, const QStringList &args, const QB
 {
     return run(QStringLiteral(KELVO_PYTHON), QStringList{QStringLiteral(KELVO_TEST_SCRIPTS "/") + script} + args,
                stdinData);
+}
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 QString cliPath()

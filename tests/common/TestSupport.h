@@ -112,6 +112,8 @@ ProcessResult run(const QString &program, const QStringList &args, const QByteAr
 // Runs one of the scripts in tests/common with Debian's Python.
 ProcessResult runPython(const QString &script, const QStringList &args, const QByteArray &stdinData = {});
 QString cliPath();
+// User and system CPU time of this process so far, in seconds (benchmarks).
+double cpuSeconds();
 
 QByteArray readAll(const QString &path);
 bool writeAll(const QString &path, const QByteArray &bytes);

@@ -12,6 +12,8 @@
 #include "shell/FormMainIDE.h"
 #include "shell/SmallWindows.h"
 
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -71,6 +73,7 @@ class TstMainExchange : public QObject
 
 private slots:
     void markReadSaveWrite();
+    void demonstration();
 };
 
 void TstMainExchange::markReadSaveWrite()
@@ -130,6 +133,29 @@ void TstMainExchange::markReadSaveWrite()
     QTest::qWait(1500);
     QCOMPARE(b.zelvar->received.size(), requests);
     QVERIFY(!b.w->linkConnected());
+}
+
+void TstMainExchange::demonstration()
+{
+    // `kelvo --demo` serves its own simulated line and keeps its settings
+    // apart; its picture shows the controller connected.
+    QTemporaryDir home;
+    QProcess kelvo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KELVO_HOME"), home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    kelvo.setProcessEnvironment(env);
+    const QString picture = home.filePath(QStringLiteral("demo.png"));
+    kelvo.start(QStringLiteral(KELVO_BIN_DIR "/kelvo"), {QStringLiteral("--demo"), QStringLiteral("--screenshot"), picture});
+    QVERIFY(kelvo.waitForFinished(60000));
+    const QString out = QString::fromUtf8(kelvo.readAllStandardOutput());
+    QVERIFY2(kelvo.exitCode() == 0, qPrintable(out + QString::fromUtf8(kelvo.readAllStandardError())));
+    QVERIFY(out.startsWith(QStringLiteral("Demonstration: simulated devices on /dev/pts/")));
+    QVERIFY(QFileInfo(picture).size() > 1000);
+    QVERIFY2(out.contains(QStringLiteral("Status: Zelvar вер.2,01:3(4), панель вер. 1,05(2), конфигурация вер. 2,00 | Cвязь установлена")),
+             qPrintable(out));
+    QVERIFY(QFile::exists(home.filePath(QStringLiteral("demo/Ports.ini"))));
+    QVERIFY(!QFile::exists(home.filePath(QStringLiteral("Ports.ini"))));
 }
 
 QTEST_MAIN(TstMainExchange)

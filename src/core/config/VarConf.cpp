@@ -86,22 +86,28 @@ void TVarConf::InitialParamsEEPROM()
     }
 }
 
+namespace {
+
+bool dateOk(const MyDateTime &d)
+{
+    return QDate(2000 + d.Year, d.Month, d.Day).isValid() && QTime(d.Hour, d.Minute, d.Second).isValid();
+}
+
+bool timeOk(const MyTime &t)
+{
+    return QTime(t.Hour, t.Minute, t.Second).isValid();
+}
+
+} // namespace
+
 bool TVarConf::datesValid() const
 {
-    auto dateOk = [](const MyDateTime &d) {
-        return QDate(2000 + d.Year, d.Month, d.Day).isValid() && QTime(d.Hour, d.Minute, d.Second).isValid();
-    };
-    auto timeOk = [](const MyTime &t) { return QTime(t.Hour, t.Minute, t.Second).isValid(); };
     return dateOk(SummerBegin) && dateOk(WinterBegin) && timeOk(DayBegin) && timeOk(NightBegin);
 }
 
 void TVarConf::repairDates()
 {
     const TVarConf defaults;
-    auto dateOk = [](const MyDateTime &d) {
-        return QDate(2000 + d.Year, d.Month, d.Day).isValid() && QTime(d.Hour, d.Minute, d.Second).isValid();
-    };
-    auto timeOk = [](const MyTime &t) { return QTime(t.Hour, t.Minute, t.Second).isValid(); };
     if (!dateOk(SummerBegin))
         SummerBegin = defaults.SummerBegin;
     if (!dateOk(WinterBegin))

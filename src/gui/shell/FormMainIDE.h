@@ -83,6 +83,8 @@ public:
     void showAsStored();
     // A roomy layout for a picture of the window (the screenshot of ./run.sh).
     void arrangeForPicture();
+    // Puts the mark on a device without asking (the demonstration does it for the user).
+    void markWithoutAsking(int deviceTag);
 
     // Commands of the menus, toolbars and the tree.
     void CreateFileProjectClick();

@@ -198,6 +198,17 @@ bool TFormMainIDE::workFilesChanged() const
     return false;
 }
 
+void TFormMainIDE::markWithoutAsking(int deviceTag)
+{
+    TParamsProject &p = m_project->params();
+    if (!tags::recordOf(p, deviceTag) || tags::decode(deviceTag).node != tags::Node::Device)
+        return;
+    p.LocationMark = deviceTag;
+    m_project->DefineCurrentPribTree(deviceTag);
+    m_tree->DrawTreeView();
+    refresh();
+}
+
 QString TFormMainIDE::configurationPageText() const
 {
     return m_configText ? m_configText->text() : QString();

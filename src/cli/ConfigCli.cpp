@@ -96,12 +96,16 @@ struct ConfigSession
 
     TVarConf &record() { return project->CurrentPribor()->VarConfig; }
 
-    // The identification alone; false (after saying why) when the controller is not there.
+    // The identification alone, up to three cycles as the program's timer
+    // would run them; false (after saying why) when the controller is not
+    // there or its configuration version cannot be read.
     bool identify()
     {
-        cycle->run();
-        if (project->params().LocationMark == 0)
-            return false; // refused: the reason was printed
+        for (int cycle = 0; cycle < 3 && this->cycle->identificationsCompleted == 0; ++cycle) {
+            this->cycle->run();
+            if (project->params().LocationMark == 0)
+                return false; // refused: the reason was printed
+        }
         if (!cycle->LinkConnected) {
             printErr(QStringLiteral("no valid answer from a controller at Ardax address %1 on %2")
                          .arg(record().AddressArdax)
@@ -109,6 +113,10 @@ struct ConfigSession
             return false;
         }
         printOut(cycle->versionTexts());
+        if (cycle->identificationsCompleted == 0) {
+            printErr(QStringLiteral("the controller answers, but its configuration version could not be read"));
+            return false;
+        }
         return true;
     }
 

@@ -77,7 +77,13 @@ public:
     explicit ScriptedLine(FakeClock *clock = nullptr) : m_clock(clock) {}
 
     bool isOpen() const override { return open; }
-    void purgeReceive() override { ++purges; }
+    // The scripted device answers the moment a request is written, as a fast
+    // one does: a purge after the write would lose its answer.
+    void purgeReceive() override
+    {
+        ++purges;
+        m_pending.clear();
+    }
     void purgeTransmit() override {}
     bool write(const QByteArray &bytes) override;
     ReadResult read(int count) override;

@@ -59,7 +59,8 @@ bool ArdaxLink::ArdaxExchange()
         m_ctx.monitor().MonitorLine(QStringLiteral("Ответа не ожидается."));
         return true;
     }
-    line->purgeReceive();
+    // No second purge here: a device (or simulator) quick enough to answer
+    // before we get to read would see its answer thrown away.
     const QByteArray head = line->read(2).data;
     std::copy(head.begin(), head.end(), ArdaxAnswer.begin());
     if (head.size() < 2) {

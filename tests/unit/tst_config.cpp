@@ -447,6 +447,12 @@ void TstConfig::fileErrors()
     QVERIFY(!configfile::ReadConfigFile(c, missing, &error));
     QCOMPARE(error, QStringLiteral("Файла \"%1\" не существует!").arg(missing));
     QCOMPARE(configpacking::fileImage(c), configpacking::fileImage(before));
+    // Something longer than a configuration (a project file chosen by mistake) is refused.
+    const QString longer = dir.filePath(u"site.prj"_qs);
+    QVERIFY(test::writeAll(longer, QByteArray(2000, '{')));
+    QVERIFY(!configfile::ReadConfigFile(c, longer, &error));
+    QVERIFY(error.contains(u"не является файлом конфигурации"_qs));
+    QCOMPARE(configpacking::fileImage(c), configpacking::fileImage(before));
 
     // A file that cannot be written keeps the old one and says why.
     const QString path = dir.filePath(u"kept.bin"_qs);

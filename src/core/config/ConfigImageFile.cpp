@@ -27,7 +27,15 @@ bool ReadConfigFile(TVarConf &record, const QString &path, QString *error)
             *error = f.errorString();
         return false;
     }
-    configpacking::readFileImage(record, f.read(TVarConf::kFileSize));
+    const QByteArray bytes = f.read(TVarConf::kFileSize + 1);
+    // The layout has no header; a longer file cannot be one of ours, and
+    // reading its first bytes would fill the record with something else.
+    if (bytes.size() > TVarConf::kFileSize) {
+        if (error)
+            *error = QStringLiteral("Файл \"%1\" не является файлом конфигурации (больше %2 байт).").arg(path).arg(TVarConf::kFileSize);
+        return false;
+    }
+    configpacking::readFileImage(record, bytes);
     return true;
 }
 

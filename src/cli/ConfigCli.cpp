@@ -101,8 +101,8 @@ struct ConfigSession
     // there or its configuration version cannot be read.
     bool identify()
     {
-        for (int cycle = 0; cycle < 3 && this->cycle->identificationsCompleted == 0; ++cycle) {
-            this->cycle->run();
+        for (int attempt = 0; attempt < 3 && cycle->identificationsCompleted == 0; ++attempt) {
+            cycle->run();
             if (project->params().LocationMark == 0)
                 return false; // refused: the reason was printed
         }

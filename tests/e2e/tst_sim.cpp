@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "SimRig.h"
 #include "Scenario.h"
 #include "SimBus.h"
 #include "SimFrames.h"
@@ -20,31 +21,7 @@ using namespace kelvo::sim;
 
 namespace {
 
-// The program's Ardax layer talking to the simulated line in-process.
-struct Rig
-{
-    SimBus bus;
-    SimLine line{bus};
-    test::FakeClock clock;
-    Monitor monitor;
-    LinkContext ctx{monitor, clock};
-    ArdaxLink link{ctx};
-    ArdaxCommands cmd{link};
-    SimZelvar *zelvar = nullptr;
-
-    Rig()
-    {
-        bus.now = [this] { return clock.now; };
-        addDefaultDevices(bus);
-        zelvar = static_cast<SimZelvar *>(bus.find(QStringLiteral("Zelvar")));
-        ctx.setLine(&line);
-        monitor.setOn(true);
-    }
-    QString counters() const
-    {
-        return QStringLiteral("f%1 a%2 c%3").arg(monitor.FrameErrorCount).arg(monitor.AddressErrorCount).arg(monitor.CrcErrorCount);
-    }
-};
+using Rig = test::ArdaxSimRig;
 
 // `kelvo-cli simulate` on a pseudo-terminal for peers outside this process.
 struct SimProcess

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "SimRig.h"
 #include "SimBus.h"
 #include "SimLine.h"
 #include "SimZelvar.h"
@@ -266,28 +267,7 @@ struct RecordingProgress : TransferProgress
     }
 };
 
-// The program's Ardax layer on the simulated line, in-process.
-struct Rig
-{
-    SimBus bus;
-    SimLine line{bus};
-    test::FakeClock clock;
-    Monitor monitor;
-    LinkContext ctx{monitor, clock};
-    ArdaxLink link{ctx};
-    ArdaxCommands cmd{link};
-    SimZelvar *zelvar;
-
-    Rig()
-    {
-        bus.now = [this] { return clock.now; };
-        auto z = std::make_unique<SimZelvar>(127);
-        zelvar = z.get();
-        bus.add(std::move(z));
-        ctx.setLine(&line);
-    }
-    QByteArray memory() const { return zelvar->bank0.left(TVarConf::kMemorySize); }
-};
+using Rig = test::ArdaxSimRig;
 
 } // namespace
 

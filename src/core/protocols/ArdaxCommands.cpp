@@ -2,6 +2,7 @@
 
 #include "ArdaxCrc.h"
 #include "ArdaxLink.h"
+#include "ByteList.h"
 #include "link/Clock.h"
 #include "link/LinkContext.h"
 #include "link/Monitor.h"
@@ -13,14 +14,6 @@
 
 namespace kelvo {
 namespace {
-
-QByteArray bytes(std::initializer_list<int> list)
-{
-    QByteArray b;
-    for (int v : list)
-        b.append(char(v));
-    return b;
-}
 
 QByteArray address24(quint32 a)
 {

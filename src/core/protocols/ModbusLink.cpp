@@ -1,5 +1,6 @@
 #include "ModbusLink.h"
 
+#include "ByteList.h"
 #include "ModbusFrames.h"
 #include "link/Clock.h"
 #include "link/Line.h"
@@ -11,14 +12,6 @@ namespace kelvo {
 namespace {
 
 const QString kNoAnswer = QStringLiteral("Ответ отсутствует или неверен.");
-
-QByteArray bytes(std::initializer_list<int> list)
-{
-    QByteArray b;
-    for (int v : list)
-        b.append(char(v));
-    return b;
-}
 
 bool isHexDigit(char c)
 {

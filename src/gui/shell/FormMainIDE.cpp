@@ -231,21 +231,13 @@ void TFormMainIDE::buildLayout()
             menu->addStretch();
             frame->addLayout(menu);
             frame->addWidget(page, 1);
-            m_configText = page;
             connect(write, &QPushButton::clicked, this, [this] {
                 if (const TPribor *cur = m_project->CurrentPribor(); cur && cur->FParamsPrib)
                     saveConfigFileAs(cur->FParamsPrib->BrenchConfig);
             });
             connect(read, &QPushButton::clicked, this, [this] {
-                const TPribor *cur = m_project->CurrentPribor();
-                if (!cur || !cur->FParamsPrib)
-                    return;
-                const auto chosen = m_op->askFileName(FileDialog::Open, QStringLiteral(" Прочитать из файла "),
-                                                      QStringLiteral("Файлы конфигурации (*.bin)|*.bin|Все файлы (*.*)|*.*"),
-                                                      cur->FParamsPrib->NameConfig != kNoFile ? cur->FParamsPrib->NameConfig
-                                                                                              : m_project->projectDir());
-                if (chosen)
-                    openConfigFile(cur->FParamsPrib->BrenchConfig, *chosen);
+                if (const TPribor *cur = m_project->CurrentPribor(); cur && cur->FParamsPrib)
+                    chooseAndOpenConfigFile(cur->FParamsPrib->BrenchConfig);
             });
             m_modes->addWidget(m_configPage);
         } else {

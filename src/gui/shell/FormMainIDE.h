@@ -108,6 +108,7 @@ public:
     void setMode(int regim, int subRegimVis = -1);
     // Zelvar configuration files of the device with configuration tag `tag`.
     bool openConfigFile(int tag, const QString &path);
+    void chooseAndOpenConfigFile(int tag); // " Прочитать из файла "
     bool saveConfigFile(int tag, const QString &path);
     void saveConfigFileAs(int tag);
     void Create_File_Config(int tag);
@@ -136,7 +137,6 @@ private:
     bool isZelvarConfigTag(int tag) const;
     TPribor *deviceOfTag(int tag) const;
     bool workFilesChanged() const;
-    void showConfiguration();
 
     QString m_appDir;
     std::unique_ptr<GuiOperator> m_ownOperator;
@@ -174,7 +174,6 @@ private:
     QStackedWidget *m_modes = nullptr;
     std::array<QLabel *, 7> m_modePages{};
     QWidget *m_configPage = nullptr;
-    QLabel *m_configText = nullptr;
     QPlainTextEdit *m_log = nullptr;
     std::array<QLabel *, 8> m_panels{};
     QMenu *m_projectMenu = nullptr;

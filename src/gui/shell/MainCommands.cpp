@@ -257,12 +257,7 @@ void TFormMainIDE::onTreeCommand(const PopupItem &item)
         m_tree->ExpandNode(item.tag);
         refresh();
     } else if (rec && isZelvarConfigTag(item.tag) && c == QLatin1String("OpenConfig")) {
-        m_project->DefineCurrentPribTree(item.tag);
-        const auto chosen = m_op->askFileName(FileDialog::Open, QStringLiteral(" Прочитать из файла "),
-                                              QStringLiteral("Файлы конфигурации (*.bin)|*.bin|Все файлы (*.*)|*.*"),
-                                              rec->NameConfig != kNoFile ? rec->NameConfig : m_project->projectDir());
-        if (chosen)
-            openConfigFile(item.tag, *chosen);
+        chooseAndOpenConfigFile(item.tag);
     } else if (rec && isZelvarConfigTag(item.tag) && c == QLatin1String("SaveConfigAs")) {
         saveConfigFileAs(item.tag);
     } else if (rec && isZelvarConfigTag(item.tag) && c == QLatin1String("CreateConfig")) {

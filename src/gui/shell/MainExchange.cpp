@@ -45,7 +45,7 @@ void TFormMainIDE::setupExchange()
     m_cycle->hooks.errorTotal = [this](int n) { m_communicationExtra->setErrorTotal(n); };
     m_cycle->hooks.configurationRead = [this] {
         m_ide.regim = 0;
-        showConfiguration();
+        applyView();
     };
 
     m_taskTimer = new QTimer(this);
@@ -115,6 +115,19 @@ bool TFormMainIDE::openConfigFile(int tag, const QString &path)
     m_tabs->openTab(tag, path);
     ViewWorkFile(tag);
     return true;
+}
+
+void TFormMainIDE::chooseAndOpenConfigFile(int tag)
+{
+    TPribor *device = deviceOfTag(tag);
+    if (!device)
+        return;
+    m_project->DefineCurrentPribTree(tag);
+    const QString &current = device->FParamsPrib->NameConfig;
+    const auto chosen = m_op->askFileName(FileDialog::Open, QStringLiteral(" Прочитать из файла "), kConfigFilter,
+                                          current != kNoFile ? current : m_project->projectDir());
+    if (chosen)
+        openConfigFile(tag, *chosen);
 }
 
 bool TFormMainIDE::saveConfigFile(int tag, const QString &path)
@@ -211,12 +224,7 @@ void TFormMainIDE::markWithoutAsking(int deviceTag)
 
 QString TFormMainIDE::configurationPageText() const
 {
-    return m_configText ? m_configText->text() : QString();
-}
-
-void TFormMainIDE::showConfiguration()
-{
-    applyView();
+    return m_modePages[0]->text();
 }
 
 } // namespace kelvo

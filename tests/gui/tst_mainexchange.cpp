@@ -9,6 +9,8 @@
 #include "project/Pribor.h"
 #include "project/Project.h"
 #include "settings/IdeSettings.h"
+#include "exchange/ExchangeCycle.h"
+#include "project/WorkFiles.h"
 #include "shell/FormMainIDE.h"
 #include "shell/SmallWindows.h"
 
@@ -83,7 +85,7 @@ void TstMainExchange::markReadSaveWrite()
     b.op.answers = {Answer::Yes};
     b.w->projectTree().activate(1380);
     QCOMPARE(b.w->project().params().LocationMark, 1380);
-    QTRY_VERIFY_WITH_TIMEOUT(b.w->linkConnected(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(b.w->exchange().LinkConnected, 10000);
     QTRY_VERIFY(b.w->statusPanel(3).contains(QStringLiteral("Zelvar вер.2,01")));
     QVERIFY(b.w->statusPanel(3).contains(QStringLiteral(", конфигурация вер. 2,00")));
 
@@ -92,7 +94,7 @@ void TstMainExchange::markReadSaveWrite()
     device[346 + 3] = char(0x41); // a setpoint of its own, to tell the read happened
     b.zelvar->bank0.replace(0, device.size(), device);
     b.op.answers = {Answer::No}; // the open configuration tab is not saved first
-    b.w->ReadConfFromPrib(0);
+    b.w->workFiles().readConfigFromDevice(0);
     QVERIFY(b.w->tasks().ReadConfig);
     QTRY_VERIFY_WITH_TIMEOUT(!b.w->tasks().ReadConfig && !b.w->exchange().running(), 20000);
     QCOMPARE(b.w->infoWindow().title(), QStringLiteral("Чтение данных из прибора"));
@@ -109,7 +111,7 @@ void TstMainExchange::markReadSaveWrite()
     // Save it as a file of its own.
     const QString file = b.dir.filePath(QStringLiteral("site.bin"));
     b.op.files = {file};
-    b.w->saveConfigFileAs(b.marked().FParamsPrib->BrenchConfig);
+    b.w->workFiles().saveConfigFileAs(b.marked().FParamsPrib->BrenchConfig);
     QCOMPARE(test::readAll(file), configpacking::fileImage(b.marked().VarConfig));
     QCOMPARE(b.marked().FParamsPrib->NameConfig, file);
     b.w->refresh();
@@ -119,7 +121,7 @@ void TstMainExchange::markReadSaveWrite()
     // Someone changes the device; writing the file's configuration back restores it.
     b.zelvar->bank0[346 + 3] = char(0x42);
     b.zelvar->bank0[1132] = char(0x77);
-    b.w->WriteConfMasterToPribor(0);
+    b.w->workFiles().writeConfigToDevice(0);
     QTRY_VERIFY_WITH_TIMEOUT(b.op.messages.contains(QStringLiteral("Конфигурация записана!")), 20000);
     QCOMPARE(b.w->infoWindow().title(), QStringLiteral("Запись данных в прибор"));
     QCOMPARE(int(quint8(b.zelvar->bank0[346 + 3])), 0x41);
@@ -132,7 +134,7 @@ void TstMainExchange::markReadSaveWrite()
     const auto requests = b.zelvar->received.size();
     QTest::qWait(1500);
     QCOMPARE(b.zelvar->received.size(), requests);
-    QVERIFY(!b.w->linkConnected());
+    QVERIFY(!b.w->exchange().LinkConnected);
 }
 
 void TstMainExchange::demonstration()

@@ -1,9 +1,13 @@
 #include "TestSupport.h"
+#include "config/ConfigImageFile.h"
+#include "config/ConfigPacking.h"
 #include "project/Project.h"
 #include "project/Startup.h"
 #include "project/TreeTags.h"
 #include "settings/FormGeometry.h"
 #include "settings/IdeSettings.h"
+#include "exchange/ExchangeCycle.h"
+#include "project/WorkFiles.h"
 #include "shell/FormMainIDE.h"
 #include "shell/SmallWindows.h"
 #include "shell/WorkFileTabs.h"
@@ -12,8 +16,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,18 +106,23 @@ void TstShell::reopensLastProjectWithStoredGeometry()
 {
     Shell s(false);
     const QString path = s.appDir + QStringLiteral("Объект/Объект.prj");
+    QStringList configs;
     {
         Project p(s.op);
         p.params().ProjectName = path;
         QVERIFY(QDir().mkpath(p.projectDir()));
         p.InitParPrj(devicetypes::first());
-        p.addSingleDevice(devicetypes::byName(QStringLiteral("Dorvik_v1.00")));
+        for (int i = 0; i < 3; ++i) {
+            configs << p.addSingleDevice(devicetypes::first())->NameConfig;
+            QVERIFY(configfile::WriteConfToFile(TVarConf(), configs.last()));
+        }
         QVERIFY(p.SaveFileProject(path));
     }
+    QFile::remove(configs[1]); // the second saved tab's file is gone
     IdeSettings ide = IdeSettings::load(s.appDir);
     ide.lastProject = path;
-    ide.workFileTags = {2404, 1892};
-    ide.activeWorkFileTag = 1892;
+    ide.workFileTags = {1892, 1893, 1894};
+    ide.activeWorkFileTag = 1894;
     QVERIFY(ide.save(s.appDir));
     FormGeometry g;
     g.left = 30;
@@ -120,18 +131,19 @@ void TstShell::reopensLastProjectWithStoredGeometry()
     g.height = 480;
     g.state = FormGeometry::Normal;
     QVERIFY(g.save(s.appDir + FormGeometry::fileName()));
-    s.op.answers = {Answer::Cancel}; // the path check finds the work files missing
+    s.op.answers = {Answer::Cancel}; // the path check finds the file missing
     s.w = std::make_unique<TFormMainIDE>(s.appDir, &s.op);
     s.w->showAsStored();
     QTRY_VERIFY(!s.w->startupPending());
     QVERIFY(!s.w->isMaximized());
     QCOMPARE(s.w->geometry().size(), QSize(640, 480));
-    QVERIFY(s.w->logText().endsWith(startuptexts::kOpened + path));
+    QVERIFY(s.w->logText().contains(startuptexts::kOpened + path));
     QCOMPARE(s.w->windowTitle(), QStringLiteral("Kelvo: ") + path);
     QCOMPARE(s.op.questions.value(0), QStringLiteral("Один или несколько рабочих файлов проекта не найдены!\rПроизвести поиск файлов в директории проекта?"));
-    // The tabs open at the last close come back, the saved one active.
-    QCOMPARE(s.w->workFileTabs().tags(), (QList<int>{2404, 1892}));
-    QCOMPARE(s.w->workFileTabs().activeTag(), 1892);
+    // The tabs open at the last close come back, the saved one active; the missing file says so.
+    QCOMPARE(s.w->workTabs().tags(), (QList<int>{1892, 1894}));
+    QCOMPARE(s.w->workTabs().activeTag(), 1894);
+    QCOMPARE(s.op.messages.value(0), QStringLiteral("Файла \"%1\" не существует!").arg(configs[1]));
 }
 
 void TstShell::aboutShowsAtStartAndCloses()
@@ -156,7 +168,7 @@ void TstShell::openProjectWrittenByTheCli()
     QCOMPARE(r.exitCode, 0);
     s.op.answers = {Answer::No, Answer::No, Answer::No}; // do not save the test project; leave missing paths
     s.op.files = {path};
-    s.w->OpenProjectClick();
+    s.w->workFiles().openProject();
     QCOMPARE(s.w->project().params().ProjectName, path);
     QVERIFY(s.w->logText().contains(startuptexts::kOpened + path));
     // Type order in the device objects, list order in the tree.
@@ -165,7 +177,7 @@ void TstShell::openProjectWrittenByTheCli()
 
     s.op.files = {s.appDir + QStringLiteral("nothing.prj")};
     s.op.answers = {};
-    s.w->OpenProjectClick();
+    s.w->workFiles().openProject();
     QCOMPARE(s.op.messages.last(), QStringLiteral("Указанного файла не существует."));
     QCOMPARE(s.w->project().params().ProjectName, path);
 }
@@ -175,18 +187,18 @@ void TstShell::createProjectInItsOwnDirectory()
     Shell s;
     s.op.answers = {Answer::No};
     s.op.files = {s.appDir + QStringLiteral("Котельная.prj")};
-    s.w->CreateFileProjectClick();
+    s.w->workFiles().createProject();
     const QString path = s.appDir + QStringLiteral("Котельная/Котельная.prj");
     QCOMPARE(s.w->project().params().ProjectName, path);
     QVERIFY(QFileInfo(s.appDir + QStringLiteral("Котельная")).isDir());
     QVERIFY(!QFileInfo::exists(path)); // written only by "Сохранить"
     QCOMPARE(s.w->project().params().deviceCount(), 0);
-    s.w->SaveProjectClick();
+    s.w->workFiles().saveProject();
     QVERIFY(QFileInfo::exists(path));
     QVERIFY(s.w->logText().contains(startuptexts::kSaved + path));
 
     s.op.files = {s.appDir + QStringLiteral("Котельная.prj")};
-    s.w->CreateFileProjectClick();
+    s.w->workFiles().createProject();
     QCOMPARE(s.op.messages.last(), QStringLiteral("Ошибка в создании директории!"));
     QCOMPARE(s.w->project().params().ProjectName, path);
 }
@@ -195,24 +207,34 @@ void TstShell::addRenameDeleteDevices()
 {
     Shell s;
     s.op.answers = {Answer::Yes};
-    s.w->addSingleDevice(1); // a second Dorvik
+    s.w->workFiles().addSingleDevice(0); // a second controller
     TParamsProject &p = s.w->project().params();
     QCOMPARE(p.deviceCount(), 4);
     QCOMPARE(p.FSingle[3]->NamePrib, QStringLiteral("Имя прибора 3"));
-    QCOMPARE(s.w->workFileTabs().activeTag(), 1892 + 3); // its configuration tab opens
+    QCOMPARE(s.w->workTabs().activeTag(), 1892 + 3); // its configuration tab opens
     // Two devices with one name: deleting the second deletes that one.
     p.FSingle[3]->NamePrib = p.FSingle[1]->NamePrib;
     TParamsPrib *second = p.FSingle[1].get();
     s.op.answers = {Answer::Yes};
-    s.w->deleteDevice(1383);
+    s.w->workFiles().deleteDevice(1383);
     QCOMPARE(p.deviceCount(), 3);
     QCOMPARE(p.FSingle[1].get(), second);
     QCOMPARE(s.op.questions.last(), QStringLiteral("Удалить ") + second->NamePrib + QStringLiteral(" ?"));
-    QCOMPARE(s.w->workFileTabs().count(), 0); // its tab closed with it
+    QCOMPARE(s.w->workTabs().count(), 0); // its tab closed with it
 
-    // Renaming through the tree: a clash is refused with the message.
-    QTreeWidgetItem *item = s.w->projectTree().itemWithTag(1381);
-    item->setText(0, p.FSingle[0]->NamePrib);
+    // Renaming through the tree's own editor, as the person types it.
+    auto rename = [&](const QString &name) {
+        s.w->projectTree().startEditing(1381);
+        auto *editor = s.w->projectTree().tree()->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->setText(name);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(s.treeTexts().contains(p.FSingle[1]->NamePrib + QStringLiteral(" (Dorvik_v1.00)")));
+    };
+    rename(QStringLiteral("Котёл"));
+    QCOMPARE(p.FSingle[1]->NamePrib, QStringLiteral("Котёл"));
+    // A clash is refused with the message.
+    rename(p.FSingle[0]->NamePrib);
     QCOMPARE(s.op.messages.last(), QStringLiteral("Заданное имя прибора уже существует!"));
     QVERIFY(p.FSingle[1]->NamePrib != p.FSingle[0]->NamePrib);
 }
@@ -245,26 +267,41 @@ void TstShell::markingAsksAndShows()
 void TstShell::workFileTabs()
 {
     Shell s;
-    TWorkFileTabs &tabs = s.w->workFileTabs();
-    s.w->OpenWorkFile(1892);
-    s.w->OpenWorkFile(1893);
-    s.w->OpenWorkFile(1894);
-    s.w->OpenWorkFile(1893); // the same file twice: one tab, activated
-    QCOMPARE(tabs.tags(), (QList<int>{1892, 1893, 1894}));
-    QCOMPARE(tabs.activeTag(), 1893);
-    s.op.answers = {Answer::Yes};
-    s.w->closeTab(1);
-    QCOMPARE(s.op.questions.last(), QStringLiteral("При закрытии вкладки несохраненные данные \r\nбудут потеряны! Закрыть вкладку?"));
-    QCOMPARE(tabs.tags(), (QList<int>{1892, 1894}));
-    QCOMPARE(tabs.activeTag(), 1892); // the one to its left
-    // With a device marked, tabs of other devices are locked and no tab closes.
+    WorkFiles &files = s.w->workFiles();
+    TParamsPrib &zelvar = *s.w->project().params().FSingle[0];
+    QVERIFY(files.saveConfigFile(1892, zelvar.NameConfig));
+    const int treeWidth = s.w->findChild<QSplitter *>(QStringLiteral("SplitterHorizontal"))->sizes().value(1);
+    s.w->projectTree().activate(1892); // a double click on the file node
+    QTabBar *bar = s.w->workFileTabs().bar();
+    QCOMPARE(bar->count(), 1);
+    QCOMPARE(bar->tabText(0), fileNamePart(zelvar.NameConfig));
+    QCOMPARE(bar->tabToolTip(0), zelvar.NameConfig);
+    // The tree keeps its width when a tab with a long path opens.
+    s.w->refresh();
+    QCOMPARE(s.w->findChild<QSplitter *>(QStringLiteral("SplitterHorizontal"))->sizes().value(1), treeWidth);
+
+    // The strip's save button saves the configuration it shows.
+    s.w->project().CurrentPribor()->VarConfig.setpoints[1] = 42.5f;
+    s.w->refresh();
+    QVERIFY(s.w->project().params().Alarm_WorkFileChange);
+    auto *save = s.w->findChild<QPushButton *>(QStringLiteral("BtnSaveWorkFile"));
+    QVERIFY(save->isVisible());
+    save->click();
+    QCOMPARE(test::readAll(zelvar.NameConfig), configpacking::fileImage(s.w->project().CurrentPribor()->VarConfig));
+    s.w->refresh();
+    QVERIFY(!s.w->project().params().Alarm_WorkFileChange);
+
+    // With a device marked the tab's close button only says so.
     s.w->project().params().LocationMark = 1380;
     s.w->refresh();
-    QVERIFY(tabs.tabAllowed(0));
-    QVERIFY(!tabs.tabAllowed(1));
-    s.w->closeTab(0);
+    qobject_cast<QAbstractButton *>(bar->tabButton(0, QTabBar::RightSide))->click();
     QCOMPARE(s.op.messages.last(), QStringLiteral("Для закрытия закладки рабочего файла снимите метку с прибора!"));
-    QCOMPARE(tabs.count(), 2);
+    QCOMPARE(bar->count(), 1);
+    s.w->project().params().LocationMark = 0;
+    s.op.answers = {Answer::Yes};
+    qobject_cast<QAbstractButton *>(bar->tabButton(0, QTabBar::RightSide))->click();
+    QCOMPARE(bar->count(), 0);
+    QCOMPARE(s.w->workTabs().count(), 0);
 }
 
 void TstShell::closingWithUnsavedChanges_data()

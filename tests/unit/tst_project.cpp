@@ -397,11 +397,19 @@ void TstProject::changeCheck()
     QVERIFY(p.FilePrjChange());
     QVERIFY(p.SaveFileProject(p.params().ProjectName));
     QVERIFY(!p.FilePrjChange());
-    QByteArray bytes = test::readAll(p.params().ProjectName);
-    QVERIFY(test::writeAll(p.params().ProjectName, bytes.replace("\"9600\"", "\"4800\"")));
-    QVERIFY(p.FilePrjChange()); // changed by other means
+    // Decided in memory, against what was last read or written: the check
+    // reads no file (once a second, a slow drive would stall the window).
     QVERIFY(QFile::remove(p.params().ProjectName));
+    QVERIFY(!p.FilePrjChange());
+    p.params().FSingle[0]->MBAddress = 9;
     QVERIFY(p.FilePrjChange());
+    p.params().FSingle[0]->MBAddress = TParamsPrib::initial(*devicetypes::first())->MBAddress;
+    QVERIFY(!p.FilePrjChange()); // an edit undone is no change
+    // Reading a file makes it the reference.
+    QVERIFY(p.SaveFileProject(p.params().ProjectName));
+    p.params().FSingle[0]->MBAddress = 9;
+    QVERIFY(p.ParseFileProject(p.params().ProjectName));
+    QVERIFY(!p.FilePrjChange());
 }
 
 void TstProject::saveFailuresAndSaveAs()

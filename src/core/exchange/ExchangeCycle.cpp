@@ -137,7 +137,10 @@ void ExchangeCycle::run()
         return;
     Monitor &monitor = m_ctx.monitor();
     monitor.MonitorLine(QStringLiteral("<<< НАЧАЛО СЕАНСА СВЯЗИ>>>"));
-    if (TPribor *dev = device()) {
+    // The device is resolved once: the tasks run on the device identified.
+    TPribor *dev = device();
+    m_configVersionRead = false;
+    if (dev) {
         if (isArdaxFormat(m_project.params().ProtocolAndFormatCurrent))
             identifyArdax(*dev);
         else
@@ -147,7 +150,8 @@ void ExchangeCycle::run()
     }
     if (hooks.errorTotal)
         hooks.errorTotal(errorTotal());
-    if (TPribor *dev = device(); dev && LinkConnected)
+    // A mark taken off during the identification ends the cycle's work.
+    if (dev && LinkConnected && m_project.params().LocationMark != 0)
         runTasks(*dev);
     monitor.MonitorLine(QStringLiteral("<<< КОНЕЦ СЕАНСА СВЯЗИ  >>>>"));
     monitor.MonitorLine(QStringLiteral("Для справки: TimeIncrement = ") + tickIncrement());
@@ -198,8 +202,13 @@ void ExchangeCycle::identifyArdax(TPribor &device)
     }
     m_ctx.pause();
     quint16 version = 0;
-    if (!configtransfer::ReadVerEEPROM(m_ardax, version))
+    m_configVersionRead = configtransfer::ReadVerEEPROM(m_ardax, version);
+    if (!m_configVersionRead) {
+        // Nothing of an earlier answer stays on show as if it were this one's.
+        VersionText3.clear();
+        image.CfgVersion = 0;
         return;
+    }
     ++identificationsCompleted;
     image.CfgVersion = version;
     VersionText3 = versiontexts::configuration(version);
@@ -295,6 +304,13 @@ void ExchangeCycle::runTasks(TPribor &device)
 void ExchangeCycle::readConfiguration(TPribor &device)
 {
     TVarConf &image = device.VarConfig;
+    // A read starts with a clean slate: a failed one must not leave an
+    // earlier read's errors for a later write to claim it corrected.
+    ConfigErrorsFound = false;
+    if (!m_configVersionRead) {
+        m_op.inform(QStringLiteral("     Ошибка чтения конфигурации!     "));
+        return;
+    }
     if (image.CfgVersion != TVarConf::kVersion) {
         askVersionQuestions(false);
         return;
@@ -344,8 +360,7 @@ void ExchangeCycle::toArdax(TPribor &device)
 {
     switch (m_modbus.ToArdax(device.VarConfig.MB_Address)) {
     case ModbusLink::Switch::Done:
-        m_project.params().BaudRateCurrent = QStringLiteral("9600");
-        m_project.params().ProtocolAndFormatCurrent = kArdaxFormat;
+        ArdaxParamsToProject(m_project.params(), device.FParamsPrib);
         m_op.inform(QStringLiteral("Прибор переведен на протокол \"АРДАКС\"."));
         break;
     case ModbusLink::Switch::NoAnswer:
@@ -405,6 +420,16 @@ void MB_ParamsToProject(TParamsProject &project, TParamsPrib *marked, const TVar
         marked->MBParams = quint8((marked->MBParams & 0x7F) | (image.MB_Params & 0x80));
     } else {
         marked->MBParams = image.MB_Params;
+    }
+}
+
+void ArdaxParamsToProject(TParamsProject &project, TParamsPrib *marked)
+{
+    project.BaudRateCurrent = QStringLiteral("9600");
+    project.ProtocolAndFormatCurrent = kArdaxFormat;
+    if (marked && tags::decode(project.LocationMark).kind == tags::Kind::Single) {
+        marked->BaudRate = project.BaudRateCurrent;
+        marked->ProtocolAndFormat = project.ProtocolAndFormatCurrent;
     }
 }
 

@@ -68,6 +68,10 @@ public:
     void stopExchange();
 
     QString versionTexts() const { return VersionText1 + VersionText2 + VersionText3; }
+    // The task timer's interval: 1000 ms at start, 500 ms once a project was
+    // created or the driver answered.
+    int taskInterval() const { return m_taskInterval; }
+    void projectCreated() { m_taskInterval = 500; }
     int errorTotal() const;
     bool running() const { return m_running; }
 
@@ -98,6 +102,8 @@ private:
     ArdaxCommands m_ardax;
     ModbusLink m_modbus;
     bool m_running = false;
+    bool m_configVersionRead = false; // in this cycle's identification
+    int m_taskInterval = 1000;
 };
 
 // The device under the project's mark becomes the current one; its addresses
@@ -109,5 +115,8 @@ TPribor *adoptMark(Project &project);
 // After the switch to Modbus: the controller's Modbus line becomes the
 // project's current line and the marked single device's own settings.
 void MB_ParamsToProject(TParamsProject &project, TParamsPrib *marked, const TVarConf &image);
+// After the switch back to Ardax: the same for the Ardax line, so that the
+// project remembers the switch when the device is marked again.
+void ArdaxParamsToProject(TParamsProject &project, TParamsPrib *marked);
 
 } // namespace kelvo

@@ -2,7 +2,10 @@
 
 #include "config/VarConf.h"
 
+#include <QByteArray>
+
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kelvo {
@@ -22,6 +25,9 @@ public:
     bool FVirtuals = false;
     TParamsPrib *FParamsPrib = nullptr;
     TVarConf VarConfig;
+    // The configuration file's bytes as last read or written; none when the
+    // record was never saved. The record is unsaved while it differs.
+    std::optional<QByteArray> ConfigFileImage;
 };
 
 // The owning list of device objects. Index 0 is the virtual device, which

@@ -83,12 +83,16 @@ public:
     // Fills `into` from a "DataProject" object; false on a missing or bad key.
     static bool JSONToProject(const JsonValue &data, TParamsProject &into, quint8 &ardaxAddress, quint8 &mbAddress);
     static std::unique_ptr<TParamsPrib> JSONToParPrib(const JsonValue &obj);
-    // Compares the project in memory with its file; sets or clears bit 4 of
-    // Alarm_NameProject and answers whether they differ.
+    // Whether the project in memory differs from what was last read from or
+    // written to its file (a project never saved always does); sets or clears
+    // bit 4 of Alarm_NameProject. Decided in memory: no file is read.
     bool FilePrjChange();
+    // The project now in memory has no file that holds it (created, built).
+    void forgetSaved() { m_savedText.reset(); }
 
 private:
     Operator &m_op;
+    std::optional<QString> m_savedText; // the document as last read or written
     TParamsProject m_params;
     PriborList m_pribors;
 };

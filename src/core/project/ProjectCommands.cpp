@@ -31,7 +31,10 @@ bool createProject(Project &project, Operator &op, const QString &chosenPath)
     QString fileName = chosen.fileName();
     if (!fileName.endsWith(QLatin1String(".prj"), Qt::CaseInsensitive))
         fileName += QStringLiteral(".prj");
+    // The device objects point into the lists about to go: they go first.
+    project.ClearNoVirtPrib();
     project.params() = TParamsProject{};
+    project.forgetSaved();
     project.params().ProjectName = dir + QLatin1Char('/') + fileName;
     project.InitParPrj(project.CurrentPribor()->FSpaceVar);
     project.CurrentPribor()->VarConfig.MB_Params = 128;

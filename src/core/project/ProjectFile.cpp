@@ -163,6 +163,8 @@ bool Project::SaveFileProject(const QString &fileName)
         m_op.inform(projecttexts::kWriteError);
         return false;
     }
+    if (fileName == m_params.ProjectName)
+        m_savedText = text;
     return true;
 }
 
@@ -279,25 +281,14 @@ bool Project::ParseFileProject(const QString &fileName)
     // The path actually opened: a copied or renamed file never saves over another.
     m_params.ProjectName = QFileInfo(fileName).absoluteFilePath();
     FullPriborsList();
+    m_savedText = SaveFileProjectMemory();
     return true;
 }
 
 bool Project::FilePrjChange()
 {
-    bool differs = true;
     const std::optional<QString> memory = SaveFileProjectMemory();
-    QFile file(m_params.ProjectName);
-    if (memory && QFileInfo(m_params.ProjectName).isFile() && file.size() <= kMaxFileSize
-        && file.open(QIODevice::ReadOnly)) {
-        auto lines = [](QString text) {
-            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            QStringList l = text.split(QLatin1Char('\n'));
-            if (!l.isEmpty() && l.last().isEmpty())
-                l.removeLast();
-            return l;
-        };
-        differs = lines(*memory) != lines(cp1251::decodeFileText(file.readAll()));
-    }
+    const bool differs = !memory || !m_savedText || *memory != *m_savedText;
     if (differs)
         m_params.Alarm_NameProject |= TParamsProject::kAlarmProjectChanged;
     else

@@ -3,21 +3,13 @@
 #include "Operator.h"
 #include "Project.h"
 #include "TreeTags.h"
+#include "WorkFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace kelvo {
 namespace {
-
-struct WorkFile
-{
-    QString TParamsPrib::*path;
-    qint32 TParamsPrib::*alarm;
-};
-const WorkFile kWorkFiles[] = {{&TParamsPrib::NameConfig, &TParamsPrib::AlarmFilesConf},
-                               {&TParamsPrib::NameEvent, &TParamsPrib::AlarmFilesEvent},
-                               {&TParamsPrib::NameVisual, &TParamsPrib::AlarmFilesVisual}};
 
 template <typename F>
 void forEachRecord(TParamsProject &p, F f)
@@ -122,9 +114,11 @@ QList<PopupItem> popupItems(const TParamsProject &project, const PopupContext &c
     QList<PopupItem> items;
     const int tag = c.selectedTag;
     const tags::Ref ref = tags::decode(tag);
-    const bool zelvar = c.currentTypeName == QLatin1String("Zelvarv2.00");
     TParamsProject &p = const_cast<TParamsProject &>(project);
     const TParamsPrib *rec = tags::recordOf(p, tag);
+    // Commands that read or write a file are offered only for the kinds of
+    // work file this program keeps for the node's device type.
+    const bool built = rec && workFileBuilt(ref.node, devicetypes::byName(rec->TypePribStr));
     if (tag == tags::kRoot) {
         for (int t = 0; t < types.size(); ++t) {
             const TSpaceVar *type = types[t];
@@ -140,31 +134,36 @@ QList<PopupItem> popupItems(const TParamsProject &project, const PopupContext &c
         items.append({QStringLiteral("Удалить"), QStringLiteral("Delete"), tag});
     } else if (rec && ref.node == tags::Node::Config) {
         const bool file = rec->NameConfig != kNoFile;
-        items.append({QStringLiteral("Открыть файл"), QStringLiteral("OpenConfig"), tag});
+        if (built)
+            items.append({QStringLiteral("Открыть файл"), QStringLiteral("OpenConfig"), tag});
         if (c.connected)
             items.append({QStringLiteral("Считать из прибора"), QStringLiteral("ReadConfig"), tag});
         if (file) {
             if (c.connected && c.currentHasConfigTab)
                 items.append({QStringLiteral("Записать в прибор"), QStringLiteral("WriteConfig"), tag});
-            items.append({QStringLiteral("Сохранить файл как..."), QStringLiteral("SaveConfigAs"), tag});
+            if (built)
+                items.append({QStringLiteral("Сохранить файл как..."), QStringLiteral("SaveConfigAs"), tag});
             items.append({QStringLiteral("Удалить файл"), QStringLiteral("DeleteFile"), tag});
-        } else {
+        } else if (built) {
             items.append({QStringLiteral("Создать файл"), QStringLiteral("CreateConfig"), tag});
         }
-        Q_UNUSED(zelvar);
     } else if (rec && ref.node == tags::Node::Event) {
-        items.append({QStringLiteral("Открыть файл"), QStringLiteral("OpenEvents"), tag});
-        // Offered on the marked device's own event node (of any kind of device).
-        if (c.connected && tags::ssPriborFromBranch(tag) == project.LocationMark)
-            items.append({QStringLiteral("Считать из прибора"), QStringLiteral("ReadEvents"), tag});
+        if (built) {
+            items.append({QStringLiteral("Открыть файл"), QStringLiteral("OpenEvents"), tag});
+            // Offered on the marked device's own event node.
+            if (c.connected && tags::ssPriborFromBranch(tag) == project.LocationMark)
+                items.append({QStringLiteral("Считать из прибора"), QStringLiteral("ReadEvents"), tag});
+        }
         if (rec->NameEvent != kNoFile)
             items.append({QStringLiteral("Удалить файл"), QStringLiteral("DeleteFile"), tag});
     } else if (rec && ref.node == tags::Node::Visual) {
-        items.append({QStringLiteral("Открыть файл"), QStringLiteral("OpenVisual"), tag});
+        if (built)
+            items.append({QStringLiteral("Открыть файл"), QStringLiteral("OpenVisual"), tag});
         if (rec->NameVisual != kNoFile) {
-            items.append({QStringLiteral("Сохранить файл как..."), QStringLiteral("SaveVisualAs"), tag});
+            if (built)
+                items.append({QStringLiteral("Сохранить файл как..."), QStringLiteral("SaveVisualAs"), tag});
             items.append({QStringLiteral("Удалить файл"), QStringLiteral("DeleteFile"), tag});
-        } else {
+        } else if (built) {
             items.append({QStringLiteral("Создать файл"), QStringLiteral("CreateVisual"), tag});
         }
     }
@@ -179,7 +178,7 @@ bool markMissingWorkFiles(TParamsProject &project)
 {
     bool missing = false;
     forEachRecord(project, [&](TParamsPrib &r) {
-        for (const WorkFile &w : kWorkFiles) {
+        for (const WorkFileKind &w : workFileKinds()) {
             if (r.*w.path == kNoFile)
                 continue;
             if (QFileInfo(r.*w.path).isFile()) {
@@ -197,7 +196,7 @@ bool FindFiles(TParamsProject &project, const QString &projectDir)
 {
     bool all = true;
     forEachRecord(project, [&](TParamsPrib &r) {
-        for (const WorkFile &w : kWorkFiles) {
+        for (const WorkFileKind &w : workFileKinds()) {
             if (!(r.*w.alarm & 1))
                 continue;
             const QString candidate = QDir(projectDir).filePath(fileNamePart(r.*w.path));
@@ -215,7 +214,7 @@ bool FindFiles(TParamsProject &project, const QString &projectDir)
 void DeleteFiles(TParamsProject &project)
 {
     forEachRecord(project, [](TParamsPrib &r) {
-        for (const WorkFile &w : kWorkFiles) {
+        for (const WorkFileKind &w : workFileKinds()) {
             if (r.*w.alarm & 1) {
                 r.*w.path = kNoFile;
                 r.*w.alarm &= ~1;
@@ -224,11 +223,13 @@ void DeleteFiles(TParamsProject &project)
     });
 }
 
-bool CheckRathWorkFiles(Project &project, Operator &op)
+bool CheckRathWorkFiles(Project &project, Operator &op, const std::function<void()> &showProblems)
 {
     TParamsProject &p = project.params();
     if (!markMissingWorkFiles(p))
         return false;
+    if (showProblems)
+        showProblems();
     const Answer a = op.ask(QStringLiteral("Один или несколько рабочих файлов проекта не найдены!\rПроизвести поиск файлов в директории проекта?"),
                             true);
     if (a == Answer::Yes) {

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace kelvo {
 
 class Operator;
@@ -54,6 +56,8 @@ bool markMissingWorkFiles(TParamsProject &project);
 bool FindFiles(TParamsProject &project, const QString &projectDir); // true when every missing file was found
 void DeleteFiles(TParamsProject &project);
 // The path check with its questions; true when problems were found.
-bool CheckRathWorkFiles(Project &project, Operator &op);
+// `showProblems` runs once the missing files are marked, before the first
+// question, so that the person sees what is asked about.
+bool CheckRathWorkFiles(Project &project, Operator &op, const std::function<void()> &showProblems = {});
 
 } // namespace kelvo

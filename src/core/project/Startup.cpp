@@ -23,6 +23,7 @@ void buildTestProject(Project &project, const QString &appDir)
     project.params().ProjectName = testProjectPath(appDir);
     QDir().mkpath(project.projectDir());
     project.InitParPrj(project.CurrentPribor()->FSpaceVar);
+    project.forgetSaved();
     for (const TSpaceVar *type : devicetypes::all())
         project.addSingleDevice(type);
 }

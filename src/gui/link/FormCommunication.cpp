@@ -4,6 +4,7 @@
 #include "devices/SpaceVar.h"
 #include "link/PortMap.h"
 #include "project/ParamsProject.h"
+#include "project/TreeTags.h"
 #include "settings/ConnectSettings.h"
 
 #include <QButtonGroup>
@@ -169,6 +170,9 @@ QWidget *TFormCommunication::buildLinkPage()
     connect(extra, &QPushButton::clicked, this, &TFormCommunication::extraRequested);
     auto *search = button(QStringLiteral("Поиск приборов"), "Search");
     connect(search, &QPushButton::clicked, this, &TFormCommunication::searchRequested);
+    // Enabled once the device search is part of the program.
+    search->setEnabled(false);
+    search->setToolTip(QStringLiteral("Поиск приборов появится вместе с окном поиска."));
     auto *hide = button(QStringLiteral("Свернуть"), "Hide");
     connect(hide, &QPushButton::clicked, this, &QWidget::close);
     auto *buttons = new QHBoxLayout;
@@ -334,6 +338,7 @@ void TFormCommunication::VarToCommunication(int treeTag, TParamsProject &project
     m_tag = linksettings::windowTagForTreeTag(treeTag);
     if (m_tag < 0)
         m_tag = linksettings::kTagLink;
+    m_device = linksettings::deviceFor(m_tag, project);
     setWindowTitle(linksettings::titleFor(m_tag, project));
     m_fields = linksettings::fieldsFor(m_tag, project);
     showAccessPoint();
@@ -374,10 +379,33 @@ void TFormCommunication::showFields()
     m_filling = false;
 }
 
+void TFormCommunication::projectReplaced(TParamsProject &project)
+{
+    m_project = &project;
+    if (!m_device) {
+        VarToCommunication(m_tag == linksettings::kTagSlaveLine ? tags::kSlaveGroupLink : tags::kRoot, project);
+        return;
+    }
+    const int device = tags::deviceTagOf(project, m_device);
+    if (device == 0) {
+        // Its device is gone: nothing of this window may land on another one.
+        hide();
+        VarToCommunication(tags::kRoot, project);
+        return;
+    }
+    const tags::Ref ref = tags::decode(device);
+    VarToCommunication(tags::tagOf(ref.kind, ref.index, tags::Node::Link), project);
+}
+
 void TFormCommunication::apply()
 {
     if (m_filling || !m_project)
         return;
+    // Only ever the device the window shows, wherever it now stands.
+    if (linksettings::deviceFor(m_tag, *m_project) != m_device) {
+        projectReplaced(*m_project);
+        return;
+    }
     linksettings::ApplyLinkSettings(*m_project, m_tag, m_fields);
     emit projectEdited();
 }

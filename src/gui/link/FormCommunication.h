@@ -17,6 +17,7 @@ class QTabWidget;
 namespace kelvo {
 
 struct ConnectSettings;
+struct TParamsPrib;
 struct TParamsProject;
 class Operator;
 class PortMap;
@@ -33,6 +34,9 @@ public:
 
     // Fills the window for a project-tree node and shows its page.
     void VarToCommunication(int treeTag, TParamsProject &project);
+    // The project or its device list changed: the window follows the device
+    // it shows to its new place, or closes when that device is gone.
+    void projectReplaced(TParamsProject &project);
     int tag() const { return m_tag; }
     // The link controls are locked while a device is marked.
     void setLinkControlsEnabled(bool enabled);
@@ -61,6 +65,7 @@ private:
     PortMap &m_ports;
     Operator &m_op;
     TParamsProject *m_project = nullptr;
+    const TParamsPrib *m_device = nullptr; // the device the window shows, if any
     int m_tag = linksettings::kTagLink;
     linksettings::LinkFields m_fields;
     bool m_filling = false;

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSet>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -172,7 +173,10 @@ bool TPrjTree::ShowAlarmFiles(int bits)
 
 bool TPrjTree::CheckRathWorkFiles()
 {
-    const bool problems = kelvo::CheckRathWorkFiles(m_project, m_op);
+    const bool problems = kelvo::CheckRathWorkFiles(m_project, m_op, [this] {
+        DrawTreeView();
+        ShowAlarmFiles(1);
+    });
     DrawTreeView();
     if (problems)
         ShowAlarmFiles(1);
@@ -212,6 +216,11 @@ void TPrjTree::activate(int tag)
         QTreeWidgetItem *item = itemWithTag(tag);
         const QString text = item ? item->text(0) : QString();
         if (p.LocationMark != tag) {
+            // The cycle on the line works with the device it identified.
+            if (m_service.busy && m_service.busy()) {
+                m_op.inform(QStringLiteral("Дождитесь окончания обмена с прибором."));
+                return;
+            }
             if (m_op.ask(QStringLiteral("Установить метку на прибор  \"") + text + QStringLiteral("\" ?    ")) != Answer::Yes)
                 return;
             if (m_service.VisualisationEnabled) {
@@ -305,15 +314,15 @@ void TPrjTree::onItemChanged(QTreeWidgetItem *item, int)
         return;
     const int tag = item->data(0, kTagRole).toInt();
     const QString name = item->text(0).trimmed();
-    if (name.isEmpty() || tags::decode(tag).node != tags::Node::Device) {
-        DrawTreeView();
-        return;
-    }
-    if (m_project.renameDevice(tag, name))
+    if (!name.isEmpty() && tags::decode(tag).node == tags::Node::Device && m_project.renameDevice(tag, name))
         m_op.inform(QStringLiteral("Заданное имя прибора уже существует!"));
-    DrawTreeView();
-    if (m_service.projectEdited)
-        m_service.projectEdited();
+    // The item that signalled is still in use by its editor: the tree is
+    // redrawn once the signal has returned.
+    QTimer::singleShot(0, this, [this] {
+        DrawTreeView();
+        if (m_service.projectEdited)
+            m_service.projectEdited();
+    });
 }
 
 } // namespace kelvo

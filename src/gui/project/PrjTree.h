@@ -29,6 +29,7 @@ struct TServiceParams
     std::function<void(const PopupItem &item)> command; // every popup command
     std::function<void()> markChanged;
     std::function<void()> projectEdited;
+    std::function<bool()> busy; // an exchange cycle waits on the line
     QString currentTypeName;
     bool currentHasConfigTab = false;
 };

@@ -1,10 +1,12 @@
+// The main window's construction: menus, toolbars, layout, status bar, the
+// settings it restores and stores, start-up and closing.
 #include "FormMainIDE.h"
 
 #include "GuiOperator.h"
 #include "Operator.h"
 #include "SmallWindows.h"
 #include "WorkFileTabs.h"
-#include "devices/SpaceVar.h"
+#include "exchange/ExchangeCycle.h"
 #include "link/FormCOMMonitor.h"
 #include "link/FormCommunication.h"
 #include "link/FormCommunicationExtra.h"
@@ -14,16 +16,16 @@
 #include "link/SerialPortControl.h"
 #include "project/Project.h"
 #include "project/Startup.h"
-#include "project/TreeTags.h"
+#include "project/WorkFiles.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -32,32 +34,17 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QToolBar>
 #include <QUrl>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace kelvo {
 namespace {
 
-// Toolbar pictures drawn here: the program carries no image files.
-QIcon glyph(const QString &text, QColor colour)
+// The desktop's icon when its theme has one, otherwise the style's own.
+QIcon toolIcon(const char *themeName, QStyle::StandardPixmap fallback)
 {
-    QPixmap pm(22, 22);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(colour);
-    p.setPen(colour.darker(150));
-    p.drawRoundedRect(QRectF(1, 1, 20, 20), 4, 4);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(11);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, 22, 22), Qt::AlignCenter, text);
-    return QIcon(pm);
+    return QIcon::fromTheme(QString::fromLatin1(themeName), QApplication::style()->standardIcon(fallback));
 }
 
 } // namespace
@@ -73,17 +60,8 @@ TFormMainIDE::TFormMainIDE(const QString &appDir, Operator *op, QWidget *parent)
     m_project = std::make_unique<Project>(*m_op);
     m_monitor = std::make_unique<Monitor>();
     m_monitor->setStopExchangeHandler([this] { StopExchange(); });
+    m_files = std::make_unique<WorkFiles>(*m_project, *m_op, m_workTabs, m_tasks, m_ide.regim);
     QApplication::setApplicationName(QStringLiteral("Kelvo"));
-
-    m_service.VarToCommunication = [this](int tag) { showCommunication(tag); };
-    m_service.OpenWorkFile = [this](int tag) { OpenWorkFile(tag); };
-    m_service.command = [this](const PopupItem &item) { onTreeCommand(item); };
-    m_service.markChanged = [this] {
-        if (m_project->params().LocationMark == 0)
-            StopExchange(); // a mark taken off cancels the device's tasks
-        refresh();
-    };
-    m_service.projectEdited = [this] { refresh(); };
 
     buildMenus();
     buildToolbars();
@@ -102,6 +80,7 @@ TFormMainIDE::TFormMainIDE(const QString &appDir, Operator *op, QWidget *parent)
     connect(m_communication, &TFormCommunication::portChanged, this, &TFormMainIDE::refresh);
     connect(m_communication, &TFormCommunication::projectEdited, this, &TFormMainIDE::refresh);
     setupExchange();
+    connectWorkFiles();
 
     m_sysTimer = new QTimer(this);
     m_sysTimer->setInterval(1000);
@@ -120,10 +99,10 @@ TFormMainIDE::~TFormMainIDE() = default;
 void TFormMainIDE::buildMenus()
 {
     m_projectMenu = menuBar()->addMenu(QStringLiteral("Проект"));
-    m_projectMenu->addAction(QStringLiteral("Создать"), this, &TFormMainIDE::CreateFileProjectClick);
-    m_projectMenu->addAction(QStringLiteral("Открыть"), this, &TFormMainIDE::OpenProjectClick);
-    m_projectMenu->addAction(QStringLiteral("Сохранить"), this, &TFormMainIDE::SaveProjectClick);
-    m_projectMenu->addAction(QStringLiteral("Сохранить как..."), this, &TFormMainIDE::SaveProjectAsClick);
+    m_projectMenu->addAction(QStringLiteral("Создать"), this, [this] { m_files->createProject(); afterCommand(); });
+    m_projectMenu->addAction(QStringLiteral("Открыть"), this, [this] { m_files->openProject(); afterCommand(); });
+    m_projectMenu->addAction(QStringLiteral("Сохранить"), this, [this] { m_files->saveProject(); afterCommand(); });
+    m_projectMenu->addAction(QStringLiteral("Сохранить как..."), this, [this] { m_files->saveProjectAs(); afterCommand(); });
     m_projectMenu->addSeparator();
     m_projectMenu->addAction(QStringLiteral("Выход"), this, &QWidget::close);
     QMenu *settings = menuBar()->addMenu(QStringLiteral("Настройки"));
@@ -143,24 +122,27 @@ void TFormMainIDE::buildToolbars()
 {
     m_fileBar = addToolBar(QStringLiteral("Файл"));
     m_fileBar->setObjectName(QStringLiteral("ToolBarFile"));
-    m_fileBar->addAction(glyph(QStringLiteral("+"), QColor(40, 110, 180)), QStringLiteral("Создать проект"), this,
-                         &TFormMainIDE::CreateFileProjectClick);
-    m_fileBar->addAction(glyph(QStringLiteral("O"), QColor(40, 110, 180)), QStringLiteral("Открыть проект"), this,
-                         &TFormMainIDE::OpenProjectClick);
-    m_fileBar->addAction(glyph(QStringLiteral("S"), QColor(40, 110, 180)), QStringLiteral("Сохранить проект"), this,
-                         &TFormMainIDE::SaveProjectClick);
-    m_fileBar->addAction(glyph(QStringLiteral("SS"), QColor(40, 110, 180)), QStringLiteral("Сохранить все"), this,
-                         [this] { saveAll(); });
+    m_fileBar->addAction(toolIcon("document-new", QStyle::SP_FileIcon), QStringLiteral("Создать проект"), this,
+                         [this] { m_files->createProject(); afterCommand(); });
+    m_fileBar->addAction(toolIcon("document-open", QStyle::SP_DialogOpenButton), QStringLiteral("Открыть проект"), this,
+                         [this] { m_files->openProject(); afterCommand(); });
+    m_fileBar->addAction(toolIcon("document-save", QStyle::SP_DialogSaveButton), QStringLiteral("Сохранить проект"), this,
+                         [this] { m_files->saveProject(); afterCommand(); });
+    m_fileBar->addAction(toolIcon("document-save-all", QStyle::SP_DriveHDIcon), QStringLiteral("Сохранить все"), this,
+                         [this] { m_files->saveAll(); afterCommand(); });
     QToolBar *device = addToolBar(QStringLiteral("Прибор"));
-    m_reset = device->addAction(glyph(QStringLiteral("R"), QColor(170, 60, 40)), QStringLiteral("Сброс прибора"), this,
-                                &TFormMainIDE::ResetBT2Click);
+    device->setObjectName(QStringLiteral("ToolBarDevice"));
+    m_reset = device->addAction(toolIcon("system-reboot", QStyle::SP_BrowserReload), QStringLiteral("Сброс прибора"), this,
+                                [this] { m_files->resetDevice(); });
     m_transferBar = addToolBar(QStringLiteral("Обмен"));
-    m_read = m_transferBar->addAction(glyph(QStringLiteral("<"), QColor(40, 140, 70)), QStringLiteral("Считать из прибора"), this,
-                                      [this] { ReadConfFromPrib(0); });
-    m_write = m_transferBar->addAction(glyph(QStringLiteral(">"), QColor(40, 140, 70)), QStringLiteral("Записать в прибор"), this,
-                                       [this] { WriteConfMasterToPribor(0); });
+    m_transferBar->setObjectName(QStringLiteral("ToolBarTransfer"));
+    m_read = m_transferBar->addAction(toolIcon("go-down", QStyle::SP_ArrowDown), QStringLiteral("Считать из прибора"), this,
+                                      [this] { m_files->readConfigFromDevice(0); afterCommand(); });
+    m_write = m_transferBar->addAction(toolIcon("go-up", QStyle::SP_ArrowUp), QStringLiteral("Записать в прибор"), this,
+                                       [this] { m_files->writeConfigToDevice(0); afterCommand(); });
     QToolBar *visual = addToolBar(QStringLiteral("Визуализация"));
-    m_visualToggle = visual->addAction(glyph(QStringLiteral("V"), QColor(120, 70, 160)),
+    visual->setObjectName(QStringLiteral("ToolBarVisual"));
+    m_visualToggle = visual->addAction(toolIcon("media-playback-start", QStyle::SP_MediaPlay),
                                        QStringLiteral("Просмотр значений переменных и графиков"));
     m_visualToggle->setObjectName(QStringLiteral("RunStopVisual"));
     m_visualToggle->setCheckable(true);
@@ -172,13 +154,14 @@ void TFormMainIDE::buildToolbars()
             m_visualToggle->setChecked(false);
         }
     });
-    m_setValue = visual->addAction(glyph(QStringLiteral("="), QColor(120, 70, 160)), QStringLiteral("Установить значение переменной"));
+    m_setValue = visual->addAction(toolIcon("document-edit", QStyle::SP_DialogApplyButton), QStringLiteral("Установить значение переменной"));
     m_setValue->setObjectName(QStringLiteral("SetValue"));
 }
 
 void TFormMainIDE::buildLayout()
 {
     m_sidePanel = new QWidget;
+    m_sidePanel->setObjectName(QStringLiteral("SidePanel"));
     auto *side = new QVBoxLayout(m_sidePanel);
     const char *captions[] = {"Конфигурация", "События", "Переменные", "Визуализация", "Графики", "Коммуникации"};
     const char *names[] = {"SBConfig", "SBEvents", "SBVariables", "SBVisual", "SBGraphics", "SBCommunication"};
@@ -233,11 +216,13 @@ void TFormMainIDE::buildLayout()
             frame->addWidget(page, 1);
             connect(write, &QPushButton::clicked, this, [this] {
                 if (const TPribor *cur = m_project->CurrentPribor(); cur && cur->FParamsPrib)
-                    saveConfigFileAs(cur->FParamsPrib->BrenchConfig);
+                    m_files->saveConfigFileAs(cur->FParamsPrib->BrenchConfig);
+                afterCommand();
             });
             connect(read, &QPushButton::clicked, this, [this] {
                 if (const TPribor *cur = m_project->CurrentPribor(); cur && cur->FParamsPrib)
-                    chooseAndOpenConfigFile(cur->FParamsPrib->BrenchConfig);
+                    m_files->chooseAndOpenConfigFile(cur->FParamsPrib->BrenchConfig);
+                afterCommand();
             });
             m_modes->addWidget(m_configPage);
         } else {
@@ -245,32 +230,35 @@ void TFormMainIDE::buildLayout()
         }
     }
 
-    m_tabs = new TWorkFileTabs;
-    connect(m_tabs, &TWorkFileTabs::closeClicked, this, [this](int i) { closeTab(i); });
-    connect(m_tabs, &TWorkFileTabs::activated, this, &TFormMainIDE::onTabActivated);
-    connect(m_tabs, &TWorkFileTabs::saveClicked, this, [this] {
-        m_op->inform(QStringLiteral("Рабочие файлы этого вида сохраняются из своих окон."));
-    });
+    m_tabs = new TWorkFileTabs(m_workTabs);
     auto *work = new QWidget;
     auto *workLayout = new QVBoxLayout(work);
     workLayout->setContentsMargins(0, 0, 0, 0);
     workLayout->addWidget(m_tabs);
     workLayout->addWidget(m_modes, 1);
 
+    // The tree keeps its width when the work area changes; only the work area stretches.
     m_horizontal = new QSplitter(Qt::Horizontal);
+    m_horizontal->setObjectName(QStringLiteral("SplitterHorizontal"));
     m_horizontal->addWidget(m_sidePanel);
     m_horizontal->addWidget(m_tree);
     m_horizontal->addWidget(work);
+    m_horizontal->setStretchFactor(0, 0);
+    m_horizontal->setStretchFactor(1, 0);
     m_horizontal->setStretchFactor(2, 1);
+    m_horizontal->setCollapsible(0, false);
+    m_horizontal->setCollapsible(1, false);
 
     m_log = new QPlainTextEdit;
     m_log->setObjectName(QStringLiteral("MemoLog"));
     m_log->setReadOnly(true);
 
     m_vertical = new QSplitter(Qt::Vertical);
+    m_vertical->setObjectName(QStringLiteral("SplitterVertical"));
     m_vertical->addWidget(m_horizontal);
     m_vertical->addWidget(m_log);
     m_vertical->setStretchFactor(0, 1);
+    m_vertical->setStretchFactor(1, 0);
     setCentralWidget(m_vertical);
 }
 
@@ -296,9 +284,22 @@ void TFormMainIDE::loadSettings()
     m_ide = IdeSettings::load(m_appDir);
     m_connect = ConnectSettings::load(m_appDir);
     m_ports = PortMap::load(m_appDir);
-    m_geometry = FormGeometry::load(m_appDir + FormGeometry::fileName()).value_or(FormGeometry());
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        m_geometry = m_geometry.fittedTo(screen->availableGeometry());
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    if (const auto stored = FormGeometry::load(m_appDir + FormGeometry::fileName())) {
+        m_geometry = stored->fittedTo(available);
+    } else {
+        // First start: most of the screen, centred, with room for the tree's names.
+        m_geometry = FormGeometry();
+        m_geometry.width = std::max(640, available.width() * 9 / 10);
+        m_geometry.height = std::max(480, available.height() * 9 / 10);
+        m_geometry.left = available.left() + (available.width() - m_geometry.width) / 2;
+        m_geometry.top = available.top() + (available.height() - m_geometry.height) / 2;
+        m_geometry.sidePanelWidth = 130;
+        m_geometry.treePanelWidth = std::max(200, m_geometry.width / 5);
+        m_geometry.bottomPanelHeight = std::max(100, m_geometry.height / 6);
+        m_geometry.state = FormGeometry::Normal;
+    }
     m_project->params().ProjectName = m_ide.lastProject;
 
     setGeometry(m_geometry.left, m_geometry.top, m_geometry.width, m_geometry.height);
@@ -335,8 +336,8 @@ void TFormMainIDE::storeSettings()
         return;
     m_settingsStored = true;
     m_ide.lastProject = m_project->params().ProjectName;
-    m_ide.workFileTags = m_tabs->tags();
-    m_ide.activeWorkFileTag = m_tabs->activeTag();
+    m_ide.workFileTags = m_workTabs.tags();
+    m_ide.activeWorkFileTag = m_workTabs.activeTag();
     m_ide.save(m_appDir);
     m_connect.save(m_appDir);
     m_ports.save(m_appDir);
@@ -362,11 +363,6 @@ QString TFormMainIDE::logText() const
     return m_log->toPlainText();
 }
 
-void TFormMainIDE::logAction(const QString &action, const QString &path)
-{
-    m_log->appendPlainText(actionLogLine(QDateTime::currentDateTime(), action, path));
-}
-
 void TFormMainIDE::redrawTree(bool collapse)
 {
     m_tree->DrawTreeView();
@@ -385,19 +381,14 @@ void TFormMainIDE::runStartup()
     }
     const StartupResult r = openLastOrTestProject(*m_project, m_ide.lastProject, m_appDir);
     if (r.opened) {
-        logAction(r.logAction, m_project->params().ProjectName);
+        m_log->appendPlainText(actionLogLine(QDateTime::currentDateTime(), r.logAction, m_project->params().ProjectName));
         StopExchange();
         redrawTree(true);
         m_tree->CheckRathWorkFiles();
         // The work files open at the last close come back.
-        for (int tag : std::as_const(m_ide.workFileTags))
-            OpenWorkFile(tag);
-        if (const int i = m_tabs->indexOfTag(m_ide.activeWorkFileTag); i >= 0 && m_ide.activeWorkFileTag > 0) {
-            m_tabs->setActive(i);
-            ViewWorkFile(m_ide.activeWorkFileTag);
-        }
+        m_files->restoreTabs(m_ide.workFileTags, m_ide.activeWorkFileTag);
     } else {
-        logAction(r.logAction);
+        m_log->appendPlainText(actionLogLine(QDateTime::currentDateTime(), r.logAction));
         m_ide.regim = 0;
         redrawTree(false);
     }
@@ -409,165 +400,6 @@ void TFormMainIDE::setMode(int regim, int subRegimVis)
     if (subRegimVis >= 0)
         m_ide.subRegimVis = subRegimVis;
     applyView();
-}
-
-void TFormMainIDE::refresh()
-{
-    // A refresh never lets a failure escape; the next tick tries again.
-    m_sysTimer->stop();
-    try {
-        if (m_startupPending)
-            runStartup();
-        applyView();
-    } catch (...) {
-    }
-    m_sysTimer->start();
-}
-
-void TFormMainIDE::applyView()
-{
-    TParamsProject &p = m_project->params();
-    setWindowTitle(QStringLiteral("Kelvo: ") + p.ProjectName);
-    if (m_tabs->count() == 0)
-        m_currentConfigFile = m_currentVisualFile = kNoFile;
-
-    // A new mark: the marked device's addresses go to its configuration record.
-    if (p.LocationMark != p.LocationMark_Old) {
-        p.LocationMark_Old = p.LocationMark;
-        adoptMark(*m_project);
-    }
-    if (p.LocationMark == 0)
-        m_cycle->LinkConnected = false;
-
-    const TPribor *cur = m_project->CurrentPribor();
-    const TSpaceVar *type = cur ? cur->FSpaceVar : nullptr;
-    ViewInputs in;
-    in.regim = m_ide.regim;
-    in.subRegimVis = m_ide.subRegimVis;
-    in.marked = p.LocationMark != 0;
-    in.linkConnected = m_cycle->LinkConnected;
-    in.accessPoint = m_connect.accessPoint;
-    in.driverAvailable = m_cycle->DriverAvailable;
-    in.visualisationRunning = m_cycle->VisualisationRunning;
-    in.currentIsVirtual = !cur || cur->FVirtuals;
-    if (type) {
-        in.typeName = type->FSVName;
-        in.typeHasConfig = type->FRegims.Config;
-        in.typeHasEvents = type->FRegims.Event;
-        in.typeHasVisual = type->FRegims.Visual;
-    }
-    if (cur) {
-        in.addressArdax = cur->VarConfig.AddressArdax;
-        in.mbAddress = cur->VarConfig.MB_Address;
-    }
-    in.protocolAndFormat = p.ProtocolAndFormatCurrent;
-    in.baudRate = p.BaudRateCurrent;
-    in.portNumber = m_connect.portNumber;
-    in.driverAddress = m_connect.driverAddress();
-    in.hostPort = m_connect.hostPort;
-    in.driverPortNumber = m_connect.driverPortNumber;
-    in.versionTexts = m_cycle->versionTexts();
-    in.zelvarWarning = m_cycle->ZelvarWarning;
-    in.tabCount = m_tabs->count();
-    in.activeTabTag = m_tabs->activeTag();
-    const int activeDevice = tags::ssPriborFromBranch(in.activeTabTag);
-    in.activeTabOfCurrentDevice = cur && cur->FParamsPrib && activeDevice
-                                  && tags::recordOf(p, activeDevice) == cur->FParamsPrib;
-    if (in.activeTabOfCurrentDevice) {
-        const TParamsPrib &rec = *cur->FParamsPrib;
-        in.activeTabPath = tags::decode(in.activeTabTag).node == tags::Node::Visual ? rec.NameVisual
-                           : tags::decode(in.activeTabTag).node == tags::Node::Event ? rec.NameEvent
-                                                                                   : rec.NameConfig;
-    }
-    in.currentHasConfigTab = cur && cur->FParamsPrib && cur->FParamsPrib->BrenchConfigTab != 0;
-    in.now = QDateTime::currentDateTime();
-    in.previousAddressPanel = m_addressPanel;
-    m_view = computeViewState(in);
-    const ViewState &v = m_view;
-    m_cycle->LinkConnected = v.linkConnected;
-    m_addressPanel = v.panels[1];
-
-    for (int i = 0; i < 7; ++i)
-        if (i != 4)
-            m_panels[size_t(i)]->setText(v.panels[size_t(i)]);
-    if (!v.linkConnected)
-        m_runningText = v.runningText;
-    const char *colour = v.runningColour == ViewState::Colour::Green ? "green" : v.runningColour == ViewState::Colour::Red ? "red" : "";
-    m_panels[4]->setStyleSheet(*colour ? QStringLiteral("color: %1; font-weight: bold;").arg(QLatin1String(colour)) : QString());
-    m_panels[4]->setText(m_runningText);
-
-    // Exactly one mode window shows; the ones later versions fill say so.
-    const QString file = v.window == ModeWindow::Configuration || v.window == ModeWindow::ConfigurationTable ? m_currentConfigFile
-                         : v.window >= ModeWindow::Variables && v.window <= ModeWindow::Graphs         ? m_currentVisualFile
-                                                                                                      : kNoFile;
-    QLabel *page = m_modePages[size_t(v.window)];
-    const bool zelvarConfig = v.window == ModeWindow::Configuration && cur && cur->FSpaceVar && cur->FSpaceVar->isZelvar()
-                              && cur->FParamsPrib && cur->FParamsPrib->NameConfig != kNoFile;
-    if (zelvarConfig)
-        page->setText(QStringLiteral("%1\n\nРабочий файл: %2\n\n%3\n\nСтраницы конфигурации появятся в следующих версиях программы.")
-                          .arg(page->property("mode").toString(), cur->FParamsPrib->NameConfig, describe(cur->VarConfig)));
-    else
-        page->setText(QStringLiteral("%1\n\nРабочий файл: %2\n\nОкно этого режима ещё не построено в этой версии программы.")
-                          .arg(page->property("mode").toString(), file));
-    m_configPage->setEnabled(zelvarConfig);
-    m_modes->setCurrentIndex(int(v.window));
-
-    for (int i = 0; i < int(SideButton::Count); ++i) {
-        m_side[size_t(i)]->setEnabled(v.sideEnabled[size_t(i)]);
-        if (i < int(SideButton::Communication))
-            m_side[size_t(i)]->setChecked(i == int(v.sidePressed));
-    }
-    m_projectMenu->setEnabled(v.projectMenu);
-    m_paramsVisual->setEnabled(v.visualParamsMenu);
-    m_helpMenu->setEnabled(v.helpMenu);
-    m_filterEvents->setEnabled(v.filterEventsMenu);
-    m_fileBar->setEnabled(v.fileToolbar);
-    if (v.stopVisualisation) {
-        m_cycle->VisualisationRunning = false;
-        m_visualToggle->setChecked(false);
-    }
-    m_visualToggle->setEnabled(v.visualToggle);
-    m_setValue->setEnabled(v.setValue);
-    m_reset->setEnabled(v.reset);
-    m_transferBar->setEnabled(v.transferToolbar);
-    m_write->setEnabled(v.writeButton);
-    m_communication->setLinkControlsEnabled(v.linkControls);
-    m_tabs->setLabel(v.workFileLabel, v.saveButtonVisible);
-
-    m_service.Connect = v.linkConnected;
-    m_service.VisualisationEnabled = m_cycle->VisualisationRunning;
-    m_service.currentTypeName = in.typeName;
-    m_service.currentHasConfigTab = in.currentHasConfigTab;
-    if (QTreeWidgetItem *root = m_tree->itemWithTag(tags::kRoot))
-        root->setText(0, fileNamePart(p.ProjectName));
-    keepTabAllowed();
-
-    p.Alarm_WorkFileChange = workFilesChanged();
-
-    // Whether the project differs from its file, for the tree's red root.
-    const quint8 before = p.Alarm_NameProject;
-    m_project->FilePrjChange();
-    if (before != p.Alarm_NameProject)
-        m_tree->DrawTreeView();
-}
-
-void TFormMainIDE::runningTextTick()
-{
-    if (!m_cycle->LinkConnected)
-        return;
-    // Sixteen frames, then one tick that keeps the last.
-    if (m_runningFrame < 16)
-        m_runningText = runningFrame(m_runningFrame);
-    m_runningFrame = (m_runningFrame + 1) % kRunningFrames;
-    m_panels[4]->setText(m_runningText);
-}
-
-void TFormMainIDE::StopExchange()
-{
-    m_project->params().LocationMark = 0;
-    m_cycle->LinkConnected = false;
-    m_cycle->cancel(QStringLiteral("All"));
-    m_tree->DrawTreeView();
 }
 
 void TFormMainIDE::showCommunication(int treeTag)
@@ -603,13 +435,10 @@ void TFormMainIDE::closeEvent(QCloseEvent *event)
                 return;
             }
         }
-        if (m_project->FilePrjChange() || m_project->params().Alarm_WorkFileChange) {
-            const Answer a = m_op->ask(QStringLiteral("Имеются несохраненные данные! \r\nСохранить данные?"), true);
-            // A failed save keeps the window open: nothing is lost by closing.
-            if (a == Answer::Cancel || (a == Answer::Yes && !saveAll())) {
-                event->ignore();
-                return;
-            }
+        if (!m_files->askToSaveAtClose()) {
+            event->ignore();
+            refresh();
+            return;
         }
     }
     m_closing = true;

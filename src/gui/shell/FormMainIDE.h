@@ -1,9 +1,9 @@
 #pragma once
 
 #include "exchange/DeviceTasks.h"
-#include "exchange/ExchangeCycle.h"
 #include "link/PortMap.h"
 #include "project/PrjTree.h"
+#include "project/WorkTabs.h"
 #include "settings/ConnectSettings.h"
 #include "settings/FormGeometry.h"
 #include "settings/IdeSettings.h"
@@ -26,13 +26,14 @@ class QToolBar;
 
 namespace kelvo {
 
+class ExchangeCycle;
 class GuiOperator;
 class LinkContext;
 class Monitor;
-class SerialLink;
-class SerialPortControl;
 class Operator;
 class Project;
+class SerialLink;
+class SerialPortControl;
 class TFormAbout;
 class TFormCOMMonitor;
 class TFormCommunication;
@@ -40,13 +41,14 @@ class TFormCommunicationExtra;
 class TFormInfo;
 class TFormParamVisual;
 class TWorkFileTabs;
-class TPribor;
-struct TParamsPrib;
+class WorkFiles;
 
 // The main window: the frame of the whole program. It restores the settings
 // at creation, runs the start-up actions on its first refresh, brings every
 // part of the screen in line with the project, the mark and the link once a
-// second, and stores the settings when it closes.
+// second, and stores the settings when it closes. The commands themselves
+// live in the core (WorkFiles, ExchangeCycle); this window calls them and
+// shows what they did.
 class TFormMainIDE : public QMainWindow
 {
     Q_OBJECT
@@ -56,62 +58,42 @@ public:
     explicit TFormMainIDE(const QString &appDir, Operator *op = nullptr, QWidget *parent = nullptr);
     ~TFormMainIDE() override;
 
+    // The core objects the window works on.
     Project &project() { return *m_project; }
+    WorkFiles &workFiles() { return *m_files; }
+    WorkTabs &workTabs() { return m_workTabs; }
+    ExchangeCycle &exchange() { return *m_cycle; }
+    DeviceTasks &tasks() { return m_tasks; }
     Monitor &monitor() { return *m_monitor; }
     ConnectSettings &connectSettings() { return m_connect; }
     IdeSettings &ideSettings() { return m_ide; }
-    DeviceTasks &tasks() { return m_tasks; }
+
+    // Its parts, for tests and the gallery.
     TPrjTree &projectTree() { return *m_tree; }
     TWorkFileTabs &workFileTabs() { return *m_tabs; }
     TFormCommunication &communicationWindow() { return *m_communication; }
+    TFormCommunicationExtra &communicationExtraWindow() { return *m_communicationExtra; }
     TFormCOMMonitor &monitorWindow() { return *m_monitorWindow; }
     TFormInfo &infoWindow() { return *m_info; }
-    QString logText() const;
-    const ViewState &viewState() const { return m_view; }
-    QString statusPanel(int i) const;
-    bool linkConnected() const { return m_cycle->LinkConnected; }
-    void setLinkConnected(bool on) { m_cycle->LinkConnected = on; }
-    bool visualisationRunning() const { return m_cycle->VisualisationRunning; }
-    ExchangeCycle &exchange() { return *m_cycle; }
     QTimer &taskTimer() { return *m_taskTimer; }
+    QString logText() const;
+    QString statusPanel(int i) const;
+    const ViewState &viewState() const { return m_view; }
     QString configurationPageText() const;
-
-    void logAction(const QString &action, const QString &path = QString());
     bool startupPending() const { return m_startupPending; }
+
     // The refresh of SysTimer; the first one runs the start-up actions.
     void refresh();
     void showAsStored();
-    // A roomy layout for a picture of the window (the screenshot of ./run.sh).
+    // A roomy layout for a picture of the window (the gallery).
     void arrangeForPicture();
     // Puts the mark on a device without asking (the demonstration does it for the user).
     void markWithoutAsking(int deviceTag);
-
-    // Commands of the menus, toolbars and the tree.
-    void CreateFileProjectClick();
-    void OpenProjectClick();
-    void SaveProjectClick();
-    void SaveProjectAsClick();
-    bool saveAll(); // false when some save failed
-    void addSingleDevice(int typeIndex);
-    void deleteDevice(int deviceTag);
-    void ReadConfFromPrib(int configTag);
-    void WriteConfMasterToPribor(int configTag);
-    void ResetBT2Click();
-    void Delete_File(int tag);
-    void OpenWorkFile(int tag);
-    void ViewWorkFile(int tag);
-    void closeTab(int index, bool bulk = false);
-    void closeAllTabs();
+    // The mark off, the link disconnected, every task cancelled.
     void StopExchange();
     void showCommunication(int treeTag = 1);
     void showMonitor();
     void setMode(int regim, int subRegimVis = -1);
-    // Zelvar configuration files of the device with configuration tag `tag`.
-    bool openConfigFile(int tag, const QString &path);
-    void chooseAndOpenConfigFile(int tag); // " Прочитать из файла "
-    bool saveConfigFile(int tag, const QString &path);
-    void saveConfigFileAs(int tag);
-    void Create_File_Config(int tag);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -123,20 +105,14 @@ private:
     void buildStatusBar();
     void loadSettings();
     void storeSettings();
+    void connectWorkFiles();
     void runStartup();
     void applyView();
-    void onTreeCommand(const PopupItem &item);
-    void onTabActivated(int index);
-    void keepTabAllowed();
-    void attachWorkFile(TParamsPrib &rec, int fileTag, const QString &kind, const QString &path);
     void runningTextTick();
     void redrawTree(bool collapse);
     void setupExchange();
     void onTaskTimer();
-    bool refuseWhileExchanging();
-    bool isZelvarConfigTag(int tag) const;
-    TPribor *deviceOfTag(int tag) const;
-    bool workFilesChanged() const;
+    void afterCommand();
 
     QString m_appDir;
     std::unique_ptr<GuiOperator> m_ownOperator;
@@ -148,6 +124,8 @@ private:
     ConnectSettings m_connect;
     FormGeometry m_geometry;
     DeviceTasks m_tasks;
+    WorkTabs m_workTabs;
+    std::unique_ptr<WorkFiles> m_files;
     std::unique_ptr<SerialLink> m_serial;
     std::unique_ptr<SerialPortControl> m_port;
     std::unique_ptr<LinkContext> m_link;
@@ -160,8 +138,6 @@ private:
     bool m_settingsStored = false;
     bool m_closing = false;
     QString m_addressPanel;
-    QString m_currentConfigFile;
-    QString m_currentVisualFile;
     int m_runningFrame = 0;
     QString m_runningText;
 

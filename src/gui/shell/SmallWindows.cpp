@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,6 +90,14 @@ void TFormInfo::finish()
 {
     hide();
     setWindowModality(Qt::NonModal);
+}
+
+void TFormInfo::closeEvent(QCloseEvent *event)
+{
+    if (m_busy && m_busy())
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 QString TFormInfo::title() const

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 class QProgressBar;
@@ -42,9 +44,16 @@ public:
     QString title() const;
     QString detailText() const;
     int position() const;
+    // While this answers true a transfer fills a record, and the window
+    // refuses to close (a closed window would let a file load into it).
+    void setBusy(std::function<bool()> busy) { m_busy = std::move(busy); }
     static int positionFor(int counter, int total) { return total > 0 ? 100 * counter / total : 0; }
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    std::function<bool()> m_busy;
     QLabel *m_title;
     QLabel *m_detail;
     QProgressBar *m_bar;

@@ -1,6 +1,7 @@
 #include "WorkFileTabs.h"
 
 #include "project/Project.h"
+#include "project/WorkTabs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,12 +10,16 @@
 #include <QToolButton>
 
 namespace kelvo {
-TWorkFileTabs::TWorkFileTabs(QWidget *parent) : QWidget(parent)
+
+TWorkFileTabs::TWorkFileTabs(WorkTabs &tabs, QWidget *parent) : QWidget(parent), m_tabs(tabs)
 {
     m_bar = new QTabBar;
     m_bar->setObjectName(QStringLiteral("PCWorkFile"));
     m_bar->setExpanding(false);
     m_bar->setDocumentMode(true);
+    // Names shorten only when the tabs do not fit; no scroll arrows for one tab.
+    m_bar->setElideMode(Qt::ElideMiddle);
+    m_bar->setUsesScrollButtons(false);
     connect(m_bar, &QTabBar::currentChanged, this, [this](int i) {
         if (i >= 0 && !m_quiet)
             emit activated(i);
@@ -24,55 +29,23 @@ TWorkFileTabs::TWorkFileTabs(QWidget *parent) : QWidget(parent)
     connect(m_save, &QPushButton::clicked, this, &TWorkFileTabs::saveClicked);
     m_label = new QLabel;
     m_label->setObjectName(QStringLiteral("WorkFileLabel"));
+    // A long path never widens the strip (it would squeeze the tree beside it).
+    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_bar, 1);
+    layout->addWidget(m_bar, 3);
     layout->addWidget(m_save);
-    layout->addWidget(m_label, 1);
+    layout->addWidget(m_label, 2);
+    m_tabs.changed = [this] { sync(); };
 }
 
-int TWorkFileTabs::count() const
+void TWorkFileTabs::sync()
 {
-    return m_bar->count();
-}
-
-int TWorkFileTabs::tagAt(int index) const
-{
-    return m_bar->tabData(index).toInt();
-}
-
-int TWorkFileTabs::indexOfTag(int tag) const
-{
-    for (int i = 0; i < m_bar->count(); ++i)
-        if (tagAt(i) == tag)
-            return i;
-    return -1;
-}
-
-int TWorkFileTabs::activeTag() const
-{
-    return m_bar->currentIndex() >= 0 ? tagAt(m_bar->currentIndex()) : 0;
-}
-
-QList<int> TWorkFileTabs::tags() const
-{
-    QList<int> out;
-    for (int i = 0; i < m_bar->count(); ++i)
-        out << tagAt(i);
-    return out;
-}
-
-int TWorkFileTabs::activeIndex() const
-{
-    return m_bar->currentIndex();
-}
-
-void TWorkFileTabs::openTab(int tag, const QString &path)
-{
-    int i = indexOfTag(tag);
-    if (i < 0) {
-        i = m_bar->addTab(QString());
-        m_bar->setTabData(i, tag);
+    m_quiet = true;
+    while (m_bar->count() > m_tabs.count())
+        m_bar->removeTab(m_bar->count() - 1);
+    while (m_bar->count() < m_tabs.count()) {
+        const int i = m_bar->addTab(QString());
         auto *close = new QToolButton;
         close->setText(QStringLiteral("X"));
         close->setObjectName(QStringLiteral("CloseTab"));
@@ -84,48 +57,29 @@ void TWorkFileTabs::openTab(int tag, const QString &path)
         });
         m_bar->setTabButton(i, QTabBar::RightSide, close);
     }
-    m_bar->setTabText(i, fileNamePart(path));
-    m_bar->setTabToolTip(i, path);
-    setActive(i);
-}
-
-void TWorkFileTabs::removeTab(int index)
-{
-    m_quiet = true;
-    m_bar->removeTab(index);
-    m_quiet = false;
-}
-
-void TWorkFileTabs::retag(int oldTag, int newTag)
-{
-    const int i = indexOfTag(oldTag);
-    if (i >= 0)
-        m_bar->setTabData(i, newTag);
-}
-
-void TWorkFileTabs::setActive(int index)
-{
-    m_quiet = true; // set by the program: no activation to answer
-    m_bar->setCurrentIndex(index);
+    for (int i = 0; i < m_tabs.count(); ++i) {
+        const QString path = m_tabs.pathAt(i);
+        m_bar->setTabText(i, fileNamePart(path));
+        m_bar->setTabToolTip(i, path);
+        m_bar->setTabData(i, m_tabs.tagAt(i));
+    }
+    m_bar->setCurrentIndex(m_tabs.activeIndex());
     m_quiet = false;
 }
 
 void TWorkFileTabs::setTabAllowed(int index, bool allowed)
 {
+    if (index < 0 || index >= m_bar->count())
+        return;
     m_bar->setTabTextColor(index, allowed ? palette().color(QPalette::WindowText) : palette().color(QPalette::Disabled, QPalette::WindowText));
     if (QWidget *b = m_bar->tabButton(index, QTabBar::RightSide))
         b->setEnabled(allowed);
 }
 
-bool TWorkFileTabs::tabAllowed(int index) const
-{
-    const QWidget *b = m_bar->tabButton(index, QTabBar::RightSide);
-    return !b || b->isEnabled();
-}
-
 void TWorkFileTabs::setLabel(const QString &text, bool saveVisible)
 {
     m_label->setText(text);
+    m_label->setToolTip(text);
     m_save->setVisible(saveVisible);
 }
 

@@ -1,0 +1,182 @@
+// The once-a-second refresh: the project, the mark and the link turned into
+// what the window shows and enables.
+#include "FormMainIDE.h"
+
+#include "WorkFileTabs.h"
+#include "devices/SpaceVar.h"
+#include "exchange/ExchangeCycle.h"
+#include "link/FormCommunication.h"
+#include "project/Project.h"
+#include "project/TreeTags.h"
+#include "project/WorkFiles.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace kelvo {
+
+void TFormMainIDE::refresh()
+{
+    // A refresh never lets a failure escape; the next tick tries again.
+    m_sysTimer->stop();
+    try {
+        if (m_startupPending)
+            runStartup();
+        applyView();
+    } catch (...) {
+    }
+    m_sysTimer->start();
+}
+
+void TFormMainIDE::afterCommand()
+{
+    applyView();
+}
+
+void TFormMainIDE::applyView()
+{
+    TParamsProject &p = m_project->params();
+    setWindowTitle(QStringLiteral("Kelvo: ") + p.ProjectName);
+    if (m_workTabs.count() == 0)
+        m_files->CurrentConfigFile = m_files->CurrentEventFile = m_files->CurrentVisualFile = kNoFile;
+
+    // A new mark: the marked device's addresses go to its configuration record.
+    if (p.LocationMark != p.LocationMark_Old) {
+        p.LocationMark_Old = p.LocationMark;
+        adoptMark(*m_project);
+    }
+    if (p.LocationMark == 0)
+        m_cycle->LinkConnected = false;
+
+    const TPribor *cur = m_project->CurrentPribor();
+    const TSpaceVar *type = cur ? cur->FSpaceVar : nullptr;
+    ViewInputs in;
+    in.regim = m_ide.regim;
+    in.subRegimVis = m_ide.subRegimVis;
+    in.marked = p.LocationMark != 0;
+    in.linkConnected = m_cycle->LinkConnected;
+    in.accessPoint = m_connect.accessPoint;
+    in.driverAvailable = m_cycle->DriverAvailable;
+    in.visualisationRunning = m_cycle->VisualisationRunning;
+    in.currentIsVirtual = !cur || cur->FVirtuals;
+    if (type) {
+        in.typeName = type->FSVName;
+        in.typeHasConfig = type->FRegims.Config;
+        in.typeHasEvents = type->FRegims.Event;
+        in.typeHasVisual = type->FRegims.Visual;
+    }
+    if (cur) {
+        in.addressArdax = cur->VarConfig.AddressArdax;
+        in.mbAddress = cur->VarConfig.MB_Address;
+    }
+    in.protocolAndFormat = p.ProtocolAndFormatCurrent;
+    in.baudRate = p.BaudRateCurrent;
+    in.portNumber = m_connect.portNumber;
+    in.driverAddress = m_connect.driverAddress();
+    in.hostPort = m_connect.hostPort;
+    in.driverPortNumber = m_connect.driverPortNumber;
+    in.versionTexts = m_cycle->versionTexts();
+    in.zelvarWarning = m_cycle->ZelvarWarning;
+    in.tabCount = m_workTabs.count();
+    in.activeTabTag = m_workTabs.activeTag();
+    const int activeDevice = tags::ssPriborFromBranch(in.activeTabTag);
+    in.activeTabOfCurrentDevice = cur && cur->FParamsPrib && activeDevice && tags::recordOf(p, activeDevice) == cur->FParamsPrib;
+    if (in.activeTabOfCurrentDevice)
+        if (const WorkFileKind *kind = workFileKind(in.activeTabTag))
+            in.activeTabPath = cur->FParamsPrib->*kind->path;
+    in.currentHasConfigTab = cur && cur->FParamsPrib && cur->FParamsPrib->BrenchConfigTab != 0;
+    in.now = QDateTime::currentDateTime();
+    in.previousAddressPanel = m_addressPanel;
+    m_view = computeViewState(in);
+    const ViewState &v = m_view;
+    m_cycle->LinkConnected = v.linkConnected;
+    m_addressPanel = v.panels[1];
+
+    for (int i = 0; i < 7; ++i)
+        if (i != 4)
+            m_panels[size_t(i)]->setText(v.panels[size_t(i)]);
+    if (!v.linkConnected)
+        m_runningText = v.runningText;
+    const char *colour = v.runningColour == ViewState::Colour::Green ? "green" : v.runningColour == ViewState::Colour::Red ? "red" : "";
+    m_panels[4]->setStyleSheet(*colour ? QStringLiteral("color: %1; font-weight: bold;").arg(QLatin1String(colour)) : QString());
+    m_panels[4]->setText(m_runningText);
+
+    // Exactly one mode window shows; the ones later versions fill say so.
+    const QString file = v.window == ModeWindow::Configuration || v.window == ModeWindow::ConfigurationTable ? m_files->CurrentConfigFile
+                         : v.window >= ModeWindow::Variables && v.window <= ModeWindow::Graphs         ? m_files->CurrentVisualFile
+                                                                                                      : kNoFile;
+    QLabel *page = m_modePages[size_t(v.window)];
+    const bool zelvarConfig = v.window == ModeWindow::Configuration && cur && cur->FSpaceVar && cur->FSpaceVar->isZelvar()
+                              && cur->FParamsPrib && cur->FParamsPrib->NameConfig != kNoFile;
+    if (zelvarConfig)
+        page->setText(QStringLiteral("%1\n\nРабочий файл: %2\n\n%3\n\nСтраницы конфигурации появятся в следующих версиях программы.")
+                          .arg(page->property("mode").toString(), cur->FParamsPrib->NameConfig, describe(cur->VarConfig)));
+    else
+        page->setText(QStringLiteral("%1\n\nРабочий файл: %2\n\nОкно этого режима ещё не построено в этой версии программы.")
+                          .arg(page->property("mode").toString(), file));
+    m_configPage->setEnabled(zelvarConfig);
+    m_modes->setCurrentIndex(int(v.window));
+
+    for (int i = 0; i < int(SideButton::Count); ++i) {
+        m_side[size_t(i)]->setEnabled(v.sideEnabled[size_t(i)]);
+        if (i < int(SideButton::Communication))
+            m_side[size_t(i)]->setChecked(i == int(v.sidePressed));
+    }
+    m_projectMenu->setEnabled(v.projectMenu);
+    m_paramsVisual->setEnabled(v.visualParamsMenu);
+    m_helpMenu->setEnabled(v.helpMenu);
+    m_filterEvents->setEnabled(v.filterEventsMenu);
+    m_fileBar->setEnabled(v.fileToolbar);
+    if (v.stopVisualisation) {
+        m_cycle->VisualisationRunning = false;
+        m_visualToggle->setChecked(false);
+    }
+    m_visualToggle->setEnabled(v.visualToggle);
+    m_setValue->setEnabled(v.setValue);
+    m_reset->setEnabled(v.reset);
+    m_transferBar->setEnabled(v.transferToolbar);
+    m_write->setEnabled(v.writeButton);
+    m_communication->setLinkControlsEnabled(v.linkControls);
+    m_tabs->setLabel(v.workFileLabel, v.saveButtonVisible);
+
+    m_service.Connect = v.linkConnected;
+    m_service.VisualisationEnabled = m_cycle->VisualisationRunning;
+    m_service.currentTypeName = in.typeName;
+    m_service.currentHasConfigTab = in.currentHasConfigTab;
+    if (QTreeWidgetItem *root = m_tree->itemWithTag(tags::kRoot))
+        root->setText(0, fileNamePart(p.ProjectName));
+    m_files->keepTabAllowed();
+    for (int i = 0; i < m_workTabs.count(); ++i)
+        m_tabs->setTabAllowed(i, m_files->tabAllowed(i));
+
+    // Whether the project or an open work file is unsaved, decided in memory;
+    // the tree's root turns red with the project.
+    const quint8 before = p.Alarm_NameProject;
+    m_files->unsaved();
+    if (before != p.Alarm_NameProject)
+        m_tree->DrawTreeView();
+}
+
+void TFormMainIDE::runningTextTick()
+{
+    if (!m_cycle->LinkConnected)
+        return;
+    // Sixteen frames, then one tick that keeps the last.
+    if (m_runningFrame < 16)
+        m_runningText = runningFrame(m_runningFrame);
+    m_runningFrame = (m_runningFrame + 1) % kRunningFrames;
+    m_panels[4]->setText(m_runningText);
+}
+
+QString TFormMainIDE::configurationPageText() const
+{
+    return m_modePages[0]->text();
+}
+
+} // namespace kelvo

@@ -117,6 +117,12 @@ private slots:
     void resets();
     void noMarkNoCycle();
     void mbParamsBits();
+    void errorsFoundClearedWhenReadStarts();
+    void failedVersionReadClearsItsTexts();
+    void cycleKeepsTheDeviceItIdentified();
+    void switchFailures_data();
+    void switchFailures();
+    void stopOnErrorInTheMiddleOfARead();
 };
 
 void TstExchange::identifiesTheController()
@@ -371,6 +377,11 @@ void TstExchange::protocolSwitches()
     r.cycle.tick();
     QCOMPARE(r.op.messages.last(), u"Прибор переведен на протокол \"АРДАКС\"."_qs);
     QCOMPARE(p.ProtocolAndFormatCurrent, kArdaxFormat);
+    // The device's own record remembers the switch: marking it again keeps Ardax.
+    QCOMPARE(p.FSingle[0]->ProtocolAndFormat, kArdaxFormat);
+    QCOMPARE(p.FSingle[0]->BaudRate, u"9600"_qs);
+    adoptMark(r.project);
+    QCOMPARE(p.ProtocolAndFormatCurrent, kArdaxFormat);
     QVERIFY(!r.zelvar->modbusMode);
     r.cycle.tick();
     QCOMPARE(r.port.setups.last(), u"ARDAX"_qs);
@@ -441,6 +452,128 @@ void TstExchange::mbParamsBits()
         QCOMPARE(mbParamsBaud(c.bits), QString::fromLatin1(c.baud));
         QCOMPARE(mbParamsFormat(c.bits), QString::fromLatin1(c.format));
     }
+}
+
+void TstExchange::errorsFoundClearedWhenReadStarts()
+{
+    Rig r;
+    r.zelvar->bank0[334] = 25; // night at 25 o'clock
+    r.tasks.ReadConfig = true;
+    r.op.answers = {Answer::No}; // not repaired now
+    r.cycle.tick();
+    QVERIFY(r.cycle.ConfigErrorsFound);
+    // A later read fails: the errors it did not find are not claimed repaired.
+    r.bus.addFault({.kind = Fault::FailRange, .from = 0, .to = 1000});
+    r.tasks.ReadConfig = true;
+    r.cycle.tick();
+    QCOMPARE(r.op.messages.last(), u"     Ошибка чтения конфигурации!     "_qs);
+    QVERIFY(!r.cycle.ConfigErrorsFound);
+    r.bus.faults.clear();
+    r.tasks.WriteConfig = true;
+    r.cycle.tick();
+    QCOMPARE(r.op.messages.last(), u"Конфигурация записана!"_qs);
+}
+
+void TstExchange::failedVersionReadClearsItsTexts()
+{
+    Rig r;
+    r.cycle.tick();
+    QCOMPARE(r.cycle.VersionText3, u", конфигурация вер. 2,00"_qs);
+    r.bus.addFault({.kind = Fault::FailRange, .from = 1192, .to = 1193});
+    r.tasks.ReadConfig = true;
+    r.cycle.tick();
+    QVERIFY(r.cycle.LinkConnected); // the controller answers; its configuration version did not come
+    QCOMPARE(r.cycle.VersionText3, QString());
+    QCOMPARE(int(r.image().CfgVersion), 0);
+    // No read without the version it depends on, and no question about a version never read.
+    QCOMPARE(r.op.messages, QStringList{u"     Ошибка чтения конфигурации!     "_qs});
+    QVERIFY(r.op.questions.isEmpty());
+}
+
+void TstExchange::cycleKeepsTheDeviceItIdentified()
+{
+    Rig r;
+    r.project.addSingleDevice(devicetypes::byName(TSpaceVar::kDorvik));
+    r.project.DefineCurrentPribTree(1380);
+    TPribor *zelvar = r.project.CurrentPribor();
+    TPribor *dorvik = r.project.DefinePribBrench(1381);
+    r.zelvar->bank0[346 + 3] = char(0x41); // a setpoint of the controller's own
+    bool moved = false;
+    // Once identified, the current device and the mark move to the Dorvik
+    // (what a window could do while the cycle waits on the line).
+    r.monitor.setEcho([&](const QString &) {
+        if (!moved && r.cycle.identificationsCompleted == 1) {
+            moved = true;
+            r.project.params().LocationMark = 1381;
+            r.project.DefineCurrentPribTree(1381);
+        }
+    });
+    r.tasks.ReadConfig = true;
+    r.cycle.tick();
+    QVERIFY(moved);
+    QVERIFY(r.op.messages.isEmpty()); // a read on a Dorvik would have said it has no table yet
+    QCOMPARE(int(quint8(configpacking::memoryImage(zelvar->VarConfig)[346 + 3])), 0x41);
+    QCOMPARE(configpacking::memoryImage(dorvik->VarConfig), configpacking::memoryImage(TVarConf()));
+}
+
+void TstExchange::switchFailures_data()
+{
+    QTest::addColumn<int>("task"); // 0 to Modbus, 1 to Ardax
+    QTest::addColumn<int>("silentCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("to Modbus, the switch byte unanswered") << 0 << 0x41 << u"     Ошибка перехода!     "_qs;
+    QTest::newRow("to Modbus, the restart unanswered") << 0 << 0x17 << u"Сброс не выполнен! Произведите сброс прибора вручную!"_qs;
+    QTest::newRow("to Ardax, no answer") << 1 << 6
+                                         << u"Переход не выполнен! Попробуйте вручную устнановить\r\nпротокол \"АРДАКС\" в ветке \"Связь\"!"_qs;
+}
+
+void TstExchange::switchFailures()
+{
+    QFETCH(int, task);
+    QFETCH(int, silentCode);
+    QFETCH(QString, message);
+    Rig r;
+    TParamsProject &p = r.project.params();
+    if (task == 1) {
+        p.ProtocolAndFormatCurrent = QStringLiteral("MODBUS RTU 8N1");
+        r.zelvar->bank0[5] = char(r.image().MB_Address);
+        r.zelvar->modbusMode = true;
+    }
+    r.cycle.tick();
+    QVERIFY(r.cycle.LinkConnected);
+    const QString format = p.ProtocolAndFormatCurrent;
+    r.bus.addFault({.kind = Fault::Silence, .code = silentCode});
+    (task == 0 ? r.tasks.ToModbus : r.tasks.ToArdax) = true;
+    r.cycle.tick();
+    QCOMPARE(r.op.messages, QStringList{message});
+    QVERIFY(!r.tasks.ToModbus && !r.tasks.ToArdax);
+    // Nothing of the project's line changes after a failed switch.
+    QCOMPARE(p.ProtocolAndFormatCurrent, format);
+    QCOMPARE(p.FSingle[0]->ProtocolAndFormat, r.project.params().FSingle[0]->ProtocolAndFormat);
+}
+
+void TstExchange::stopOnErrorInTheMiddleOfARead()
+{
+    Rig r;
+    r.ctx.setExchangeOn([&] { return r.project.params().LocationMark != 0; });
+    r.monitor.setStopOnError(true);
+    r.monitor.setStopExchangeHandler([&] { r.cycle.stopExchange(); });
+    r.cycle.tick();
+    const int requests = int(r.zelvar->received.size());
+    // The fifth block (the analog inputs) does not answer.
+    const auto &blocks = configpacking::readBlocks();
+    r.bus.addFault({.kind = Fault::FailRange, .from = quint32(blocks[4].address), .to = quint32(blocks[4].address)});
+    r.tasks.ReadConfig = true;
+    r.cycle.tick();
+    QCOMPARE(r.project.params().LocationMark, 0); // the exchange went off at the first error
+    QVERIFY(!r.cycle.LinkConnected);
+    QCOMPARE(r.op.messages, QStringList{u"     Ошибка чтения конфигурации!     "_qs});
+    // Memory reads: the configuration version, four blocks and the one that
+    // failed; then nothing more went out (no further attempts, no further blocks).
+    int reads = 0;
+    for (const QByteArray &q : r.zelvar->received.mid(requests))
+        reads += quint8(q[3]) == 0x43;
+    QCOMPARE(reads, 1 + 4 + 1);
 }
 
 QTEST_GUILESS_MAIN(TstExchange)

@@ -23,10 +23,20 @@ SimPtyServer::SimPtyServer(SimBus &bus, QObject *parent) : QObject(parent), m_bu
 
 SimPtyServer::~SimPtyServer()
 {
+    close();
+}
+
+void SimPtyServer::close()
+{
+    delete m_notifier;
+    m_notifier = nullptr;
+    m_send.stop();
+    m_queue.clear();
     if (m_slave >= 0)
         ::close(m_slave);
     if (m_master >= 0)
         ::close(m_master);
+    m_slave = m_master = -1;
 }
 
 bool SimPtyServer::open(QString *error)

@@ -22,6 +22,9 @@ public:
     ~SimPtyServer() override;
 
     bool open(QString *error = nullptr);
+    // The far end goes away, as an unplugged adapter does: whoever holds the
+    // terminal open gets an input/output error.
+    void close();
     QString path() const { return m_path; }
     // Every request and answer, for a person watching (kelvo-cli simulate --verbose).
     std::function<void(const QString &)> log;

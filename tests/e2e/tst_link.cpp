@@ -69,6 +69,7 @@ private slots:
     void setupForEveryFormatOnAPty();
     void openAndCloseAreTraced();
     void busyOrMissingPortIsReported();
+    void vanishedPortIsClosedAndOpenedAgain();
     void setupErrorLine();
 
     void monitorOffKeepsNothing();
@@ -240,6 +241,40 @@ void TstLink::openAndCloseAreTraced()
     b.link.linkKind = QStringLiteral("CONFIG");
     QVERIFY(!b.link.OpenSerialLink()); // this link kind opens nothing
     QVERIFY(b.op.messages.isEmpty());
+}
+
+void TstLink::vanishedPortIsClosedAndOpenedAgain()
+{
+    auto pty = std::make_unique<test::Pty>();
+    Monitor monitor;
+    monitor.setOn(true);
+    int stops = 0;
+    monitor.setStopExchangeHandler([&] { ++stops; });
+    test::ScriptedOperator op;
+    SerialLink link{monitor, op, systemClock()};
+    QStringList said;
+    link.portLostChanged = [&](const QString &text) { said << text; };
+    link.portNumber = 3;
+    link.portPath = pty->path();
+    QVERIFY(link.OpenSerialLink());
+    pty.reset(); // the adapter is unplugged
+    QTRY_VERIFY(!link.isOpen());
+    QVERIFY(link.portLost());
+    QCOMPARE(said, QStringList{QStringLiteral("COM3 недоступен")});
+    QVERIFY(monitor.text().contains(QStringLiteral("<!!!> COM3 недоступен, порт закрыт (")));
+    QVERIFY(link.read(5).refused); // nothing is read from the void
+    // While it is gone, opening fails without a word and the exchange stays on.
+    QVERIFY(!link.OpenSerialLink());
+    QVERIFY(op.messages.isEmpty());
+    QCOMPARE(stops, 0);
+    // Back again (a new terminal stands in for the same adapter): it opens.
+    test::Pty back;
+    link.portPath = back.path();
+    QVERIFY(link.OpenSerialLink());
+    QVERIFY(!link.portLost());
+    QCOMPARE(said.last(), QString());
+    QVERIFY(link.write("\x01\x02"));
+    QCOMPARE(back.receive(2), QByteArray("\x01\x02"));
 }
 
 void TstLink::busyOrMissingPortIsReported()

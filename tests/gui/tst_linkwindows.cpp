@@ -61,6 +61,7 @@ class TstLinkWindows : public QObject
 
 private slots:
     void singleDeviceBaudAndFormat();
+    void followsItsDeviceWhenTheListChanges();
     void linkTagHasNoProtocolPage();
     void fieldRangesAndPrompts();
     void typedPortPath();
@@ -104,6 +105,39 @@ void TstLinkWindows::singleDeviceBaudAndFormat()
     QCOMPARE(f.project.params().FSingle[0]->MBParams, quint8(0x01));
     ordMant->setChecked(true);
     QCOMPARE(f.project.params().FSingle[0]->MBParams, quint8(0x81));
+}
+
+void TstLinkWindows::followsItsDeviceWhenTheListChanges()
+{
+    Fixture f;
+    f.project.addSingleDevice(devicetypes::byName(TSpaceVar::kDorvik));
+    TParamsPrib *third = f.project.params().FSingle[2].get();
+    f.window.VarToCommunication(1636 + 2, f.project.params());
+    auto *baud = child<QComboBox>(f.window, "BaudRate");
+    auto choose = [&](const QString &text) {
+        baud->setCurrentIndex(baud->findText(text));
+        emit baud->textActivated(text);
+    };
+    // The device before it goes while the window stays open and is not told:
+    // an edit lands on nobody else.
+    f.project.deleteDevice(1381);
+    const QString secondBaud = third->BaudRate;
+    f.window.show();
+    choose(QStringLiteral("4800"));
+    QCOMPARE(f.project.params().FSingle.size(), size_t(2));
+    QCOMPARE(f.project.params().FSingle[0]->BaudRate, QStringLiteral("9600"));
+    // It follows its device to its new place instead, and edits apply to it.
+    QCOMPARE(f.window.tag(), 357);
+    QCOMPARE(third->BaudRate, secondBaud);
+    choose(QStringLiteral("19200"));
+    QCOMPARE(third->BaudRate, QStringLiteral("19200"));
+
+    // Told that its device is gone, it closes and edits nothing.
+    f.project.deleteDevice(1381);
+    f.window.projectReplaced(f.project.params());
+    QVERIFY(f.window.isHidden());
+    QCOMPARE(f.window.tag(), 1);
+    QCOMPARE(f.project.params().FSingle[0]->BaudRate, QStringLiteral("9600"));
 }
 
 void TstLinkWindows::linkTagHasNoProtocolPage()

@@ -4,6 +4,7 @@
 #include "SimPty.h"
 #include "SimZelvar.h"
 #include "config/ConfigPacking.h"
+#include "project/TreeTags.h"
 #include "exchange/DeviceTasks.h"
 #include "link/PortMap.h"
 #include "project/Pribor.h"
@@ -75,6 +76,8 @@ class TstMainExchange : public QObject
 
 private slots:
     void markReadSaveWrite();
+    void duringATransfer();
+    void taskTimerAfterCreatingAProject();
     void demonstration();
 };
 
@@ -135,6 +138,62 @@ void TstMainExchange::markReadSaveWrite()
     QTest::qWait(1500);
     QCOMPARE(b.zelvar->received.size(), requests);
     QVERIFY(!b.w->exchange().LinkConnected);
+}
+
+void TstMainExchange::duringATransfer()
+{
+    Bench b;
+    b.bus.paceBaud = 19200; // a read that takes a while
+    b.op.answers = {Answer::Yes};
+    b.w->projectTree().activate(1380);
+    QTRY_VERIFY_WITH_TIMEOUT(b.w->exchange().LinkConnected, 10000);
+    b.w->workFiles().readConfigFromDevice(0);
+    QVERIFY(b.w->tasks().ReadConfig);
+
+    // What the person tries while the read fills the record.
+    bool tried = false;
+    int markAfter = -1;
+    bool closed = true, infoClosed = true, loaded = true;
+    QStringList said;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (tried || !b.w->exchange().running() || b.w->infoWindow().isHidden() || b.w->infoWindow().position() < 20)
+            return;
+        tried = true;
+        const int before = int(b.op.messages.size());
+        b.w->projectTree().activate(1381); // marking another device
+        markAfter = b.w->project().params().LocationMark;
+        infoClosed = b.w->infoWindow().close();
+        b.op.files = {b.dir.filePath(QStringLiteral("other.bin"))};
+        test::writeAll(b.dir.filePath(QStringLiteral("other.bin")), configpacking::fileImage(TVarConf()));
+        loaded = b.w->workFiles().chooseAndOpenConfigFile(1892);
+        closed = b.w->close(); // closes once the cycle is over
+        said = b.op.messages.mid(before);
+    });
+    poll.start(2);
+    b.op.answers = {Answer::No}; // the closing question: do not save
+    QTRY_VERIFY_WITH_TIMEOUT(!b.w->isVisible(), 30000);
+    QVERIFY(tried);
+    QCOMPARE(markAfter, 1380);
+    QVERIFY(!infoClosed);
+    QVERIFY(!loaded);
+    QVERIFY(!closed);
+    QCOMPARE(said, (QStringList{u"Дождитесь окончания обмена с прибором."_qs, u"Дождитесь окончания обмена с прибором."_qs}));
+    // The read ended whole before the window closed.
+    QVERIFY(!b.w->tasks().ReadConfig);
+    QCOMPARE(b.op.questions.last(), u"Имеются несохраненные данные! \r\nСохранить данные?"_qs);
+}
+
+void TstMainExchange::taskTimerAfterCreatingAProject()
+{
+    Bench b;
+    QCOMPARE(b.w->taskTimer().interval(), 1000);
+    b.op.answers = {Answer::No};
+    b.op.files = {b.dir.filePath(QStringLiteral("Новый.prj"))};
+    QVERIFY(b.w->workFiles().createProject());
+    QCOMPARE(b.w->taskTimer().interval(), 500);
+    QTest::qWait(1200);
+    QCOMPARE(b.w->taskTimer().interval(), 500);
 }
 
 void TstMainExchange::demonstration()

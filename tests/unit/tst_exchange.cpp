@@ -39,9 +39,15 @@ public:
         setups << QStringLiteral("MODBUS %1 %2").arg(p.baudRate).arg(p.parity);
         return true;
     }
-    void close() override { m_open = false; }
+    void close() override
+    {
+        m_open = false;
+        waiting = false;
+    }
+    bool waitingForPort() const override { return waiting; }
 
     bool openable = true;
+    bool waiting = false;
     QStringList setups;
 
 private:
@@ -305,6 +311,28 @@ void TstExchange::failuresReported()
         r.cycle.tick();
         QCOMPARE(r.project.params().LocationMark, 0);
         QVERIFY(r.zelvar->received.isEmpty());
+    }
+    {
+        // One that went away keeps the mark: each cycle looks for it, and it
+        // is used again once back.
+        Rig r;
+        r.cycle.tick();
+        QVERIFY(r.cycle.LinkConnected);
+        r.port.close();
+        r.port.waiting = true;
+        r.port.openable = false;
+        r.cycle.tick();
+        QCOMPARE(r.project.params().LocationMark, 1380);
+        QVERIFY(!r.cycle.LinkConnected);
+        r.port.openable = true;
+        r.cycle.tick();
+        QVERIFY(r.cycle.LinkConnected);
+        // Taking the mark off stops the waiting too.
+        r.port.close();
+        r.port.waiting = true;
+        r.project.params().LocationMark = 0;
+        r.cycle.tick();
+        QVERIFY(!r.port.waitingForPort());
     }
 }
 

@@ -80,7 +80,7 @@ void ExchangeCycle::stopExchange()
 void ExchangeCycle::tick()
 {
     if (m_project.params().LocationMark == 0) {
-        if (m_port.isOpen())
+        if (m_port.isOpen() || m_port.waitingForPort())
             m_port.close();
         return;
     }
@@ -104,7 +104,11 @@ bool ExchangeCycle::prepareLine()
     if (kind != QLatin1String("COM"))
         return true; // "CONFIG" opens no line: the requests find none
     if (!m_port.isOpen() && !m_port.open()) {
-        stopExchange();
+        // A port that went away keeps the mark: the next cycle looks for it again.
+        if (m_port.waitingForPort())
+            LinkConnected = false;
+        else
+            stopExchange();
         return false;
     }
     m_ctx.setLine(m_port.line());

@@ -17,6 +17,9 @@ public:
     virtual bool setupArdax() = 0;
     virtual bool setupModbus(const LineParams &params) = 0;
     virtual void close() = 0;
+    // The port vanished while open (an adapter unplugged): the cycle keeps
+    // the mark and tries to open it again until it is back.
+    virtual bool waitingForPort() const { return false; }
 };
 
 } // namespace kelvo

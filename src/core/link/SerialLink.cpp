@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -33,6 +34,38 @@ QSerialPort::Parity parityOf(int code)
 SerialLink::SerialLink(Monitor &monitor, Operator &op, Clock &clock, QObject *parent)
     : QObject(parent), m_monitor(monitor), m_op(op), m_clock(clock)
 {
+    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onPortError);
+}
+
+bool SerialLink::hungUp() const
+{
+    pollfd p{int(m_port.handle()), POLLIN, 0};
+    return p.fd >= 0 && ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+void SerialLink::onPortError(QSerialPort::SerialPortError e)
+{
+    // The port itself gone (an adapter unplugged, the far end of a terminal
+    // closed), not a bad frame: the line is closed so that nothing is written
+    // into the void, and opened again later.
+    const bool gone = e == QSerialPort::ResourceError
+                      || ((e == QSerialPort::ReadError || e == QSerialPort::WriteError) && hungUp());
+    if (!gone || !m_port.isOpen() || m_lost)
+        return;
+    m_lost = true;
+    m_lostReason = lastErrorText();
+    if (!m_wait)
+        closeLostPort(); // otherwise the waiting read closes it when it returns
+}
+
+void SerialLink::closeLostPort()
+{
+    if (!m_port.isOpen())
+        return;
+    m_port.close();
+    m_monitor.MonitorLine(QStringLiteral("<!!!> COM%1 недоступен, порт закрыт ( %2 )").arg(portNumber).arg(m_lostReason));
+    if (portLostChanged)
+        portLostChanged(QStringLiteral("COM%1 недоступен").arg(portNumber));
 }
 
 SerialLink::~SerialLink()
@@ -67,6 +100,8 @@ bool SerialLink::OpenSerialLink()
     m_port.setPortName(portPath);
     m_pseudoTerminal = isPseudoTerminal(portPath);
     if (!m_port.open(QIODevice::ReadWrite)) {
+        if (m_lost)
+            return false; // still gone: tried again at the next cycle, without a word
         const QString reason = lastErrorText();
         m_monitor.StopExchange();
         m_op.inform(QStringLiteral("COM%1 занят или не существует! \r\n( %2 )").arg(portNumber).arg(reason));
@@ -76,6 +111,11 @@ bool SerialLink::OpenSerialLink()
     m_monitor.MonitorLine(kRule);
     m_monitor.MonitorLine(QStringLiteral("<<< ОТКРЫТИЕ COM%1 >>>").arg(portNumber));
     m_monitor.MonitorLine(kRule);
+    if (m_lost) {
+        m_lost = false;
+        if (portLostChanged)
+            portLostChanged(QString());
+    }
     return true;
 }
 
@@ -154,6 +194,12 @@ QString SerialLink::setupErrorLine(const QDateTime &when, int code, int portNumb
 
 bool SerialLink::CloseSerialLink()
 {
+    if (m_lost) {
+        // Closed already when it went; the exchange has stopped waiting for it.
+        m_lost = false;
+        if (portLostChanged)
+            portLostChanged(QString());
+    }
     if (linkKind != QLatin1String("COM") || !m_port.isOpen())
         return false;
     if (m_wait)
@@ -234,6 +280,8 @@ Line::ReadResult SerialLink::read(int count)
     }
     disconnect(onData);
     disconnect(onError);
+    if (m_lost)
+        closeLostPort();
     return result;
 }
 

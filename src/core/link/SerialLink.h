@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QSerialPort>
 
+#include <functional>
+
 class QEventLoop;
 
 namespace kelvo {
@@ -42,6 +44,11 @@ public:
     bool ApplyCommTimeouts(const LineTimeouts &timeouts);
     bool CloseSerialLink();
     QString lastErrorText() const;
+    // The port went away while open; it is closed, and the next open tries
+    // again quietly until it is back.
+    bool portLost() const { return m_lost; }
+    // Called when the port goes away (with the system's reason) and when it is back (empty).
+    std::function<void(const QString &)> portLostChanged;
     const LineTimeouts &timeouts() const { return m_timeouts; }
     const LineParams &lineParams() const { return m_params; }
 
@@ -61,6 +68,9 @@ public:
 
 private:
     bool accepted(bool ok) const { return ok || m_pseudoTerminal; }
+    void onPortError(QSerialPort::SerialPortError e);
+    bool hungUp() const;
+    void closeLostPort();
 
     Monitor &m_monitor;
     Operator &m_op;
@@ -70,6 +80,8 @@ private:
     LineTimeouts m_timeouts = ArdaxLineTimeouts;
     LineParams m_params;
     QEventLoop *m_wait = nullptr; // the read now waiting, if any
+    bool m_lost = false;
+    QString m_lostReason;
 };
 
 } // namespace kelvo

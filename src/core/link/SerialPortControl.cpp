@@ -44,6 +44,11 @@ void SerialPortControl::close()
     m_link.CloseSerialLink();
 }
 
+bool SerialPortControl::waitingForPort() const
+{
+    return m_link.portLost();
+}
+
 bool SerialPortControl::report(int code)
 {
     if (code != 0 && logLine)

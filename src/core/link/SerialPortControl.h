@@ -30,6 +30,7 @@ public:
     bool setupArdax() override;
     bool setupModbus(const LineParams &params) override;
     void close() override;
+    bool waitingForPort() const override;
 
 private:
     bool report(int code);

@@ -9,6 +9,7 @@
 #include "project/WorkFiles.h"
 
 #include <QPlainTextEdit>
+#include <QTimer>
 
 namespace kelvo {
 

@@ -11,8 +11,10 @@
 #include "link/SerialLink.h"
 #include "link/SerialPortControl.h"
 #include "project/Project.h"
+#include "project/Startup.h"
 #include "project/TreeTags.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -27,6 +29,12 @@ void TFormMainIDE::setupExchange()
     m_link->setExchangeOn([this] { return m_project->params().LocationMark != 0; });
     m_cycle = std::make_unique<ExchangeCycle>(*m_project, *m_link, *m_port, *m_op, m_tasks, m_connect);
     m_port->logLine = [this](const QString &line) { m_log->appendPlainText(line); };
+    // A port that went away is named in the status bar until it is back.
+    m_serial->portLostChanged = [this](const QString &text) {
+        m_panels[7]->setText(text);
+        if (!text.isEmpty())
+            m_log->appendPlainText(actionLogLine(QDateTime::currentDateTime(), text));
+    };
     m_cycle->hooks.stopExchange = [this] { StopExchange(); };
     m_cycle->hooks.logLine = m_port->logLine;
     m_cycle->hooks.progress = m_info;

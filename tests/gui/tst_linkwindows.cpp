@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 
@@ -241,6 +242,18 @@ void TstLinkWindows::monitorWindow()
     QCOMPARE(child<QLineEdit>(w, "Crc")->text(), QStringLiteral("4"));
     child<QCheckBox>(w, "StopOnError")->click();
     QVERIFY(m.StopOnErrorTicked());
+    // The time column: off at first; on, each frame carries its milliseconds.
+    QTest::qWait(30);
+    m.hexLine(QByteArray("\x7F\x07", 2));
+    w.refresh();
+    QCOMPARE(view->model()->index(2, 0).data().toString(), QStringLiteral("7F07"));
+    child<QCheckBox>(w, "TimeColumn")->click();
+    QCOMPARE(view->model()->index(0, 0).data().toString(), QString(10, QLatin1Char(' ')) + QStringLiteral("Запрос:"));
+    const QString timed = view->model()->index(2, 0).data().toString();
+    QVERIFY2(QRegularExpression(QStringLiteral("^ *\\d+ 7F07$")).match(timed).hasMatch(), qPrintable(timed));
+    const int first = view->model()->index(1, 0).data().toString().trimmed().section(QLatin1Char(' '), 0, 0).toInt();
+    QVERIFY(timed.trimmed().section(QLatin1Char(' '), 0, 0).toInt() >= first + 30);
+    QVERIFY(m.text().startsWith(QStringLiteral("    время\r\n")));
     child<QPushButton>(w, "ClearAll")->click();
     QCOMPARE(view->model()->rowCount(), 0);
     QCOMPARE(child<QLineEdit>(w, "Crc")->text(), QStringLiteral("0"));

@@ -9,6 +9,8 @@
 #include "exchange/ExchangeCycle.h"
 #include "project/WorkFiles.h"
 #include "shell/FormMainIDE.h"
+#include "shell/GuiOperator.h"
+#include "shell/Translations.h"
 #include "shell/SmallWindows.h"
 #include "shell/WorkFileTabs.h"
 #include "text/Cp1251.h"
@@ -19,6 +21,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QToolBar>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -79,6 +83,11 @@ private slots:
     void closingWithUnsavedChanges_data();
     void closingWithUnsavedChanges();
     void smallWindows();
+    void firstStartFitsTheScreen();
+    void toolbarsHaveIconsAndHints();
+    void qtSpeaksRussian();
+    void fileDialogFilters_data();
+    void fileDialogFilters();
 };
 
 void TstShell::firstStartBuildsTestProjectAndStoresSettings()
@@ -352,6 +361,62 @@ void TstShell::smallWindows()
     QVERIFY(params.findChild<QRadioButton *>(QStringLiteral("NameAndIdent"))->isChecked());
     params.findChild<QRadioButton *>(QStringLiteral("NameOnly"))->click();
     QCOMPARE(image, 1);
+}
+
+void TstShell::firstStartFitsTheScreen()
+{
+    Shell s;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(s.w->width() >= screen.width() * 8 / 10);
+    QVERIFY(s.w->height() >= screen.height() * 8 / 10 || s.w->height() >= 480);
+    const QList<int> sizes = s.w->findChild<QSplitter *>(QStringLiteral("SplitterHorizontal"))->sizes();
+    QVERIFY2(sizes.value(1) >= 160, qPrintable(QString::number(sizes.value(1)))); // the tree's names stay readable
+}
+
+void TstShell::toolbarsHaveIconsAndHints()
+{
+    Shell s;
+    const QStringList hints{"Создать проект", "Открыть проект", "Сохранить проект", "Сохранить все", "Сброс прибора",
+                            "Считать из прибора", "Записать в прибор", "Просмотр значений переменных и графиков",
+                            "Установить значение переменной"};
+    QStringList seen;
+    for (QToolBar *bar : s.w->findChildren<QToolBar *>()) {
+        for (QAction *a : bar->actions()) {
+            if (a->isSeparator())
+                continue;
+            QVERIFY2(!a->icon().isNull(), qPrintable(a->text()));
+            seen << a->toolTip();
+        }
+    }
+    QCOMPARE(seen, hints);
+}
+
+void TstShell::qtSpeaksRussian()
+{
+    // Installed by ./test.sh and ./run.sh; without them Qt's buttons speak English.
+    QVERIFY(installQtTranslations(*qApp));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Да"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+}
+
+void TstShell::fileDialogFilters_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("project") << "Файл проекта (*.prj)|*.prj" << QStringList{"Файл проекта (*.prj)"} << "prj";
+    QTest::newRow("configuration with all files") << "Файлы конфигурации (*.bin)|*.bin|Все файлы (*.*)|*.*"
+                                                  << QStringList{"Файлы конфигурации (*.bin)", "Все файлы (*.*)"} << "bin";
+    QTest::newRow("all files only") << "Все файлы (*.*)|*.*" << QStringList{"Все файлы (*.*)"} << "";
+}
+
+void TstShell::fileDialogFilters()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, names);
+    QFETCH(QString, suffix);
+    QCOMPARE(GuiOperator::nameFilters(filter), names);
+    QCOMPARE(GuiOperator::defaultSuffix(filter), suffix);
 }
 
 QTEST_MAIN(TstShell)

@@ -16,14 +16,24 @@ QString MonitorEntry::toString() const
     }
 }
 
-Monitor::Monitor(QObject *parent) : QObject(parent) {}
+QString MonitorEntry::toString(bool withTime) const
+{
+    if (!withTime)
+        return toString();
+    return (ms >= 0 ? QStringLiteral("%1 ").arg(ms, 9) : QString(10, QLatin1Char(' '))) + toString();
+}
+
+Monitor::Monitor(QObject *parent) : QObject(parent)
+{
+    m_started.start();
+}
 
 void Monitor::append(MonitorEntry e)
 {
     if (!m_on)
         return;
     if (m_echo)
-        m_echo(e.toString());
+        m_echo(e.toString(m_timeColumn));
     m_lines.push_back(std::move(e));
     if (m_lines.size() > size_t(kCapacity))
         m_lines.pop_front();
@@ -37,12 +47,12 @@ void Monitor::MonitorLine(const QString &text)
 
 void Monitor::hexLine(const QByteArray &bytes)
 {
-    append({MonitorEntry::Hex, {}, bytes});
+    append({MonitorEntry::Hex, {}, bytes, m_started.elapsed()});
 }
 
 void Monitor::charsLine(const QByteArray &bytes)
 {
-    append({MonitorEntry::Chars, {}, bytes});
+    append({MonitorEntry::Chars, {}, bytes, m_started.elapsed()});
 }
 
 void Monitor::errorLine(const QString &text)
@@ -67,8 +77,10 @@ void Monitor::StopExchange()
 QString Monitor::text() const
 {
     QString out;
+    if (m_timeColumn)
+        out += QStringLiteral("    время\r\n");
     for (const MonitorEntry &e : m_lines)
-        out += e.toString() + QStringLiteral("\r\n");
+        out += e.toString(m_timeColumn) + QStringLiteral("\r\n");
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -17,7 +18,10 @@ struct MonitorEntry
     Kind kind = Text;
     QString text;
     QByteArray bytes;
+    qint64 ms = -1; // frames: milliseconds since the monitor started
     QString toString() const;
+    // With the time column: a frame's milliseconds before it, other lines indented alike.
+    QString toString(bool withTime) const;
 };
 
 // The exchange monitor: the trace of every link step, the three error
@@ -35,6 +39,9 @@ public:
     void setOn(bool on) { m_on = on; }
     bool StopOnErrorTicked() const { return m_stopOnError; }
     void setStopOnError(bool on) { m_stopOnError = on; }
+    // The "время" column: off by default, so that the trace reads as it always did.
+    bool timeColumn() const { return m_timeColumn; }
+    void setTimeColumn(bool on) { m_timeColumn = on; }
 
     // Trace lines; nothing is kept while the monitor is off.
     void MonitorLine(const QString &text);
@@ -56,7 +63,7 @@ public:
     quint32 CrcErrorCount = 0;
 
     int lineCount() const { return int(m_lines.size()); }
-    QString line(int i) const { return m_lines.at(size_t(i)).toString(); }
+    QString line(int i) const { return m_lines.at(size_t(i)).toString(m_timeColumn); }
     // Lines added since start, including those the cap let go: views use it
     // to tell whether anything changed.
     quint64 serial() const { return m_serial; }
@@ -73,6 +80,8 @@ private:
 
     bool m_on = false;
     bool m_stopOnError = false;
+    bool m_timeColumn = false;
+    QElapsedTimer m_started;
     std::deque<MonitorEntry> m_lines;
     quint64 m_serial = 0;
     std::function<void()> m_stopExchange;

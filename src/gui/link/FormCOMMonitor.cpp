@@ -32,9 +32,9 @@ public:
         return m_monitor.line(index.row());
     }
     // True when the trace changed since the last sync.
-    bool sync()
+    bool sync(bool force = false)
     {
-        if (m_monitor.serial() == m_serial)
+        if (m_monitor.serial() == m_serial && !force)
             return false;
         beginResetModel();
         m_serial = m_monitor.serial();
@@ -90,6 +90,13 @@ TFormCOMMonitor::TFormCOMMonitor(Monitor &monitor, QWidget *parent)
     m_stopOnError = new QCheckBox(QStringLiteral("стоп при ошибке"));
     m_stopOnError->setObjectName(QStringLiteral("StopOnError"));
     connect(m_stopOnError, &QCheckBox::toggled, this, [this](bool on) { m_monitor.setStopOnError(on); });
+    m_timeColumn = new QCheckBox(QStringLiteral("время"));
+    m_timeColumn->setObjectName(QStringLiteral("TimeColumn"));
+    m_timeColumn->setToolTip(QStringLiteral("Миллисекунды от запуска монитора у каждого запроса и ответа"));
+    connect(m_timeColumn, &QCheckBox::toggled, this, [this](bool on) {
+        m_monitor.setTimeColumn(on);
+        m_model->sync(true);
+    });
     auto *clear = new QPushButton(QStringLiteral("Очистить все"));
     clear->setObjectName(QStringLiteral("ClearAll"));
     connect(clear, &QPushButton::clicked, this, [this] {
@@ -104,6 +111,7 @@ TFormCOMMonitor::TFormCOMMonitor(Monitor &monitor, QWidget *parent)
     side->addWidget(errors);
     side->addWidget(m_startStop);
     side->addWidget(m_stopOnError);
+    side->addWidget(m_timeColumn);
     side->addWidget(clear);
     side->addWidget(saveButton);
     side->addStretch();
@@ -123,6 +131,7 @@ void TFormCOMMonitor::updateStartStop()
 {
     m_startStop->setText(m_monitor.isOn() ? QStringLiteral("СТОП") : QStringLiteral("СТАРТ"));
     m_stopOnError->setChecked(m_monitor.StopOnErrorTicked());
+    m_timeColumn->setChecked(m_monitor.timeColumn());
 }
 
 void TFormCOMMonitor::refresh()

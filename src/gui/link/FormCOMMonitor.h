@@ -43,6 +43,7 @@ private:
     QLineEdit *m_crc;
     QPushButton *m_startStop;
     QCheckBox *m_stopOnError;
+    QCheckBox *m_timeColumn;
     QTimer *m_timer;
 };
 

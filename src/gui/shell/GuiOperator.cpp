@@ -1,6 +1,7 @@
 #include "GuiOperator.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -45,18 +46,49 @@ std::optional<QString> GuiOperator::askText(const QString &caption, const QStrin
 
 namespace kelvo {
 
+QStringList GuiOperator::nameFilters(const QString &filter)
+{
+    QStringList out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 0; i < parts.size(); i += 2)
+        if (!parts[i].isEmpty())
+            out << parts[i];
+    return out;
+}
+
+QString GuiOperator::defaultSuffix(const QString &filter)
+{
+    const QString pattern = filter.section(QLatin1Char('|'), 1, 1).section(QLatin1Char(';'), 0, 0).trimmed();
+    if (!pattern.startsWith(QLatin1String("*.")) || pattern.indexOf(QLatin1Char('*'), 1) >= 0)
+        return {};
+    return pattern.mid(2);
+}
+
 std::optional<QString> GuiOperator::askFileName(FileDialog kind, const QString &title, const QString &filter,
                                                 const QString &initial)
 {
-    // "Name (*.x)|*.x" is the program's way of writing a filter; Qt wants "Name (*.x)".
-    const QString qtFilter = filter.section(QLatin1Char('|'), 0, 0);
-    const QString path = kind == FileDialog::Open
-                             ? QFileDialog::getOpenFileName(m_parent, title, initial, qtFilter)
-                             : QFileDialog::getSaveFileName(m_parent, title, initial, qtFilter, nullptr,
-                                                            QFileDialog::DontConfirmOverwrite);
-    if (path.isEmpty())
+    QFileDialog dialog(m_parent, title);
+    dialog.setNameFilters(nameFilters(filter));
+    dialog.setDefaultSuffix(defaultSuffix(filter));
+    const QFileInfo start(initial);
+    if (start.isDir() || initial.endsWith(QLatin1Char('/'))) {
+        dialog.setDirectory(initial);
+    } else {
+        dialog.setDirectory(start.absolutePath());
+        dialog.selectFile(start.fileName());
+    }
+    if (kind == FileDialog::Open) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    } else {
+        // The commands ask their own question before a file is replaced.
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return path;
+    return dialog.selectedFiles().first();
 }
 
 } // namespace kelvo

@@ -2,6 +2,8 @@
 
 #include "Operator.h"
 
+#include <QStringList>
+
 class QWidget;
 
 namespace kelvo {
@@ -18,6 +20,12 @@ public:
     std::optional<QString> askText(const QString &caption, const QString &prompt, const QString &initial) override;
     std::optional<QString> askFileName(FileDialog kind, const QString &title, const QString &filter,
                                        const QString &initial) override;
+
+    // "Name (*.x)|*.x|Other (*.*)|*.*", the program's way of writing a
+    // filter, as the name filters of a file dialog; and the extension a typed
+    // name without one gets ("x", none for "*.*").
+    static QStringList nameFilters(const QString &filter);
+    static QString defaultSuffix(const QString &filter);
 
 private:
     QWidget *m_parent;

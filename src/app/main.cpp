@@ -1,13 +1,19 @@
+#include "Gallery.h"
+#include "Operator.h"
 #include "Scenario.h"
 #include "SimBus.h"
 #include "SimPty.h"
 #include "exchange/DeviceTasks.h"
 #include "link/PortMap.h"
+#include "project/Startup.h"
 #include "project/TreeTags.h"
+#include "project/WorkFiles.h"
 #include "settings/ConnectSettings.h"
 #include "settings/FamilyPaths.h"
+#include "settings/IdeSettings.h"
 #include "settings/PathResolver.h"
 #include "shell/FormMainIDE.h"
+#include "shell/Translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -19,11 +25,44 @@
 
 using namespace kelvo;
 
+namespace {
+
+// Messages before the window exists go to the terminal.
+class StderrOperator : public Operator
+{
+public:
+    void inform(const QString &text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    Answer ask(const QString &, bool) override { return Answer::No; }
+};
+
+// The demonstration's settings and project, kept apart from real ones; the
+// simulated line is COM1. Answers the project's path, empty on failure.
+QString prepareDemo(const QString &dir, const QString &ptyPath)
+{
+    QDir().mkpath(dir);
+    PortMap ports = PortMap::load(dir);
+    ports.setPath(1, ptyPath);
+    ConnectSettings connect = ConnectSettings::load(dir);
+    connect.accessPoint = QStringLiteral("COM");
+    connect.portNumber = 1;
+    StderrOperator op;
+    const QString project = ensureDemoProject(dir, op);
+    IdeSettings ide = IdeSettings::load(dir);
+    if (!QFileInfo::exists(ide.lastProject))
+        ide.lastProject = project;
+    if (project.isEmpty() || !ports.save(dir) || !connect.save(dir) || !ide.save(dir))
+        return {};
+    return project;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvo"));
     QApplication::setApplicationVersion(QStringLiteral("1.105"));
+    installQtTranslations(app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Kelvo: commissioning and service of Zelvar, Dorvik and Ferrel devices."));
@@ -33,11 +72,19 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Save a picture of the main window to FILE once it has started, then quit."),
                                         QStringLiteral("FILE"));
     parser.addOption(screenshot);
+    const QCommandLineOption screenshots(QStringLiteral("screenshots"),
+                                         QStringLiteral("With --demo: save a picture of every window into DIR, then quit."),
+                                         QStringLiteral("DIR"));
+    parser.addOption(screenshots);
     const QCommandLineOption demo(QStringLiteral("demo"),
                                   QStringLiteral("Work on simulated devices: a controller, an I/O module and a power unit on a "
-                                                 "simulated line at 9600 baud, with settings of its own."));
+                                                 "simulated line at 9600 baud, with settings and a project of its own."));
     parser.addOption(demo);
     parser.process(app);
+    if (parser.isSet(screenshots) && !parser.isSet(demo)) {
+        std::fprintf(stderr, "--screenshots works with --demo: the pictures show the simulated devices.\n");
+        return 2;
+    }
 
     PathContext ctx = PathContext::fromSystem(QString());
     const QString appDir = resolveApplicationDirectory(ctx, QCoreApplication::applicationDirPath());
@@ -46,12 +93,11 @@ int main(int argc, char *argv[])
     const FamilyPaths family = FamilyPaths::resolve(ctx);
     Q_UNUSED(family);
 
-    // The demonstration: the simulated line on a pseudo-terminal served by this
-    // process, reached as COM1, with its settings and demo project kept in a
-    // folder of their own so that real settings are never touched.
+    // The demonstration: the simulated line on a pseudo-terminal served by this process.
     sim::SimBus bus;
     sim::SimPtyServer server(bus);
     QString dir = appDir;
+    QString demoProject;
     if (parser.isSet(demo)) {
         sim::addDefaultDevices(bus);
         bus.paceBaud = 9600;
@@ -61,13 +107,8 @@ int main(int argc, char *argv[])
             return 1;
         }
         dir = appDir + QStringLiteral("demo/");
-        QDir().mkpath(dir);
-        PortMap ports = PortMap::load(dir);
-        ports.setPath(1, server.path());
-        ConnectSettings connect = ConnectSettings::load(dir);
-        connect.accessPoint = QStringLiteral("COM");
-        connect.portNumber = 1;
-        if (!ports.save(dir) || !connect.save(dir)) {
+        demoProject = prepareDemo(dir, server.path());
+        if (demoProject.isEmpty()) {
             std::fprintf(stderr, "Could not write the demonstration settings under %s\n", qPrintable(dir));
             return 1;
         }
@@ -77,19 +118,26 @@ int main(int argc, char *argv[])
     }
 
     TFormMainIDE window(dir);
-    if (parser.isSet(screenshot)) {
-        window.arrangeForPicture();
-    } else {
-        window.showAsStored();
+    if (parser.isSet(demo))
+        window.setStartupNote(QStringLiteral("демонстрация: приборы на имитаторе линии (COM1), проект ") + demoProject);
+
+    if (parser.isSet(screenshots)) {
+        auto *gallery = new Gallery(window, parser.value(screenshots), &window);
+        // A picture only: no closing questions, settings left as they were.
+        QTimer::singleShot(0, gallery, [gallery, &app] { gallery->start([&app](int status) { app.exit(status); }); });
+        return app.exec();
     }
 
     const bool picture = parser.isSet(screenshot);
+    if (picture)
+        window.arrangeForPicture();
+    else
+        window.showAsStored();
     if (picture && parser.isSet(demo)) {
-        // The picture shows the controller at work: marked, connected, its
-        // configuration read.
+        // The picture shows the controller at work: marked, connected, its configuration read.
         QTimer::singleShot(500, &window, [&window] {
             window.markWithoutAsking(tags::tagOf(tags::Kind::Single, 0, tags::Node::Device));
-            window.tasks().ReadConfig = true;
+            window.workFiles().readConfigFromDevice(0);
         });
     }
     if (picture) {
@@ -101,7 +149,6 @@ int main(int argc, char *argv[])
             std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "Saved" : "Could not save", qPrintable(file));
             // What the status bar said, for whoever reads the output instead of the picture.
             std::printf("Status: %s | %s\n", qPrintable(window.statusPanel(3).trimmed()), qPrintable(window.statusPanel(4).trimmed()));
-            // A picture only: no closing questions, settings left as they were.
             app.exit(ok ? 0 : 1);
         });
     }

@@ -217,6 +217,21 @@ void TstMainExchange::demonstration()
              qPrintable(out));
     QVERIFY(QFile::exists(home.filePath(QStringLiteral("demo/Ports.ini"))));
     QVERIFY(!QFile::exists(home.filePath(QStringLiteral("Ports.ini"))));
+    // Its own project, written on the first start and opened from then on.
+    QVERIFY(QFile::exists(home.filePath(QStringLiteral("demo/Демо/Демо.prj"))));
+    QVERIFY(QFile::exists(home.filePath(QStringLiteral("demo/Демо/Конф_Котельная.bin"))));
+    QCOMPARE(IdeSettings::load(home.filePath(QStringLiteral("demo/"))).lastProject, home.filePath(QStringLiteral("demo/Демо/Демо.prj")));
+
+    // The gallery: a picture of every window.
+    QProcess gallery;
+    gallery.setProcessEnvironment(env);
+    const QString dir = home.filePath(QStringLiteral("gallery"));
+    gallery.start(QStringLiteral(KELVO_BIN_DIR "/kelvo"), {QStringLiteral("--demo"), QStringLiteral("--screenshots"), dir});
+    QVERIFY(gallery.waitForFinished(90000));
+    QVERIFY2(gallery.exitCode() == 0, gallery.readAllStandardError().constData());
+    for (const char *name : {"main-window", "communication", "communication-device", "communication-extra", "monitor", "progress",
+                             "about", "visual-params"})
+        QVERIFY2(QFileInfo(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")).size() > 1000, name);
 }
 
 QTEST_MAIN(TstMainExchange)

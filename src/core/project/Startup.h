@@ -5,6 +5,7 @@
 
 namespace kelvo {
 
+class Operator;
 class Project;
 
 namespace startuptexts {
@@ -29,6 +30,12 @@ struct StartupResult
     bool opened = false; // the last project opened; otherwise the test project was built
     QString logAction;   // startuptexts::kOpened or kTestProject
 };
+
+// The demonstration's own project in `demoDir`: a controller, an I/O module
+// and a power unit at the simulated devices' addresses, with the
+// controller's configuration file. Written on the first demonstration only;
+// later ones open what the person made of it. Empty when it cannot be written.
+QString ensureDemoProject(const QString &demoDir, Operator &op);
 
 // Opens the last project when its file exists and reads, otherwise builds
 // the test project. A file that exists but does not read shows its message.

@@ -392,6 +392,8 @@ void TFormMainIDE::runStartup()
         m_ide.regim = 0;
         redrawTree(false);
     }
+    if (!m_startupNote.isEmpty())
+        m_log->appendPlainText(actionLogLine(QDateTime::currentDateTime(), m_startupNote));
 }
 
 void TFormMainIDE::setMode(int regim, int subRegimVis)

@@ -89,6 +89,8 @@ public:
     void arrangeForPicture();
     // Puts the mark on a device without asking (the demonstration does it for the user).
     void markWithoutAsking(int deviceTag);
+    // A line the message list gets once the start-up has opened the project.
+    void setStartupNote(const QString &note) { m_startupNote = note; }
     // The mark off, the link disconnected, every task cancelled.
     void StopExchange();
     void showCommunication(int treeTag = 1);
@@ -138,6 +140,7 @@ private:
     bool m_settingsStored = false;
     bool m_closing = false;
     QString m_addressPanel;
+    QString m_startupNote;
     int m_runningFrame = 0;
     QString m_runningText;
 

@@ -25,7 +25,9 @@ QString modbusUsage()
         "usage: kelvo-cli modbus ACTION --port PATH [--protocol \"MODBUS RTU 8N1\"] [--baud 9600] [--address N] [--repeat N]\n"
         "       actions: read-coils START COUNT | read-discrete START COUNT | read-holding START COUNT |\n"
         "                read-input START COUNT | write-coil REG 0|1 | write-register REG VALUE |\n"
-        "                write-registers START VALUE... | identify | reset --type Zelvar|Dorvik|Ferrel");
+        "                write-registers START VALUE... | identify [--type Zelvar|Dorvik|Ferrel] |\n"
+        "                reset --type Zelvar|Dorvik|Ferrel\n"
+        "       identify reads from 60001 as the exchange cycle does for that type (Zelvar when absent)");
 }
 
 int modbusCommand(const QStringList &input)
@@ -114,6 +116,11 @@ int modbusCommand(const QStringList &input)
         if (action == QLatin1String("reset") && !type)
             return usage();
     }
+    const TSpaceVar *deviceType = type ? devicetypes::byShortName(*type) : nullptr;
+    if (type && !deviceType) {
+        printErr(QStringLiteral("--type takes Zelvar, Dorvik or Ferrel"));
+        return 2;
+    }
     if (!known)
         return usage();
 
@@ -124,17 +131,22 @@ int modbusCommand(const QStringList &input)
     ModbusLink link(ctx);
 
     if (action == QLatin1String("identify")) {
-        const auto id = link.identify(s.protocol, quint8(address));
+        const bool zelvar = !deviceType || deviceType->isZelvar();
+        const auto id = link.identify(s.protocol, quint8(address), ModbusLink::identityRegisters(zelvar));
         if (!id) {
             printErr(QStringLiteral("Ответ отсутствует или неверен."));
             return 1;
         }
-        printOut(QStringLiteral("type %1\nversion %2\npanel %3").arg(id->type).arg(versionText(id->version)).arg(id->panel ? versionText(id->panel) : QStringLiteral("-")));
+        const TSpaceVar *found = devicetypes::byCode(id->type);
+        printOut(QStringLiteral("type %1%2\nversion %3\npanel %4")
+                     .arg(id->type)
+                     .arg(found ? QStringLiteral(" (") + found->FPrName + u')' : QString())
+                     .arg(versionText(id->version))
+                     .arg(id->panel ? versionText(id->panel) : QStringLiteral("-")));
         return 0;
     }
     if (action == QLatin1String("reset")) {
-        const TSpaceVar *t = devicetypes::byShortName(*type);
-        const QString result = link.ResetModBus(t ? t->FSVName : QString(), s.protocol, quint8(address));
+        const QString result = link.ResetModBus(deviceType->FSVName, s.protocol, quint8(address));
         if (!result.isEmpty()) {
             printErr(result);
             return 1;

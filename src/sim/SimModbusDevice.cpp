@@ -122,9 +122,9 @@ std::optional<quint16> SimModbusDevice::dorvikReading(quint16 reg, bool in) cons
 
 void SimModbusDevice::buildFerrel()
 {
+    // The unit's identification is two registers: 60001 and 60002, no more.
     space.holding[60001] = 64;
     space.holding[60002] = 103;
-    space.holding[60003] = 0; // no panel
     for (quint16 r : {quint16(46141), quint16(46142), quint16(46172), quint16(46173)}) {
         space.holding[r] = 0;
         space.writableHolding << r;

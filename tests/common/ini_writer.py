@@ -8,9 +8,9 @@ import io
 import json
 import sys
 
-spec = json.loads(sys.stdin.buffer.read().decode("utf-8"))
+layout = json.loads(sys.stdin.buffer.read().decode("utf-8"))
 parser = configparser.ConfigParser(interpolation=None)
-for section, keys in spec.items():
+for section, keys in layout.items():
     parser[section] = {k: str(v) for k, v in keys.items()}
 out = io.StringIO()
 parser.write(out)

@@ -7,7 +7,7 @@ Windows-1251 text.
 
   project_writer.py new PROJECT_PATH [Zelvar|Dorvik|Ferrel ...]
       the file `kelvo-cli project new PROJECT_PATH --device ...` must write
-  project_writer.py doc ENCODING < spec.json
+  project_writer.py doc ENCODING < fields.json
       a project file from a plain description (see the tests)
 """
 import json
@@ -34,12 +34,12 @@ def device_array(devices):
     return [{str(i): {k: str(d[k]) for k in DEVICE_KEYS}} for i, d in enumerate(devices)]
 
 
-def document(spec):
-    data = {k: str(spec[k]) for k in HEAD_KEYS}
+def document(fields):
+    data = {k: str(fields[k]) for k in HEAD_KEYS}
     for group in ("Master", "Slave", "Single"):
-        data[group] = device_array(spec.get(group, []))
+        data[group] = device_array(fields.get(group, []))
     for k in LIMIT_KEYS:
-        data[k] = str(spec[k])
+        data[k] = str(fields[k])
     return {"TypeFile": "Project", "Version": "1.00", "DataProject": data}
 
 
@@ -68,13 +68,13 @@ def new_project(path, type_names):
     # virtual device (type defaults) when there is no device, otherwise the
     # device added last, whose image has not been touched yet.
     ardax, mb = (0, 0) if devices else (127, 100)
-    spec = {
+    fields = {
         "ProjectName": os.path.basename(path), "TypeProject": 0, "TypeConnect": 0,
         "Proto\u0441ol_Current": 0, "Ardax_Address_Current": ardax, "MB_Address_Current": mb,
         "BaudRateCurrent": "9600", "ProtocolAndFormatCurrent": "ARDAX 8N1",
         "Single": devices, "LimitPribMaster": 0, "LimitPribSlave": 0, "LimitPribSingle": 1,
     }
-    return document(spec)
+    return document(fields)
 
 
 def main():
@@ -82,8 +82,8 @@ def main():
     if mode == "new":
         sys.stdout.buffer.write(dump(new_project(sys.argv[2], sys.argv[3:]), "cp1251"))
     elif mode == "doc":
-        spec = json.loads(sys.stdin.buffer.read().decode("utf-8"))
-        sys.stdout.buffer.write(dump(document(spec), sys.argv[2]))
+        fields = json.loads(sys.stdin.buffer.read().decode("utf-8"))
+        sys.stdout.buffer.write(dump(document(fields), sys.argv[2]))
     else:
         sys.exit("unknown mode " + mode)
 

@@ -64,7 +64,7 @@ void TstCli::projectNewKeepsExistingFiles()
 
 void TstCli::projectShowReadsForeignFile()
 {
-    const QByteArray spec = R"({
+    const QByteArray fields = R"({
       "ProjectName": "Щит.prj", "TypeProject": 0, "TypeConnect": 0, "Protoсol_Current": 0,
       "Ardax_Address_Current": 0, "MB_Address_Current": 0, "BaudRateCurrent": "19200",
       "ProtocolAndFormatCurrent": "MODBUS RTU 8E1",
@@ -75,7 +75,7 @@ void TstCli::projectShowReadsForeignFile()
                   "NameEvent": "Нет файла", "NameVisual": "Нет файла"}],
       "LimitPribMaster": 0, "LimitPribSlave": 0, "LimitPribSingle": 3})";
     const test::ProcessResult py = test::runPython(QStringLiteral("project_writer.py"),
-                                                   {QStringLiteral("doc"), QStringLiteral("cp1251")}, spec);
+                                                   {QStringLiteral("doc"), QStringLiteral("cp1251")}, fields);
     QCOMPARE(py.exitCode, 0);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Щит.prj"));

@@ -125,6 +125,7 @@ private slots:
     void floatOrdersAgreeWithPymodbus();
     void resultTexts_data();
     void resultTexts();
+    void answersCompleteWithoutWaiting_data();
     void answersCompleteWithoutWaiting();
     void sizesAreRefusedBeforeSending_data();
     void sizesAreRefusedBeforeSending();
@@ -133,6 +134,7 @@ private slots:
     void pymodbusSlave();
     void libmodbusSlave();
     void simulatedDevices();
+    void cliIdentifiesAFerrelByTwoRegisters();
 };
 
 void TstModbus::vectors()
@@ -143,18 +145,23 @@ void TstModbus::vectors()
     const QByteArray a = modbus::asciiFrame(QByteArray::fromHex("010300000001"));
     QCOMPARE(a, QByteArray(":010300000001FB\r\n"));
     QCOMPARE(a.size(), 17);
-    // Ten holding registers: 25 bytes in RTU, 53 characters in ASCII.
+    // Ten holding registers: 25 bytes in RTU, 51 characters in ASCII
+    // (':', 24 bytes as 48 digits, CR LF); each read ends on its last byte.
+    QCOMPARE(modbus::asciiFrameChars(25), 51);
     const QByteArray ten = QByteArray::fromHex("110314") + QByteArray(20, '\x01');
+    QCOMPARE(modbus::asciiFrame(ten).size(), 51);
     Scripted s;
     s.line.script({QString::fromLatin1(modbus::rtuFrame(ten).toHex())});
     TMBStruct mb = request("MODBUS RTU 8N1", 3, 0, 10);
     QCOMPARE(s.link.ModBusAction(mb), QString());
     QCOMPARE(s.line.reads, (QList<int>{2, 23}));
+    QCOMPARE(s.link.lastReadEnd, ModbusLink::ReadEnd::Count);
     Scripted t;
     t.line.script({QString::fromLatin1(modbus::asciiFrame(ten).toHex())});
     mb = request("MODBUS ASCII 7E1", 3, 0, 10);
     QCOMPARE(t.link.ModBusAction(mb), QString());
-    QCOMPARE(t.line.reads, (QList<int>{5, 48}));
+    QCOMPARE(t.line.reads, (QList<int>{5, 46}));
+    QCOMPARE(t.link.lastReadEnd, ModbusLink::ReadEnd::LineFeed);
 }
 
 void TstModbus::floatOrdersAgreeWithPymodbus_data()
@@ -211,6 +218,7 @@ void TstModbus::resultTexts_data()
                                    << "Ответ отсутствует или неверен." << QList<int>{};
     QTest::newRow("unknown protocol") << "ARDAX 8N1" << 3 << "" << "Текущий протокол не поддерживается." << QList<int>{};
     QTest::newRow("unknown function") << rtuFmt << 8 << "" << "Функция не поддерживается." << QList<int>{};
+    QTest::newRow("write coils is not offered") << asciiFmt << 15 << "" << "Функция не поддерживается." << QList<int>{};
 }
 
 void TstModbus::resultTexts()
@@ -233,20 +241,67 @@ void TstModbus::resultTexts()
     }
 }
 
+void TstModbus::answersCompleteWithoutWaiting_data()
+{
+    // Every answer is read to its last byte - in ASCII to its LF - as a head
+    // that tells an exception, then the rest; only a short answer waits.
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("func");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QList<int>>("reads");
+    QTest::addColumn<QString>("result");
+    const struct
+    {
+        const char *name;
+        int func, count;
+        const char *answer; // address, function, data
+        int rtuBytes;
+        const char *result;
+    } rows[] = {
+        {"read coils", 1, 8, "11010155", 6, ""},
+        {"read 12 discrete inputs", 2, 12, "1102028901", 7, ""},
+        {"read 10 holding registers", 3, 10, "110314000100020003000400050006000700080009000A", 25, ""},
+        {"read input registers", 4, 2, "110404000700FF", 9, ""},
+        {"write coil", 5, 1, "11050007FF00", 8, ""},
+        {"write register", 6, 1, "110600070309", 8, ""},
+        {"write registers", 16, 2, "111000070002", 8, ""},
+        {"exception", 3, 10, "118302", 5, "Получено исключение."},
+        {"write exception", 16, 2, "119003", 5, "Получено исключение."},
+    };
+    for (const auto &r : rows) {
+        QTest::addRow("rtu %s", r.name) << "MODBUS RTU 8N1" << r.func << r.count << rtu(r.answer) << QList<int>{2, r.rtuBytes - 2}
+                                        << QString::fromUtf8(r.result);
+        const int chars = modbus::asciiFrameChars(r.rtuBytes);
+        QCOMPARE(ascii(r.answer).size() / 2, chars); // the frame as hexadecimal text: two digits a character
+        QTest::addRow("ascii %s", r.name) << "MODBUS ASCII 7E1" << r.func << r.count << ascii(r.answer) << QList<int>{5, chars - 5}
+                                          << QString::fromUtf8(r.result);
+    }
+}
+
 void TstModbus::answersCompleteWithoutWaiting()
 {
-    // An exception is read as its 5 bytes, an ASCII answer up to its LF.
+    QFETCH(QString, format);
+    QFETCH(int, func);
+    QFETCH(int, count);
+    QFETCH(QString, answer);
+    QFETCH(QList<int>, reads);
+    QFETCH(QString, result);
+    const bool isAscii = format.contains(u"ASCII"_qs);
     Scripted s;
-    s.line.script({rtu("118302")});
-    TMBStruct mb = request("MODBUS RTU 8N1", 3, 0, 10);
-    s.link.ModBusAction(mb);
-    QCOMPARE(s.line.reads, (QList<int>{2, 3}));
-    Scripted a;
-    a.line.script({ascii("118302")});
-    mb = request("MODBUS ASCII 7E1", 3, 0, 10);
-    a.link.ModBusAction(mb);
-    QCOMPARE(a.line.reads, (QList<int>{5, 6}));
-    QCOMPARE(a.clock.now - 1000, qint64(21 + 3 + 3)); // the pause and two complete reads: no interval waited out
+    s.line.script({answer});
+    TMBStruct mb = request(format.toLatin1().constData(), quint8(func), 7, quint32(count), func == 6 ? QList<qint16>{0x0309} : QList<qint16>{1, 2});
+    QCOMPARE(s.link.ModBusAction(mb), result);
+    QCOMPARE(s.line.reads, reads);
+    QCOMPARE(s.link.lastReadEnd, isAscii ? ModbusLink::ReadEnd::LineFeed : ModbusLink::ReadEnd::Count);
+    QCOMPARE(s.clock.now - 1000, qint64(21 + 3 + 3)); // the pause and two complete reads: no interval waited out
+
+    // An answer short of its length is the one that ends by time-out.
+    Scripted cut;
+    cut.line.script({isAscii ? ascii("1103020102") : rtu("1103020102")});
+    mb = request(format.toLatin1().constData(), 3, 7, 2);
+    QCOMPARE(cut.link.ModBusAction(mb), QStringLiteral("Ожидаемое количество байт неверно."));
+    QCOMPARE(cut.link.lastReadEnd, ModbusLink::ReadEnd::TimeOut);
 }
 
 void TstModbus::sizesAreRefusedBeforeSending_data()
@@ -258,7 +313,8 @@ void TstModbus::sizesAreRefusedBeforeSending_data()
     QTest::newRow("rtu 125 registers") << "MODBUS RTU 8N1" << 3 << 125 << true;
     QTest::newRow("rtu 126 registers") << "MODBUS RTU 8N1" << 3 << 126 << false;
     QTest::newRow("ascii 60 registers") << "MODBUS ASCII 7E1" << 3 << 60 << true;
-    QTest::newRow("ascii 61 registers") << "MODBUS ASCII 7E1" << 3 << 61 << false;
+    QTest::newRow("ascii 61 registers") << "MODBUS ASCII 7E1" << 3 << 61 << true; // 255 characters
+    QTest::newRow("ascii 62 registers") << "MODBUS ASCII 7E1" << 3 << 62 << false;
     QTest::newRow("rtu write 60 registers") << "MODBUS RTU 8N1" << 16 << 60 << true;
     QTest::newRow("rtu write 61 registers") << "MODBUS RTU 8N1" << 16 << 61 << false;
     QTest::newRow("ascii write 59 registers") << "MODBUS ASCII 7N2" << 16 << 59 << true;
@@ -320,14 +376,20 @@ void TstModbus::pymodbusSlave()
     QTest::qWait(1200); // a freshly started pymodbus server needs a moment
     Master m(pty.b);
     const char *format = form == QLatin1String("rtu") ? "MODBUS RTU 8N1" : "MODBUS ASCII 7E1";
+    // Against a real peer too, every answer ends on its last byte, never by time-out.
+    QList<ModbusLink::ReadEnd> ends;
     auto act = [&](TMBStruct mb) {
         const QString r = m.link.ModBusAction(mb);
+        ends << m.link.lastReadEnd;
         QList<int> values;
         for (qint16 v : mb.Bufer)
             values << quint16(v);
         return std::pair{r, values};
     };
-    QCOMPARE(m.link.identify(QString::fromLatin1(format), 17)->type, quint16(62));
+    const auto id = m.link.identify(QString::fromLatin1(format), 17, ModbusLink::identityRegisters(true));
+    QVERIFY(id);
+    QCOMPARE(id->type, quint16(62));
+    QCOMPARE(id->panel, quint16(100));
     QCOMPARE(act(request(format, 3, 0, 3)), (std::pair{QString(), QList<int>{100, 101, 102}}));
     QCOMPARE(act(request(format, 4, 1, 2)), (std::pair{QString(), QList<int>{8, 9}}));
     QCOMPARE(act(request(format, 1, 0, 8)), (std::pair{QString(), QList<int>{0x55}}));
@@ -341,6 +403,8 @@ void TstModbus::pymodbusSlave()
     QCOMPARE(m.link.ModBusAction(f), QString());
     QCOMPARE(modbus::floatFromRegisters(quint16(f.Bufer[0]), quint16(f.Bufer[1]), modbus::FloatOrder::OrdMant), 1.5f);
     QCOMPARE(act(request(format, 3, 500, 1)), (std::pair{QStringLiteral("Получено исключение."), QList<int>{2}}));
+    const ModbusLink::ReadEnd complete = form == QLatin1String("rtu") ? ModbusLink::ReadEnd::Count : ModbusLink::ReadEnd::LineFeed;
+    QCOMPARE(ends, QList<ModbusLink::ReadEnd>(ends.size(), complete));
 }
 
 void TstModbus::libmodbusSlave()
@@ -386,9 +450,10 @@ void TstModbus::simulatedDevices()
     } devices[] = {{"Dorvik_v1.00", 16, 62}, {"Ferrelv1.00", 127, 64}};
     for (const auto &d : devices) {
         for (const char *format : {"MODBUS RTU 8N1", "MODBUS ASCII 7E1"}) {
-            const auto id = link.identify(QString::fromLatin1(format), d.unit);
+            const auto id = link.identify(QString::fromLatin1(format), d.unit, ModbusLink::identityRegisters(false));
             QVERIFY(id);
             QCOMPARE(id->type, d.code);
+            QCOMPARE(id->panel, quint16(0));
         }
         // A configuration-table style read of every readable variable.
         const TSpaceVar type(QString::fromLatin1(d.type));
@@ -406,6 +471,29 @@ void TstModbus::simulatedDevices()
         auto *device = static_cast<sim::SimModbusDevice *>(bus.find(QString::fromLatin1(d.type).left(6)));
         QCOMPARE(device->restarts, 1);
     }
+}
+
+void TstModbus::cliIdentifiesAFerrelByTwoRegisters()
+{
+    // A slave that holds the power unit's two identification registers and
+    // nothing after them, as the unit itself does.
+    PtyPair pty;
+    QVERIFY(pty.ok);
+    Peer peer(QStringLiteral(KELVO_PYTHON),
+              {QStringLiteral(KELVO_TEST_SCRIPTS "/modbus_server.py"), pty.a, QStringLiteral("rtu"), QStringLiteral("127"), QStringLiteral("ferrel")});
+    QTest::qWait(1200);
+    auto identify = [&](const QStringList &type) {
+        return test::run(test::cliPath(), QStringList{QStringLiteral("modbus"), QStringLiteral("identify")} + type +
+                                              QStringList{QStringLiteral("--address"), QStringLiteral("127"), QStringLiteral("--port"), pty.b});
+    };
+    const test::ProcessResult ferrel = identify({QStringLiteral("--type"), QStringLiteral("Ferrel")});
+    QVERIFY2(ferrel.exitCode == 0, ferrel.err.constData());
+    QCOMPARE(QString::fromUtf8(ferrel.out).split(u'\n', Qt::SkipEmptyParts),
+             (QStringList{u"type 64 (Ferrelv100)"_qs, u"version 1,03"_qs, u"panel -"_qs}));
+    // Asked as a controller (three registers), the unit answers an exception.
+    const test::ProcessResult zelvar = identify({});
+    QCOMPARE(zelvar.exitCode, 1);
+    QVERIFY(zelvar.err.contains("Ответ отсутствует или неверен."));
 }
 
 QTEST_GUILESS_MAIN(TstModbus)

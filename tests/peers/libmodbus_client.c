@@ -12,8 +12,10 @@ int main(int argc, char **argv)
         return 2;
     modbus_t *ctx = modbus_new_rtu(argv[1], 9600, 'N', 8, 1);
     modbus_set_slave(ctx, atoi(argv[2]));
-    if (modbus_connect(ctx) != 0)
+    if (modbus_connect(ctx) != 0) {
+        modbus_free(ctx);
         return 1;
+    }
     const int n = atoi(argv[3]);
     const int pauseMs = argc > 4 ? atoi(argv[4]) : 0;
     uint16_t regs[10];
@@ -28,5 +30,8 @@ int main(int argc, char **argv)
     }
     clock_gettime(CLOCK_MONOTONIC, &b);
     printf("%.6f %d\n", (double)(b.tv_sec - a.tv_sec) + (double)(b.tv_nsec - a.tv_nsec) / 1e9, failed);
+    /* freed, so that a sanitizer build does not end it as a leak before its output is flushed */
+    modbus_close(ctx);
+    modbus_free(ctx);
     return failed != 0;
 }

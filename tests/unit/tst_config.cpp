@@ -184,7 +184,7 @@ QJsonArray numbers(const T &list)
 QByteArray recordJson(const TVarConf &c)
 {
     QJsonObject o;
-    o[u"MB_Address"] = c.MB_Address, o[u"MB_Params"] = c.MB_Params;
+    o[u"MB_Address"] = c.MB_Address, o[u"MB_Params"] = c.MB_Params, o[u"Ardax_Modbus"] = c.Ardax_Modbus;
     QJsonArray sensors;
     for (const auto &s : c.ArrSensors)
         sensors << QJsonObject{{u"kind"_qs, s.KindSensor}, {u"clb"_qs, s.TypeClb}, {u"kept"_qs, bytes(s.kept.data(), 2)},
@@ -222,6 +222,7 @@ QByteArray recordJson(const TVarConf &c)
     o[u"slaves"] = slaves;
     o[u"DefaultSpeedInVent"] = c.DefaultSpeedInVent, o[u"DefaultSpeedOutVent"] = c.DefaultSpeedOutVent;
     o[u"MaxQuantityHeat"] = c.MaxQuantityHeat, o[u"KoefOutVent"] = double(c.KoefOutVent);
+    o[u"SoundOn"] = c.SoundOn, o[u"TimeWorkPump"] = c.TimeWorkPump; // in the memory, not in the file
     o[u"KoefCounters"] = numbers(c.KoefCounters);
     auto pids = [](const auto &list) {
         QJsonArray a;
@@ -238,6 +239,44 @@ QByteArray recordJson(const TVarConf &c)
     }
     o[u"conditions"] = conditions, o[u"calendars"] = bytes(c.Calendars.data(), 60);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+// A random record whose values all come back from the device as they went:
+// plausible singles, and the fields only the memory holds filled too.
+TVarConf randomMemoryRecord(quint32 seed)
+{
+    TVarConf c = randomRecord(seed);
+    QRandomGenerator g(seed + 1000);
+    auto single = [&](float &v) { v = plausible(g); };
+    c.Ardax_Modbus = quint8(g.bounded(256)), c.SoundOn = quint8(g.bounded(256)), c.TimeWorkPump = quint8(g.bounded(256));
+    for (auto &s : c.ArrSensors) {
+        single(s.Rbegin), single(s.Rline);
+        if (s.KindSensor != 0) {
+            const float f = plausible(g);
+            std::memcpy(s.FValue.data(), &f, 4);
+        }
+    }
+    for (auto &v : c.setpoints)
+        single(v);
+    single(c.KoefOutVent);
+    for (auto &k : c.KoefCounters)
+        single(k);
+    for (auto *entries : {c.SPVPIDKoef.data(), c.PIDKoef.data()})
+        for (int i = 0; i < (entries == c.SPVPIDKoef.data() ? 3 : 4); ++i)
+            single(entries[i].PropK), single(entries[i].IntK), single(entries[i].DifK), single(entries[i].StartIntError);
+    if (seed % 2)
+        c.TempDownNotch = qint8(g.bounded(256)); // else -1, the erased byte
+    return c;
+}
+
+// The JSON objects' keys whose values differ.
+QStringList differingKeys(const QJsonObject &a, const QJsonObject &b)
+{
+    QStringList keys;
+    for (auto it = a.begin(); it != a.end(); ++it)
+        if (b.value(it.key()) != it.value())
+            keys << it.key();
+    return keys;
 }
 
 // The progress lines, as the progress window would show them.
@@ -280,6 +319,7 @@ private slots:
     void unpackThenPackKeepsTheImage();
     void sensorFourthValue();
     void fileMatchesAnIndependentWriter();
+    void memoryMatchesAnIndependentWriter();
     void fileReadingKeepsWhatItDoesNotHold();
     void fileErrors();
     void defaultsAndDates();
@@ -380,6 +420,50 @@ void TstConfig::fileMatchesAnIndependentWriter()
         configpacking::readFileImage(back, mine);
         QCOMPARE(configpacking::fileImage(back), mine);
         QCOMPARE(back.TempDownNotch, c.TempDownNotch); // -1 stays -1 from a file
+    }
+}
+
+void TstConfig::memoryMatchesAnIndependentWriter()
+{
+    // The blocks written from the memory map in Python, against our packing
+    // both ways: record -> blocks, and blocks -> record.
+    // A failure names its seed; KELVO_CONFIG_SEED=N runs from that seed again.
+    bool fixed = false;
+    const quint32 given = quint32(qEnvironmentVariableIntValue("KELVO_CONFIG_SEED", &fixed));
+    const quint32 first = fixed ? given : QRandomGenerator::global()->generate() % 100000;
+    for (quint32 seed = first; seed < first + 4; ++seed) {
+        const QByteArray seedText = "seed " + QByteArray::number(seed);
+        const TVarConf c = randomMemoryRecord(seed);
+        const auto oracle = test::runPython(QStringLiteral("config_file_writer.py"), {QStringLiteral("memory")}, recordJson(c));
+        QVERIFY2(oracle.exitCode == 0, (seedText + ": " + oracle.err).constData());
+        QCOMPARE(oracle.out.size(), TVarConf::kMemorySize);
+        const QByteArray theirs = oracle.out;
+
+        const QByteArray mine = configpacking::memoryImage(c);
+        for (const auto &b : configpacking::readBlocks())
+            for (int i = b.address; i < b.address + b.length; ++i)
+                if (mine[i] != theirs[i])
+                    QFAIL(qPrintable(QStringLiteral("%1: address %2: %3, want %4")
+                                         .arg(QString::fromLatin1(seedText)).arg(i).arg(quint8(mine[i])).arg(quint8(theirs[i]))));
+        QVERIFY2(mine.mid(1192) == theirs.mid(1192), seedText.constData());
+
+        // Read back from those bytes, the record holds what was written, save
+        // what the device does not keep: no years, an erased notch reads as
+        // 30, a PID period only its low byte, no file-only bytes.
+        TVarConf back;
+        unpackAll(back, theirs);
+        TVarConf expected = c;
+        expected.SummerBegin.Year = expected.WinterBegin.Year = 0;
+        if (expected.TempDownNotch == -1)
+            expected.TempDownNotch = 30;
+        for (auto *entries : {expected.SPVPIDKoef.data(), expected.PIDKoef.data()})
+            for (int i = 0; i < (entries == expected.SPVPIDKoef.data() ? 3 : 4); ++i)
+                entries[i].Period &= 0xFF;
+        for (size_t i = 0; i < expected.ArrSensors.size(); ++i)
+            expected.ArrSensors[i].kept = back.ArrSensors[i].kept;
+        const QJsonObject got = QJsonDocument::fromJson(recordJson(back)).object();
+        const QJsonObject want = QJsonDocument::fromJson(recordJson(expected)).object();
+        QVERIFY2(got == want, (seedText + ": fields differ: " + differingKeys(want, got).join(u", ").toUtf8()).constData());
     }
 }
 

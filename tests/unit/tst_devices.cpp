@@ -32,6 +32,8 @@ private slots:
     void registryOrderAndIdentity();
     void tableRows_data();
     void tableRows();
+    void tableFlags_data();
+    void tableFlags();
     void runningOffsets();
     void unknownNameGivesEmptyType();
 
@@ -166,6 +168,101 @@ void TstDevices::tableRows()
     QVERIFY(v.Format.isEmpty());
     QCOMPARE(v.ProtoсolArdax, t.isZelvar());
     QCOMPARE(t.indexOfName(v.Name), row);
+}
+
+void TstDevices::tableFlags_data()
+{
+    // The flags by which the configuration table and the visualisation pick
+    // their rows: shown in the configuration, offered by name, the row's
+    // button, the configuration group (tab). No name: every row of the type.
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("inConfig");
+    QTest::addColumn<bool>("inVisible");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("group");
+    const QString z = TSpaceVar::kZelvar, d = TSpaceVar::kDorvik, f = TSpaceVar::kFerrel;
+    const QString set = QStringLiteral("ControlSetButton"), none;
+    const QString system = u"Системные настройки и данные"_qs, network = u"Сетевые настройки и данные"_qs;
+    const QString din = u"Дискретные входы"_qs, dout = u"Дискретные выходы"_qs, ain = u"Аналоговые входы"_qs;
+    const QString logic = u"Логика управления"_qs, calibration = u"Калибровка"_qs;
+    const struct
+    {
+        const QString &type;
+        const char16_t *name;
+        bool cfg, vis;
+        const QString &control;
+        QString group;
+    } rows[] = {
+        {z, u"", false, true, none, {}}, // the controller's rows are all alike
+        {d, u"Тип_прибора", true, false, none, system},
+        {d, u"Год", true, true, set, system},
+        {d, u"Датчик_вскрытия", false, true, none, system},
+        {d, u"MAC_адрес_BB_AA", true, true, none, system},
+        {d, u"Счетчик_датчика_вскрытия", false, true, none, system},
+        {d, u"Адрес_Прибора", true, false, set, network},
+        {d, u"TimeOut", true, false, set, network},
+        {d, u"DIn3_Счетчик", false, true, set, din},
+        {d, u"DIn2_Фильтр", true, false, set, din},
+        {d, u"DIn4", false, true, none, din},
+        {d, u"DIn1_Счетчик_Сброс", false, true, set, din},
+        {d, u"DOut2_T_PWM", true, true, set, dout},
+        {d, u"DOut4_Active", true, true, none, dout},
+        {d, u"DOut3_OpenCircuit", true, true, none, dout},
+        {d, u"DOut2", false, true, set, din}, // the outputs themselves sit with the inputs
+        {d, u"AIn1_Sample", true, false, set, ain},
+        {d, u"AIn3", false, true, set, ain},
+        {d, u"AIn4_DP", true, false, set, ain},
+        {d, u"Display_Image_AIn", false, false, none, ain},
+        {d, u"AIn2_Float_Value_D", false, false, none, ain},
+        {d, u"AIn1_Code_ADC", false, true, none, ain},
+        {d, u"AIn3_50Hz", true, false, set, ain},
+        {d, u"AIn_Display_Float_Value", false, false, set, ain},
+        {d, u"Power_U1_Signed", false, true, none, {}},
+        {d, u"Power_Down", false, true, none, {}},
+        {d, u"DOut1_TypeLogic", true, false, set, logic},
+        {d, u"DOut3_Delay", true, true, set, logic},
+        {d, u"DOut4_Inv", true, false, set, logic},
+        {d, u"Calibr_AIn2", true, false, QStringLiteral("ControlCalibrAIn"), calibration},
+        {d, u"Calibr_UPower2", true, false, QStringLiteral("ControlCalibrAIn"), calibration},
+        {f, u"Тип_прибора", true, false, none, system},
+        {f, u"Секунда", true, true, set, system},
+        {f, u"Формат", true, false, set, u"Сетевые параметры"_qs},
+        {f, u"Реле_Состояние", false, true, set, u"Работа Реле"_qs},
+        {f, u"Реле_Тактика", true, false, set, u"Работа Реле"_qs},
+        {f, u"Бат_Расч_Время_Тест", true, true, none, u"Батарея"_qs},
+        {f, u"Бат_Наработка", true, true, set, u"Батарея"_qs},
+        {f, u"Изм_Емкости", true, false, QStringLiteral("ControlStartCap"), u"Емкость Батареи"_qs},
+        {f, u"Напряжение_Входное", true, true, none, u"Параметры питания"_qs},
+        {f, u"Соб_Авар_Сети_Таймаут", true, false, set, u"Настройка событий"_qs},
+        {f, u"БуферСоб_Счетчик", true, true, none, u"Буфер событий"_qs},
+        {f, u"БуферСоб_94", true, true, none, u"Буфер событий"_qs},
+    };
+    for (const auto &r : rows)
+        QTest::addRow("%s %s", qPrintable(r.type.left(6)), *r.name ? qPrintable(QString::fromUtf16(r.name)) : "every row")
+            << r.type << QString::fromUtf16(r.name) << r.cfg << r.vis << r.control << r.group;
+}
+
+void TstDevices::tableFlags()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, name);
+    QFETCH(bool, inConfig);
+    QFETCH(bool, inVisible);
+    QFETCH(QString, control);
+    QFETCH(QString, group);
+    const TSpaceVar &t = *devicetypes::byName(type);
+    QList<TVariable> rows;
+    if (name.isEmpty())
+        rows = t.FValue;
+    else if (const int row = t.indexOfName(name); row >= 0)
+        rows << t.GetValue(row);
+    QVERIFY(!rows.isEmpty());
+    for (const TVariable &v : std::as_const(rows)) {
+        QVERIFY2(v.InConfig == inConfig && v.InVisible == inVisible, qPrintable(v.Name));
+        QCOMPARE(v.Control, control);
+        QCOMPARE(v.GroupConfig, group);
+    }
 }
 
 void TstDevices::runningOffsets()

@@ -96,7 +96,7 @@ void TstProject::writesBytesOfAnIndependentWriter()
     QVERIFY(p.SaveFileProject(p.params().ProjectName));
     QVERIFY(op.messages.isEmpty());
 
-    const QByteArray spec = R"({
+    const QByteArray fields = R"({
       "ProjectName": "Объект.prj", "TypeProject": 0, "TypeConnect": 0, "Protoсol_Current": 0,
       "Ardax_Address_Current": 12, "MB_Address_Current": 100, "BaudRateCurrent": "19200",
       "ProtocolAndFormatCurrent": "ARDAX 8N1",
@@ -112,7 +112,7 @@ void TstProject::writesBytesOfAnIndependentWriter()
                   "NameVisual": "Нет файла"}],
       "LimitPribMaster": 0, "LimitPribSlave": 0, "LimitPribSingle": 1})";
     const test::ProcessResult py = test::runPython(QStringLiteral("project_writer.py"),
-                                                   {QStringLiteral("doc"), QStringLiteral("cp1251")}, spec);
+                                                   {QStringLiteral("doc"), QStringLiteral("cp1251")}, fields);
     QCOMPARE(py.exitCode, 0);
     QCOMPARE(test::readAll(p.params().ProjectName), py.out);
     // The change check compares exactly this text: a fresh save is unchanged.
@@ -150,7 +150,7 @@ void TstProject::readsFilesWrittenElsewhere_data()
 void TstProject::readsFilesWrittenElsewhere()
 {
     QFETCH(QString, encoding);
-    const QByteArray spec = R"({
+    const QByteArray fields = R"({
       "ProjectName": "Старое имя.prj", "TypeProject": 1, "TypeConnect": 2, "Protoсol_Current": 3,
       "Ardax_Address_Current": 9, "MB_Address_Current": 10, "BaudRateCurrent": "38400",
       "ProtocolAndFormatCurrent": "MODBUS RTU 8O1",
@@ -160,7 +160,7 @@ void TstProject::readsFilesWrittenElsewhere()
                   "ProtocolAndFormat": "MODBUS RTU 8N2", "NameConfig": "D:\\Щит\\Конф_1.bin",
                   "NameEvent": "Нет файла", "NameVisual": "/home/u/Виз.vsl"}],
       "LimitPribMaster": 0, "LimitPribSlave": 0, "LimitPribSingle": 3})";
-    const test::ProcessResult py = test::runPython(QStringLiteral("project_writer.py"), {QStringLiteral("doc"), encoding}, spec);
+    const test::ProcessResult py = test::runPython(QStringLiteral("project_writer.py"), {QStringLiteral("doc"), encoding}, fields);
     QCOMPARE(py.exitCode, 0);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Щит.prj"));

@@ -156,8 +156,8 @@ void TstSettings::connectBounds()
     QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(QString, expected);
-    const QByteArray spec = QStringLiteral(R"({"Low level": {"%1": "%2"}})").arg(key, value).toUtf8();
-    const test::ProcessResult py = test::runPython(QStringLiteral("ini_writer.py"), {QStringLiteral("cp1251")}, spec);
+    const QByteArray layout = QStringLiteral(R"({"Low level": {"%1": "%2"}})").arg(key, value).toUtf8();
+    const test::ProcessResult py = test::runPython(QStringLiteral("ini_writer.py"), {QStringLiteral("cp1251")}, layout);
     QCOMPARE(py.exitCode, 0);
     const ConnectSettings s = ConnectSettings::fromIni(IniFile::fromBytes(py.out));
     IniFile back;

@@ -193,9 +193,9 @@ void TstText::jsonKeepsMemberOrderAndScalars()
 
 void TstText::iniReadsConfigparserFiles()
 {
-    const QByteArray spec = R"({"Low level": {"PortNumber": "7", "Access Point": "DRIVER"},
+    const QByteArray layout = R"({"Low level": {"PortNumber": "7", "Access Point": "DRIVER"},
                                "PATHS": {"LastProject": "/home/инженер/Проект 1.prj"}})";
-    const test::ProcessResult py = test::runPython(QStringLiteral("ini_writer.py"), {QStringLiteral("cp1251")}, spec);
+    const test::ProcessResult py = test::runPython(QStringLiteral("ini_writer.py"), {QStringLiteral("cp1251")}, layout);
     QCOMPARE(py.exitCode, 0);
     QVERIFY(py.out.contains("portnumber = 7")); // configparser's own layout
     const IniFile ini = IniFile::fromBytes(py.out);

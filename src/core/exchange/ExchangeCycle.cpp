@@ -234,7 +234,8 @@ void ExchangeCycle::identifyModbus(TPribor &device)
 {
     ++identificationsStarted;
     m_ctx.pause();
-    const auto id = m_modbus.identify(m_project.params().ProtocolAndFormatCurrent, device.VarConfig.MB_Address);
+    const auto id = m_modbus.identify(m_project.params().ProtocolAndFormatCurrent, device.VarConfig.MB_Address,
+                                      ModbusLink::identityRegisters(device.FSpaceVar->isZelvar()));
     if (!id) {
         LinkConnected = false;
         return;

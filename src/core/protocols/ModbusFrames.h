@@ -11,6 +11,10 @@ quint8 lrc(const QByteArray &bytes);
 
 QByteArray rtuFrame(const QByteArray &request); // the request and its CRC
 QByteArray asciiFrame(const QByteArray &request); // ':', hex digits with the LRC, CR LF
+// Characters of the ASCII frame that carries what an RTU frame of `rtuBytes`
+// carries: its two CRC bytes become one LRC byte, each byte two digits,
+// then ':' and CR LF. Ten registers read: 25 bytes, 51 characters.
+constexpr int asciiFrameChars(int rtuBytes) { return 2 * (rtuBytes - 1) + 3; }
 
 // The float word orders of a device (bit 7 of its Modbus parameter byte).
 enum class FloatOrder { MantOrd = 0, OrdMant = 1 };

@@ -8,6 +8,8 @@
 #include "link/LinkContext.h"
 #include "link/Monitor.h"
 
+#include <algorithm>
+
 namespace kelvo {
 namespace {
 
@@ -24,6 +26,7 @@ std::optional<QByteArray> ModbusLink::ModbusExchange(const QByteArray &frame, bo
 {
     Monitor &m = m_ctx.monitor();
     Clock &clock = m_ctx.clock();
+    lastReadEnd = ReadEnd::None;
     if (!m_ctx.exchangeOn())
         return std::nullopt;
     Line *line = m_ctx.line();
@@ -46,10 +49,11 @@ std::optional<QByteArray> ModbusLink::ModbusExchange(const QByteArray &frame, bo
 
     // The answer's head tells an exception (5 bytes, or 11 characters) from
     // the answer expected, so neither waits for the line to fall quiet.
-    Line::ReadResult head = line->read(ascii ? 5 : 2);
+    const int headSize = ascii ? 5 : 2;
+    Line::ReadResult head = line->read(headSize);
     QByteArray got = head.data;
     quint32 errors = head.errors;
-    const int headSize = ascii ? 5 : 2;
+    int asked = headSize;
     if (got.size() == headSize) {
         bool exception = false;
         if (ascii) {
@@ -58,13 +62,17 @@ std::optional<QByteArray> ModbusLink::ModbusExchange(const QByteArray &frame, bo
         } else {
             exception = quint8(got[1]) & 0x80;
         }
-        const int rest = exception ? (ascii ? 6 : 3) : expectedChars - headSize;
+        const int rest = (exception ? (ascii ? modbus::asciiFrameChars(5) : 5) : expectedChars) - headSize;
         if (rest > 0) {
             const Line::ReadResult tail = line->read(rest);
             got += tail.data;
             errors |= tail.errors;
+            asked += rest;
         }
     }
+    lastReadEnd = got.size() < asked ? ReadEnd::TimeOut
+                  : ascii && got.endsWith('\n') ? ReadEnd::LineFeed
+                                                : ReadEnd::Count;
     const qint64 ms = clock.nowMs() - start;
     if (got.size() < 5 || errors) {
         errorCode = 512;
@@ -86,7 +94,7 @@ std::optional<ModbusLink::Answer> ModbusLink::ModbusTransaction(const QByteArray
     Monitor &m = m_ctx.monitor();
     const qint64 start = m_ctx.clock().nowMs();
     const QByteArray frame = ascii ? modbus::asciiFrame(request) : modbus::rtuFrame(request);
-    const int expectedChars = ascii ? 2 * expected + 3 : expected;
+    const int expectedChars = ascii ? modbus::asciiFrameChars(expected) : expected;
     if (frame.size() > kFrameSize || expectedChars > kFrameSize)
         return std::nullopt;
     const std::optional<QByteArray> got = ModbusExchange(frame, ascii, expectedChars);
@@ -188,8 +196,8 @@ QString ModbusLink::action(TMBStruct &mb)
         return QStringLiteral("Функция не поддерживается.");
     }
     // Sizes first: nothing that would not fit the buffers goes on the line.
-    const int frame = ascii ? 2 * (int(out.size()) + 1) + 3 : int(out.size()) + 2;
-    const int answer = ascii ? 2 * expected + 3 : expected;
+    const int frame = ascii ? modbus::asciiFrameChars(int(out.size()) + 2) : int(out.size()) + 2;
+    const int answer = ascii ? modbus::asciiFrameChars(expected) : expected;
     if (out.size() > kBufferOut || frame > kFrameSize || answer > kFrameSize)
         return kNoAnswer;
 
@@ -261,17 +269,17 @@ ModbusLink::Switch ModbusLink::ToArdax(quint8 slave)
     return a->bytes.size() > 1 && quint8(a->bytes[1]) == 6 ? Switch::Done : Switch::OtherAnswer;
 }
 
-std::optional<ModbusLink::Identity> ModbusLink::identify(const QString &format, quint8 slave)
+std::optional<ModbusLink::Identity> ModbusLink::identify(const QString &format, quint8 slave, int registers)
 {
     TMBStruct mb;
     mb.TypeModBus = format;
     mb.SlaveAddress = slave;
     mb.Func = 3;
     mb.RegAddress = 60001;
-    mb.NumberPoints = 3;
-    if (!ModBusAction(mb).isEmpty() || mb.Bufer.size() < 3)
+    mb.NumberPoints = quint32(std::clamp(registers, 2, 3));
+    if (!ModBusAction(mb).isEmpty() || mb.Bufer.size() < int(mb.NumberPoints))
         return std::nullopt;
-    return Identity{quint16(mb.Bufer[0]), quint16(mb.Bufer[1]), quint16(mb.Bufer[2])};
+    return Identity{quint16(mb.Bufer[0]), quint16(mb.Bufer[1]), mb.Bufer.size() > 2 ? quint16(mb.Bufer[2]) : quint16(0)};
 }
 
 } // namespace kelvo

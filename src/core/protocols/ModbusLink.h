@@ -24,6 +24,12 @@ public:
 
     quint32 errorCode = 0; // 512 after a missing or bad answer
 
+    // How the read of the last answer ended: at its full length (in ASCII at
+    // the LF that ends the frame), or by a time-out - an answer shorter than
+    // its length, or none. A sound answer never waits for a time-out.
+    enum class ReadEnd { None, Count, LineFeed, TimeOut };
+    ReadEnd lastReadEnd = ReadEnd::None;
+
     struct Answer
     {
         QByteArray bytes; // address, function and data, without CRC or LRC
@@ -41,15 +47,18 @@ public:
     enum class Switch { Done, NoAnswer, OtherAnswer };
     Switch ToArdax(quint8 slave);
 
-    // Identification: three registers from 60001 - type code, software
-    // version in hundredths, panel or device version (0 = none).
+    // Identification from register 60001: type code, software version in
+    // hundredths and, on the controller only, its panel's version (0 = none).
+    // A Dorvik or a Ferrel is asked for two registers: the Ferrel has no
+    // third and answers a read of three with an exception.
     struct Identity
     {
         quint16 type = 0;
         quint16 version = 0;
         quint16 panel = 0;
     };
-    std::optional<Identity> identify(const QString &format, quint8 slave);
+    static constexpr int identityRegisters(bool zelvar) { return zelvar ? 3 : 2; }
+    std::optional<Identity> identify(const QString &format, quint8 slave, int registers);
 
 private:
     std::optional<QByteArray> ModbusExchange(const QByteArray &frame, bool ascii, int expectedChars);

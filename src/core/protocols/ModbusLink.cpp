@@ -2,6 +2,7 @@
 
 #include "ByteList.h"
 #include "ModbusFrames.h"
+#include "devices/SpaceVar.h"
 #include "link/Clock.h"
 #include "link/Line.h"
 #include "link/LineParams.h"
@@ -242,7 +243,7 @@ QString ModbusLink::ResetModBus(const QString &typeName, const QString &format, 
     mb.SlaveAddress = slave;
     mb.Func = 6;
     mb.NumberPoints = 1;
-    if (typeName == QLatin1String("Zelvarv2.00")) {
+    if (typeName == TSpaceVar::kZelvar) {
         mb.RegAddress = 60000;
         mb.Bufer = {qint16(0xAA55)};
     } else if (typeName == QLatin1String("Dorvik_v1.00")) {

@@ -1,5 +1,6 @@
 #include "ViewState.h"
 
+#include "devices/SpaceVar.h"
 #include "link/LineParams.h"
 #include "text/Numbers.h"
 
@@ -8,7 +9,7 @@ namespace kelvo {
 ViewState computeViewState(const ViewInputs &in)
 {
     ViewState v;
-    const bool zelvar = in.typeName == QLatin1String("Zelvarv2.00");
+    const bool zelvar = in.typeName == TSpaceVar::kZelvar;
     const bool known = zelvar || in.typeName == QLatin1String("Dorvik_v1.00") || in.typeName == QLatin1String("Ferrelv1.00");
     const bool ardaxLine = isArdaxFormat(in.protocolAndFormat);
     const bool driver = in.accessPoint == QLatin1String("DRIVER");

@@ -160,6 +160,13 @@ QStringList TCfgPage::snapshot() const
     return out;
 }
 
+void TCfgPage::showField(const QString &key)
+{
+    const int i = indexOf(key);
+    if (m_record && i >= 0 && m_functions[size_t(i)].first)
+        m_functions[size_t(i)].first(m_fields[i], *m_record);
+}
+
 void TCfgPage::setVisible(const QString &key, bool visible)
 {
     if (PageField *f = field(key))

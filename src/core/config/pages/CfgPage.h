@@ -125,6 +125,8 @@ protected:
     virtual void layout() {}
     virtual void choiceMade(const QString &key);
 
+    // One field from the record again.
+    void showField(const QString &key);
     void setVisible(const QString &key, bool visible);
     void setLabel(const QString &key, const QString &label);
 

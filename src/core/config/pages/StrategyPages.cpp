@@ -116,8 +116,11 @@ void TSpvPage::layout()
 void TSpvPage::choiceMade(const QString &key)
 {
     layout();
-    if (key == QLatin1String("Options.bit15"))
+    if (key == QLatin1String("Options.bit15")) {
         setLabel(QStringLiteral("PresetTempWarming"), QStringLiteral("Температура"));
+        // The edit now shows the other field: the record's value of it.
+        showField(field(key)->choice == 0 ? QStringLiteral("PresetTempWarming") : QStringLiteral("PresetTimeWarming"));
+    }
 }
 
 QList<Normalisation> TSpvPage::normalisations() const
@@ -277,9 +280,7 @@ void TRecupPage::choiceMade(const QString &key)
         layout();
         return;
     }
-    // The winter minimum as the new kind reads it (a percent or volts).
-    if (record())
-        field(QString::fromLatin1(kRecupKeys[1]))->text = recupText(1, kind(), rec().recuperation[1]);
+    showField(QString::fromLatin1(kRecupKeys[1])); // the winter minimum as the new kind reads it (a percent or volts)
     layout();
 }
 

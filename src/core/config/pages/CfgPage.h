@@ -61,6 +61,9 @@ public:
     virtual bool reshowsAfterApply() const { return false; }
     // What the first apply may change in a record never applied before.
     virtual QList<Normalisation> normalisations() const { return {}; }
+    // The page's tabs in the order they are shown, when that is not the
+    // order of their first fields.
+    virtual QStringList tabOrder() const { return {}; }
 
     QList<PageField> &fields() { return m_fields; }
     const QList<PageField> &fields() const { return m_fields; }

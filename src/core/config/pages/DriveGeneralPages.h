@@ -29,6 +29,7 @@ public:
     TGeneralPage();
     void show() override;
     QList<Normalisation> normalisations() const override;
+    QStringList tabOrder() const override { return {QStringLiteral("Ведомые"), QStringLiteral("Прочее...")}; }
     // The last show met a date or time that is none (the window's errors-found flag).
     bool datesInvalid() const { return m_datesInvalid; }
 

@@ -123,6 +123,11 @@ void TSpvPage::choiceMade(const QString &key)
     }
 }
 
+QStringList TSpvPage::tabOrder() const
+{
+    return {kPidTab, kSetpointsTab, kNightTableTab, kOtherTab};
+}
+
 QList<Normalisation> TSpvPage::normalisations() const
 {
     return {{394, 1, QStringLiteral("PresetTimeWarming 60 when warming by return water")},

@@ -12,6 +12,7 @@ class TSpvPage : public TCfgPage
 public:
     TSpvPage();
     QList<Normalisation> normalisations() const override;
+    QStringList tabOrder() const override;
     // A click on the night table's panel: the sample into the edits.
     void fillNightTableSample() { fillPoints(QStringLiteral("TempStTempBW"), {-100, 55, -25, 45, -5, 35, 100, 25}); }
 

@@ -3,6 +3,7 @@
 #include "config/VarConf.h"
 #include "config/pages/AssignPage.h"
 #include "config/pages/DriveGeneralPages.h"
+#include "config/pages/GridModels.h"
 #include "config/pages/PageNumbers.h"
 #include "config/pages/PageRegistry.h"
 #include "config/pages/SensorsPage.h"
@@ -10,7 +11,9 @@
 #include "config/pages/StrategyPages.h"
 #include "text/Numbers.h"
 
+#include <QAbstractItemModelTester>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cstring>
@@ -246,6 +249,7 @@ private slots:
     void assignmentRefusal();
     void assignmentClear();
     void assignmentNames();
+    void gridModels();
     void warming();
     void recuperation();
     void strategyRefusalStopsChecksOnly();
@@ -681,6 +685,39 @@ void TstCfgPages::assignmentNames()
     QCOMPARE(d->parameterName(1, 0), QStringLiteral("СПВ_Привод_жалюзи_откр_закр"));
     QCOMPARE(d->parameterName(1, 31), QStringLiteral("Выход_Устройство9"));
     QCOMPARE(d->grid(1).tab, QStringLiteral(" Управляемые диcкретные выходы "));
+}
+
+void TstCfgPages::gridModels()
+{
+    TVarConf r;
+    r.TargetAOutputs[1] = {3, 7};
+    PageOn p(QStringLiteral("ainout"), r);
+    auto &page = static_cast<TAssignPage &>(*p.page);
+    TAssignGridModel outputs(page, 1);
+    QAbstractItemModelTester tester(&outputs, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(outputs.rowCount(), 8);
+    QCOMPARE(outputs.headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral(" № вых"));
+    QCOMPARE(outputs.index(1, 1).data().toString(), QStringLiteral("СПВ_КЗР_кондиционера"));
+    QCOMPARE(outputs.index(1, 3).data().toString(), QStringLiteral("7"));
+    QCOMPARE(outputs.index(6, 0).data().toString(), QStringLiteral("7")); // rows 7 and 8: their numbers only
+    QCOMPARE(outputs.index(6, 2).data().toString(), QString());
+    QVERIFY(!(outputs.flags(outputs.index(6, 2)) & Qt::ItemIsEditable));
+    QVERIFY(!(outputs.flags(outputs.index(1, 1)) & Qt::ItemIsSelectable));
+    QVERIFY(outputs.flags(outputs.index(1, 2)) & Qt::ItemIsEditable);
+    QVERIFY(outputs.setData(outputs.index(1, 2), QStringLiteral("9"), Qt::EditRole));
+    QCOMPARE(int(p.record.TargetAOutputs[1].Address), 3); // text until "Применить"
+    QSignalSpy changed(&outputs, &QAbstractItemModel::dataChanged);
+    QVERIFY(p.apply(1));
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(int(p.record.TargetAOutputs[1].Address), 9);
+    QCOMPARE(outputs.indexOfKey(QStringLiteral("AdrNumAOut[5].Number")), outputs.index(5, 3));
+
+    PageOn s(QStringLiteral("sensors"), cfgpages::demoRecord());
+    TSensorGridModel sensors(static_cast<TSensorsPage &>(*s.page));
+    QAbstractItemModelTester sensorTester(&sensors, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(sensors.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Тип"));
+    QCOMPARE(sensors.index(3, 1).data().toString(), QStringLiteral("Ток 4-20мА"));
+    QVERIFY(!(sensors.flags(sensors.index(0, 0)) & Qt::ItemIsEditable));
 }
 
 // --- strategies ---

@@ -60,22 +60,21 @@ TSensorsPage::TSensorsPage() : TCfgPage(QStringLiteral("sensors"), QStringLitera
     for (int s = 0; s < 6; ++s) {
         setGroup(s);
         setPlace({}, QStringLiteral("Датчик %1").arg(s + 1));
-        auto add = [&](const char *name, FieldKind kind, const QString &label, const QString &text, const QStringList &items) {
+        auto add = [&](const char *name, FieldKind kind, const QString &label, const QStringList &items) {
             PageField f;
             f.key = key(s, name);
             f.kind = kind;
             f.label = label;
-            f.text = text;
             f.items = items;
             f.visible = false;
             addField(f, {}, {}); // shown and stored by the sensor's own rules
         };
-        add("KindSensor", FieldKind::Choice, QStringLiteral("Тип датчика"), {}, kindItems());
-        add("Rbegin", FieldKind::Edit, {}, {}, {});
-        add("Byte[0]", FieldKind::Choice, QStringLiteral("Схема"), {}, {QStringLiteral("2 line"), QStringLiteral("3 line")});
-        add("Rline", FieldKind::Edit, {}, {}, {});
-        add("Byte[1]", FieldKind::Choice, QStringLiteral("Материал"), {}, materialItems());
-        add("FValue", FieldKind::Edit, QStringLiteral("Тмакс"), {}, {});
+        add("KindSensor", FieldKind::Choice, QStringLiteral("Тип датчика"), kindItems());
+        add("Rbegin", FieldKind::Edit, {}, {});
+        add("Byte[0]", FieldKind::Choice, QStringLiteral("Схема"), {QStringLiteral("2 line"), QStringLiteral("3 line")});
+        add("Rline", FieldKind::Edit, {}, {});
+        add("Byte[1]", FieldKind::Choice, QStringLiteral("Материал"), materialItems());
+        add("FValue", FieldKind::Edit, QStringLiteral("Тмакс"), {});
         field(key(s, "KindSensor"))->visible = true;
     }
     for (int c = 0; c < 3; ++c)

@@ -45,8 +45,6 @@ TFCfg::TFCfg(Operator &op, QWidget *parent) : QWidget(parent), m_check(op)
     m_inner = new QTabWidget;
     m_inner->setObjectName(QStringLiteral("PageControlUser"));
     m_outer->addTab(m_inner, QStringLiteral("Конфигурация процесса пользователя"));
-    // The slave operations ("Ведомые") and the system settings
-    // ("Системная конфигурация") join as further outer tabs.
     layout->addWidget(m_outer);
 
     m_pages = cfgpages::createPages();
@@ -55,7 +53,7 @@ TFCfg::TFCfg(Operator &op, QWidget *parent) : QWidget(parent), m_check(op)
         connect(w, &TCfgPageWidget::applyRequested, this, [this, w](int group) { applyPage(w, group); });
         connect(w, &TCfgPageWidget::clearRequested, this, [this, w](int group) { clearPage(w, group); });
         m_widgets.push_back(w);
-        m_inner->addTab(w, page->caption());
+        (isOuterPage(page->id()) ? m_outer : m_inner)->addTab(w, page->caption());
     }
     setRecord(nullptr);
 }
@@ -129,8 +127,12 @@ bool TFCfg::showPage(const QString &id)
     TCfgPageWidget *w = pageWidget(id);
     if (!w)
         return false;
-    m_outer->setCurrentWidget(m_inner);
-    m_inner->setCurrentWidget(w);
+    if (isOuterPage(id)) {
+        m_outer->setCurrentWidget(w);
+    } else {
+        m_outer->setCurrentWidget(m_inner);
+        m_inner->setCurrentWidget(w);
+    }
     return true;
 }
 

@@ -46,4 +46,10 @@ TCfgPageWidget *createPageWidget(TCfgPage &page)
     return new TFormPageWidget(page, QStringLiteral("BtnApply_") + id);
 }
 
+bool isOuterPage(const QString &id)
+{
+    static const QStringList outer; // none of the pages so far
+    return outer.contains(id);
+}
+
 } // namespace kelvo::gui

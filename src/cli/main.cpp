@@ -32,6 +32,7 @@ const Command kCommands[] = {
     {"reset", "restart a controller", &cli::resetCommand},
     {"read-config", "read a controller's configuration into a file", &cli::readConfigCommand},
     {"write-config", "write a configuration file to a controller", &cli::writeConfigCommand},
+    {"config", "show or set a configuration file's fields as the pages do", &cli::configCommand},
     {"modbus", "one Modbus RTU or ASCII request", &cli::modbusCommand},
     {"simulate", "serve simulated devices on a pseudo-terminal", &cli::simulateCommand},
 };

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+namespace kelvo::cfgpages {
+
+class TAssignPage;
+class TSensorsPage;
+
+// The grids of the configuration pages as table models over their page
+// models: views show them, edits go to the page's fields, and the page's
+// changes come back as dataChanged.
+
+// "SGSens": sensors 1..6, columns "Номер", "Тип", "Исполнение"; read-only.
+class TSensorGridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit TSensorGridModel(TSensorsPage &page, QObject *parent = nullptr);
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    TSensorsPage &m_page;
+};
+
+// An assignment grid of "A In/Out" or "D In/Out": the row number, the
+// parameter's name, "Адрес" and the input or output number. Only the last
+// two columns of the rows the device holds can be selected and edited; an
+// edit is text on the page until "Применить".
+class TAssignGridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column { NumberColumn, NameColumn, AddressColumn, InputColumn, Columns };
+
+    TAssignGridModel(TAssignPage &page, int group, QObject *parent = nullptr);
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // The cell of a field key of this grid; invalid when the key is not one of its.
+    QModelIndex indexOfKey(const QString &key) const;
+
+private:
+    QString keyAt(const QModelIndex &index) const; // empty for cells that are not fields
+
+    TAssignPage &m_page;
+    int m_group;
+};
+
+} // namespace kelvo::cfgpages

@@ -1,5 +1,6 @@
 #include "Gallery.h"
 
+#include "config/FCfg.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/FormCOMMonitor.h"
 #include "link/FormCommunication.h"
@@ -94,6 +95,17 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
          },
          [&w] { w.findChild<TFormParamVisual *>()->hide(); }},
     };
+    const QStringList pages = w.configurationWindow().pageIds();
+    for (int i = 0; i < pages.size(); ++i) {
+        const QString id = pages[i];
+        m_shots.insert(1 + i, {QStringLiteral("config-%1.png").arg(id),
+                               [&w, id] {
+                                   w.setMode(0);
+                                   w.configurationWindow().showPage(id);
+                                   return static_cast<QWidget *>(&w.configurationWindow());
+                               },
+                               {}});
+    }
 }
 
 void Gallery::start(std::function<void(int)> done)

@@ -4,6 +4,8 @@
 #include "SimPty.h"
 #include "SimZelvar.h"
 #include "config/ConfigPacking.h"
+#include "config/FCfg.h"
+#include "config/pages/CfgPage.h"
 #include "project/TreeTags.h"
 #include "exchange/DeviceTasks.h"
 #include "link/PortMap.h"
@@ -106,7 +108,11 @@ void TstMainExchange::markReadSaveWrite()
     QByteArray expected = device;
     expected[323] = expected[329] = 0;
     QCOMPARE(blocks(configpacking::memoryImage(b.marked().VarConfig)).toHex(), blocks(expected).toHex());
-    QVERIFY(b.w->configurationPageText().contains(QStringLiteral("Версия конфигурации в приборе: 2,00")));
+    // The configuration window shows what was read.
+    gui::TFCfg &cfg = b.w->configurationWindow();
+    QCOMPARE(cfg.record(), &b.marked().VarConfig);
+    QCOMPARE(cfg.page(QStringLiteral("spv"))->field(QStringLiteral("PresetTempAir"))->text,
+             QString::number(b.marked().VarConfig.setpoints[0], 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')));
     // Read but not saved: closing would ask.
     b.w->refresh();
     QVERIFY(b.w->project().params().Alarm_WorkFileChange);

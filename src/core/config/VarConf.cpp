@@ -130,31 +130,5 @@ QString mbParamsFormat(quint8 mbParams)
     return QString::fromLatin1(frames[(mbParams >> 4) & 3]);
 }
 
-QString describe(const TVarConf &c)
-{
-    auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    auto time = [&](const auto &t) { return two(t.Hour) + u':' + two(t.Minute) + u':' + two(t.Second); };
-    auto date = [&](const MyDateTime &d) { return two(d.Day) + u'.' + two(d.Month) + u' ' + time(d); };
-    int sensors = 0, conditions = 0, slaves = 0;
-    for (const auto &s : c.ArrSensors)
-        sensors += s.KindSensor <= 5;
-    for (const auto &k : c.Conditions)
-        conditions += k.b[0] != 255;
-    for (const auto &s : c.Slaves)
-        slaves += s.Kind != 255;
-    QStringList lines;
-    if (c.CfgVersion != 0)
-        lines << QStringLiteral("Версия конфигурации в приборе: ") + versionText(c.CfgVersion);
-    lines << QStringLiteral("Адрес Ардакс: %1; адрес Modbus: %2; линия Modbus: %3, %4")
-                 .arg(c.AddressArdax)
-                 .arg(c.MB_Address)
-                 .arg(mbParamsBaud(c.MB_Params), mbParamsFormat(c.MB_Params));
-    lines << QStringLiteral("Лето с ") + date(c.SummerBegin) + QStringLiteral("; зима с ") + date(c.WinterBegin);
-    lines << QStringLiteral("День с ") + time(c.DayBegin) + QStringLiteral("; ночь с ") + time(c.NightBegin);
-    lines << QStringLiteral("Уставка воздуха: %1 °C; уставка ГВС: %2 °C")
-                 .arg(singleToStr(c.setpoints[0]), singleToStr(c.setpoints[2]));
-    lines << QStringLiteral("Датчиков: %1 из 6; условий: %2 из 32; ведомых: %3 из 8").arg(sensors).arg(conditions).arg(slaves);
-    return lines.join(u'\n');
-}
 
 } // namespace kelvo

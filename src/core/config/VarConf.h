@@ -165,8 +165,5 @@ public:
 QString mbParamsBaud(quint8 mbParams);
 QString mbParamsFormat(quint8 mbParams);
 
-// A few lines that tell what a configuration holds, for the configuration
-// window's frame.
-QString describe(const TVarConf &c);
 
 } // namespace kelvo

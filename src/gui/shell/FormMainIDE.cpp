@@ -6,6 +6,7 @@
 #include "Operator.h"
 #include "SmallWindows.h"
 #include "WorkFileTabs.h"
+#include "config/FCfg.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/FormCOMMonitor.h"
 #include "link/FormCommunication.h"
@@ -29,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -199,36 +201,27 @@ void TFormMainIDE::buildLayout()
         page->setWordWrap(true);
         page->setProperty("mode", QString::fromUtf8(pages[i]));
         m_modePages[size_t(i)] = page;
-        if (i == 0) {
-            // The configuration window's frame: its file menu and what the record holds.
-            m_configPage = new QWidget;
-            m_configPage->setObjectName(QStringLiteral("FCfg"));
-            auto *frame = new QVBoxLayout(m_configPage);
-            auto *menu = new QHBoxLayout;
-            auto *write = new QPushButton(QStringLiteral(" Записать в файл "));
-            write->setObjectName(QStringLiteral("menuWtiteToFile"));
-            auto *read = new QPushButton(QStringLiteral(" Прочитать из файла "));
-            read->setObjectName(QStringLiteral("menuReadFromFile"));
-            menu->addWidget(write);
-            menu->addWidget(read);
-            menu->addStretch();
-            frame->addLayout(menu);
-            frame->addWidget(page, 1);
-            connect(write, &QPushButton::clicked, this, [this] {
-                if (const TPribor *cur = m_project->CurrentPribor(); cur && cur->FParamsPrib)
-                    m_files->saveConfigFileAs(cur->FParamsPrib->BrenchConfig);
-                afterCommand();
-            });
-            connect(read, &QPushButton::clicked, this, [this] {
-                if (const TPribor *cur = m_project->CurrentPribor(); cur && cur->FParamsPrib)
-                    m_files->chooseAndOpenConfigFile(cur->FParamsPrib->BrenchConfig);
-                afterCommand();
-            });
-            m_modes->addWidget(m_configPage);
-        } else {
-            m_modes->addWidget(page);
-        }
+        m_modes->addWidget(page);
     }
+    // The controller's configuration window; its record is the current device's.
+    // It scrolls rather than widen the main window (its pages are large).
+    m_cfg = new gui::TFCfg(*m_op);
+    m_cfgArea = new QScrollArea;
+    m_cfgArea->setObjectName(QStringLiteral("FCfgArea"));
+    m_cfgArea->setWidgetResizable(true);
+    m_cfgArea->setWidget(m_cfg);
+    m_modes->addWidget(m_cfgArea);
+    connect(m_cfg, &gui::TFCfg::writeToFileRequested, this, [this] {
+        if (const TPribor *cur = m_project->CurrentPribor(); cur && cur->FParamsPrib)
+            m_files->saveConfigFileAs(cur->FParamsPrib->BrenchConfig);
+        afterCommand();
+    });
+    connect(m_cfg, &gui::TFCfg::readFromFileRequested, this, [this] {
+        if (const TPribor *cur = m_project->CurrentPribor(); cur && cur->FParamsPrib)
+            m_files->chooseAndOpenConfigFile(cur->FParamsPrib->BrenchConfig);
+        afterCommand();
+    });
+    connect(m_cfg, &gui::TFCfg::recordEdited, this, &TFormMainIDE::afterCommand);
 
     m_tabs = new TWorkFileTabs(m_workTabs);
     auto *work = new QWidget;

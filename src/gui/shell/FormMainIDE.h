@@ -19,6 +19,7 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 class QStackedWidget;
 class QTimer;
@@ -26,6 +27,9 @@ class QToolBar;
 
 namespace kelvo {
 
+namespace gui {
+class TFCfg;
+}
 class ExchangeCycle;
 class GuiOperator;
 class LinkContext;
@@ -79,7 +83,7 @@ public:
     QString logText() const;
     QString statusPanel(int i) const;
     const ViewState &viewState() const { return m_view; }
-    QString configurationPageText() const;
+    gui::TFCfg &configurationWindow() { return *m_cfg; }
     bool startupPending() const { return m_startupPending; }
 
     // The refresh of SysTimer; the first one runs the start-up actions.
@@ -152,7 +156,8 @@ private:
     TWorkFileTabs *m_tabs = nullptr;
     QStackedWidget *m_modes = nullptr;
     std::array<QLabel *, 7> m_modePages{};
-    QWidget *m_configPage = nullptr;
+    gui::TFCfg *m_cfg = nullptr;
+    QScrollArea *m_cfgArea = nullptr;
     QPlainTextEdit *m_log = nullptr;
     std::array<QLabel *, 8> m_panels{};
     QMenu *m_projectMenu = nullptr;

@@ -3,6 +3,7 @@
 #include "FormMainIDE.h"
 
 #include "WorkFileTabs.h"
+#include "config/FCfg.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/FormCommunication.h"
 #include "project/Project.h"
@@ -31,7 +32,14 @@ void TFormMainIDE::connectWorkFiles()
         m_taskTimer->setInterval(m_cycle->taskInterval());
     };
     h.devicesChanged = [this] { m_communication->projectReplaced(m_project->params()); };
-    h.recordShown = [this](TPribor &) { applyView(); };
+    h.recordShown = [this](TPribor &device) {
+        // A file read or a new configuration: its pages from the first.
+        applyView();
+        if (m_cfg->record() == &device.VarConfig) {
+            m_cfg->VarConfigToIDE();
+            m_cfg->showFirstTab();
+        }
+    };
     h.checkPaths = [this] { return m_tree->CheckRathWorkFiles(); };
 
     m_service.VarToCommunication = [this](int tag) { showCommunication(tag); };

@@ -3,6 +3,7 @@
 #include "FormMainIDE.h"
 
 #include "SmallWindows.h"
+#include "config/FCfg.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/Clock.h"
 #include "link/FormCommunicationExtra.h"
@@ -42,6 +43,7 @@ void TFormMainIDE::setupExchange()
     m_cycle->hooks.configurationRead = [this] {
         m_ide.regim = 0;
         applyView();
+        m_cfg->VarConfigToIDE(); // the pages show what was read (or repaired)
     };
     // The progress window cannot be closed while a transfer fills a record.
     m_info->setBusy([this] { return m_cycle->running(); });

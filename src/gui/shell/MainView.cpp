@@ -3,9 +3,11 @@
 #include "FormMainIDE.h"
 
 #include "WorkFileTabs.h"
+#include "config/FCfg.h"
 #include "devices/SpaceVar.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/FormCommunication.h"
+#include "link/LineParams.h"
 #include "project/Project.h"
 #include "project/TreeTags.h"
 #include "project/WorkFiles.h"
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -111,17 +114,25 @@ void TFormMainIDE::applyView()
     const QString file = v.window == ModeWindow::Configuration || v.window == ModeWindow::ConfigurationTable ? m_files->CurrentConfigFile
                          : v.window >= ModeWindow::Variables && v.window <= ModeWindow::Graphs         ? m_files->CurrentVisualFile
                                                                                                       : kNoFile;
-    QLabel *page = m_modePages[size_t(v.window)];
-    const bool zelvarConfig = v.window == ModeWindow::Configuration && cur && cur->FSpaceVar && cur->FSpaceVar->isZelvar()
-                              && cur->FParamsPrib && cur->FParamsPrib->NameConfig != kNoFile;
-    if (zelvarConfig)
-        page->setText(QStringLiteral("%1\n\nРабочий файл: %2\n\n%3\n\nСтраницы конфигурации появятся в следующих версиях программы.")
-                          .arg(page->property("mode").toString(), cur->FParamsPrib->NameConfig, describe(cur->VarConfig)));
-    else
+    // The controller's configuration shows on its window's pages; the
+    // windows of the other modes still say that they come later.
+    TPribor *device = m_project->CurrentPribor();
+    const bool zelvarConfig = v.window == ModeWindow::Configuration && device && device->FSpaceVar
+                              && device->FSpaceVar->isZelvar() && device->FParamsPrib && device->FParamsPrib->NameConfig != kNoFile;
+    TVarConf *record = zelvarConfig ? &device->VarConfig : nullptr;
+    if (m_cfg->record() != record)
+        m_cfg->setRecord(record);
+    m_cfg->setLinkState(v.linkConnected, isArdaxFormat(p.ProtocolAndFormatCurrent));
+    if (zelvarConfig) {
+        m_modes->setCurrentWidget(m_cfgArea);
+    } else {
+        QLabel *page = m_modePages[size_t(v.window)];
         page->setText(QStringLiteral("%1\n\nРабочий файл: %2\n\nОкно этого режима ещё не построено в этой версии программы.")
                           .arg(page->property("mode").toString(), file));
-    m_configPage->setEnabled(zelvarConfig);
-    m_modes->setCurrentIndex(int(v.window));
+        if (v.window == ModeWindow::Configuration)
+            page->setText(QStringLiteral("%1\n\nСоздайте или откройте рабочий файл конфигурации.").arg(page->property("mode").toString()));
+        m_modes->setCurrentWidget(page);
+    }
 
     for (int i = 0; i < int(SideButton::Count); ++i) {
         m_side[size_t(i)]->setEnabled(v.sideEnabled[size_t(i)]);
@@ -172,11 +183,6 @@ void TFormMainIDE::runningTextTick()
         m_runningText = runningFrame(m_runningFrame);
     m_runningFrame = (m_runningFrame + 1) % kRunningFrames;
     m_panels[4]->setText(m_runningText);
-}
-
-QString TFormMainIDE::configurationPageText() const
-{
-    return m_modePages[0]->text();
 }
 
 } // namespace kelvo

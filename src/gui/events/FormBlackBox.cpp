@@ -90,7 +90,6 @@ TFormBlackBox::TFormBlackBox(Operator *op, QWidget *parent) : QWidget(parent)
     m_table->setTabKeyNavigation(true);
     for (int c = 0; c < EventTableModel::ColumnCount; ++c)
         m_table->setColumnWidth(c, EventTableModel::kWidths[c]);
-    m_table->horizontalHeader()->setStretchLastSection(true);
 
     m_export = new QPushButton(QStringLiteral("Экспорт в CSV"), this);
     m_export->setObjectName(QStringLiteral("ButtonExportCsv"));

@@ -3,6 +3,7 @@
 #include "EventRecord.h"
 
 #include <QDateTime>
+#include <QMetaType>
 
 namespace kelvo {
 struct IdeSettings;
@@ -47,3 +48,5 @@ qint64 stampOf(const QDateTime &t);
 bool FiltrationEvents(const TEventRecord &record, qint64 maximum, qint64 minimum, quint8 flags);
 
 } // namespace kelvo::events
+
+Q_DECLARE_METATYPE(kelvo::events::EventFilter)

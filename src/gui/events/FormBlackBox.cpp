@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -22,27 +21,6 @@
 namespace kelvo {
 
 using namespace events;
-
-namespace {
-
-// Tab and Shift+Tab move between the cells and never out of the table.
-class EventTable : public QTableView
-{
-public:
-    using QTableView::QTableView;
-
-protected:
-    bool focusNextPrevChild(bool next) override
-    {
-        if (model() && model()->rowCount() > 0) {
-            QKeyEvent key(QEvent::KeyPress, next ? Qt::Key_Tab : Qt::Key_Backtab, Qt::NoModifier);
-            keyPressEvent(&key);
-        }
-        return true;
-    }
-};
-
-} // namespace
 
 TFormBlackBox::TFormBlackBox(Operator *op, QWidget *parent) : QWidget(parent)
 {
@@ -81,13 +59,13 @@ TFormBlackBox::TFormBlackBox(Operator *op, QWidget *parent) : QWidget(parent)
     top->addWidget(m_block);
 
     m_model = new EventTableModel(this);
-    m_table = new EventTable(this);
+    m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("SGEvents"));
     m_table->setModel(m_model);
     m_table->verticalHeader()->hide();
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setTabKeyNavigation(true);
+    m_table->setTabKeyNavigation(true); // Tab moves between the cells and never out of the table
     for (int c = 0; c < EventTableModel::ColumnCount; ++c)
         m_table->setColumnWidth(c, EventTableModel::kWidths[c]);
 

@@ -22,34 +22,6 @@ using namespace kelvo;
 
 namespace {
 
-// Counts what goes over the line: bytes both ways and requests.
-class CountingLine : public Line
-{
-public:
-    explicit CountingLine(Line &inner) : m_inner(inner) {}
-    bool isOpen() const override { return m_inner.isOpen(); }
-    void purgeReceive() override { m_inner.purgeReceive(); }
-    void purgeTransmit() override { m_inner.purgeTransmit(); }
-    bool write(const QByteArray &bytes) override
-    {
-        bytesOut += bytes.size();
-        ++requests;
-        return m_inner.write(bytes);
-    }
-    ReadResult read(int count) override
-    {
-        ReadResult r = m_inner.read(count);
-        bytesIn += r.data.size();
-        return r;
-    }
-    void setTimeouts(const LineTimeouts &t) override { m_inner.setTimeouts(t); }
-    qint64 bytesOut = 0, bytesIn = 0;
-    int requests = 0;
-
-private:
-    Line &m_inner;
-};
-
 struct Run
 {
     double elapsed, cpu, budget;
@@ -84,7 +56,7 @@ int main(int argc, char *argv[])
     serial.portPath = pty;
     if (!serial.OpenSerialLink() || serial.SetupArdaxLine() != 0)
         return 1;
-    CountingLine line(serial);
+    test::CountingLine line(serial);
     LinkContext ctx(monitor, systemClock());
     ctx.setLine(&line);
     ArdaxLink link(ctx);

@@ -45,7 +45,11 @@ qint64 stampOf(const QDateTime &t)
 
 bool FiltrationEvents(const TEventRecord &record, qint64 maximum, qint64 minimum, quint8 flags)
 {
-    const auto stamp = record.stamp();
+    return passes(record, record.stamp(), maximum, minimum, flags);
+}
+
+bool passes(const TEventRecord &record, std::optional<qint64> stamp, qint64 maximum, qint64 minimum, quint8 flags)
+{
     if (!stamp)
         return false;
     if (flags == 0)

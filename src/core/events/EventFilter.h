@@ -46,6 +46,8 @@ qint64 stampOf(const QDateTime &t);
 // passes; with bit 3 it must lie within [minimum, maximum]; then its group's
 // bit decides. Flags 0 accept every record with a valid date and time.
 bool FiltrationEvents(const TEventRecord &record, qint64 maximum, qint64 minimum, quint8 flags);
+// The same with the record's stamp already at hand.
+bool passes(const TEventRecord &record, std::optional<qint64> stamp, qint64 maximum, qint64 minimum, quint8 flags);
 
 } // namespace kelvo::events
 

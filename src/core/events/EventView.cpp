@@ -7,16 +7,33 @@
 namespace kelvo::events {
 namespace {
 
+// Two digits (more for a year byte above 99); called for every cell, so no arg().
 QString two(int v)
 {
-    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+    if (v > 99)
+        return QString::number(v);
+    const QChar digits[2] = {QChar(u'0' + v / 10), QChar(u'0' + v % 10)};
+    return QString(digits, 2);
+}
+
+// "aa" + sep + "bb" + sep + "cc" without temporaries.
+QString triple(int a, QChar sep1, int b, QChar sep2, int c)
+{
+    QString s;
+    s.reserve(8);
+    s += two(a);
+    s += sep1;
+    s += two(b);
+    s += sep2;
+    s += two(c);
+    return s;
 }
 
 // DD.MM.YY - HH:MM:SS, as the summary names the interval's ends.
 QString summaryStamp(const TEventRecord &r)
 {
-    return two(r.day()) + QLatin1Char('.') + two(r.month()) + QLatin1Char('.') + two(r.year()) + QStringLiteral(" - ")
-           + two(r.hour()) + QLatin1Char(':') + two(r.minute()) + QLatin1Char(':') + two(r.second());
+    return triple(r.day(), u'.', r.month(), u'.', r.year()) + QStringLiteral(" - ")
+           + triple(r.hour(), u':', r.minute(), u':', r.second());
 }
 
 QByteArray csvField(const QString &text)
@@ -40,22 +57,30 @@ EventViewData FillSG(const QList<TEventRecord> &records, const EventFilter &setF
     v.fileRecords = int(records.size());
     v.intervalMin = stampOf(filter.from);
     v.intervalMax = stampOf(filter.to);
+    // Each record's time once: the span, the filter and the sort all need it.
+    QList<std::optional<qint64>> stamps;
+    stamps.reserve(records.size());
+    for (const TEventRecord &r : records)
+        stamps.append(r.stamp());
     if (flags & kWholeFile) {
         bool any = false;
-        for (const TEventRecord &r : records) {
-            if (const auto s = r.stamp()) {
+        for (const auto &s : stamps) {
+            if (s) {
                 v.intervalMin = any ? std::min(v.intervalMin, *s) : *s;
                 v.intervalMax = any ? std::max(v.intervalMax, *s) : *s;
                 any = true;
             }
         }
     }
-    for (const TEventRecord &r : records) {
-        if (v.rows.size() == kMaxShownRecords)
-            break;
-        if (FiltrationEvents(r, v.intervalMax, v.intervalMin, flags))
-            v.rows.append(r);
-    }
+    QList<std::pair<qint64, qsizetype>> kept; // time, index in the file
+    for (qsizetype i = 0; i < records.size() && kept.size() < kMaxShownRecords; ++i)
+        if (passes(records[i], stamps[i], v.intervalMax, v.intervalMin, flags))
+            kept.append({*stamps[i], i});
+    // Newest first; records of the same time keep their file order.
+    std::stable_sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    v.rows.reserve(kept.size());
+    for (const auto &k : kept)
+        v.rows.append(records[k.second]);
     if (records.isEmpty()) {
         v.state = EventViewData::State::Empty;
         v.summary = viewtexts::kEmpty;
@@ -66,9 +91,6 @@ EventViewData FillSG(const QList<TEventRecord> &records, const EventFilter &setF
         v.summary = viewtexts::kNoneKept;
         return v;
     }
-    // Every kept record has a valid time: the filter refuses the others.
-    std::stable_sort(v.rows.begin(), v.rows.end(),
-                     [](const TEventRecord &a, const TEventRecord &b) { return *a.stamp() > *b.stamp(); });
     v.state = EventViewData::State::Shown;
     v.summary = QStringLiteral("Таблица содержит ") + QString::number(v.rows.size()) + QStringLiteral(" записей из ")
                 + QString::number(v.fileRecords) + QStringLiteral(" в интервале времени от ( ")
@@ -84,8 +106,7 @@ RowTexts rowTexts(const TEventRecord &r)
     if (r.source() & 0x80)
         return {{}, {}, {}, viewtexts::kSourceError};
     return {r.source() == 0 ? QStringLiteral("Собственное") : QStringLiteral("Ведомого адр=") + QString::number(r.source()),
-            two(r.day()) + QLatin1Char('/') + two(r.month()) + QLatin1Char('/') + two(r.year()),
-            two(r.hour()) + QLatin1Char(':') + two(r.minute()) + QLatin1Char(':') + two(r.second()),
+            triple(r.day(), u'/', r.month(), u'/', r.year()), triple(r.hour(), u':', r.minute(), u':', r.second()),
             eventText(r.code(), r.param())};
 }
 

@@ -8,6 +8,7 @@
 #include "events/EventTableModel.h"
 #include "events/EventView.h"
 #include "project/Project.h"
+#include "project/ProjectTreeModel.h"
 #include "project/TreeTags.h"
 #include "settings/IdeSettings.h"
 
@@ -143,6 +144,7 @@ private slots:
     void readTaskInTheCycle();
     void startRead();
     void openSaveAsRemove();
+    void eventNodeInTheTree();
 };
 
 void TstEvents::codeTable_data()
@@ -709,6 +711,30 @@ void TstEvents::openSaveAsRemove()
     QCOMPARE(r.device().NameEvent, kNoFile);
     QVERIFY(QFileInfo::exists(copy + u".blb"_s)); // the file on disk stays
     QVERIFY(!eventcommands::saveEventFileAs(r.project, r.op, tag));
+}
+
+void TstEvents::eventNodeInTheTree()
+{
+    CycleRig r;
+    r.device().NameEvent = u"/site/журнал.blb"_s;
+    // The controller's branch has its event group with the file's name.
+    const TreeNode root = DrawTreeView(r.project.params());
+    const TreeNode &device = root.children.first();
+    const auto group = std::find_if(device.children.begin(), device.children.end(),
+                                    [](const TreeNode &n) { return n.text == u"События"_s; });
+    QVERIFY(group != device.children.end());
+    QCOMPARE(group->children.first().tag, CycleRig::eventTag());
+    QCOMPARE(group->children.first().text, u"журнал.blb"_s);
+
+    PopupContext c;
+    c.selectedTag = CycleRig::eventTag();
+    c.currentTypeName = TSpaceVar::kZelvar;
+    c.connected = true;
+    QStringList items;
+    for (const PopupItem &i : popupItems(r.project.params(), c, devicetypes::all()))
+        items << i.text + u'=' + i.command;
+    QCOMPARE(items, (QStringList{u"Открыть файл=OpenEvents"_s, u"Считать из прибора=ReadEvents"_s,
+                                 u"Сохранить файл как...=SaveEventsAs"_s, u"Удалить файл=DeleteFile"_s}));
 }
 
 QTEST_GUILESS_MAIN(TstEvents)

@@ -157,8 +157,10 @@ QList<PopupItem> popupItems(const TParamsProject &project, const PopupContext &c
         // Offered on the marked device's own event node (of any kind of device).
         if (c.connected && tags::ssPriborFromBranch(tag) == project.LocationMark)
             items.append({QStringLiteral("Считать из прибора"), QStringLiteral("ReadEvents"), tag});
-        if (rec->NameEvent != kNoFile)
+        if (rec->NameEvent != kNoFile) {
+            items.append({QStringLiteral("Сохранить файл как..."), QStringLiteral("SaveEventsAs"), tag});
             items.append({QStringLiteral("Удалить файл"), QStringLiteral("DeleteFile"), tag});
+        }
     } else if (rec && ref.node == tags::Node::Visual) {
         items.append({QStringLiteral("Открыть файл"), QStringLiteral("OpenVisual"), tag});
         if (rec->NameVisual != kNoFile) {

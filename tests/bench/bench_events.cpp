@@ -4,22 +4,15 @@
 // the program spends, and how responsive the event loop stays (the longest
 // gap of a 10 ms timer, the longest gap between two progress steps). Then
 // loading and filtering an event file of 682 and of 100 000 records.
-#include "TestSupport.h"
+#include "PacedArdax.h"
 #include "config/ConfigTransfer.h"
 #include "events/EventFile.h"
 #include "events/EventRead.h"
 #include "events/EventView.h"
-#include "link/Clock.h"
-#include "link/LinkContext.h"
-#include "link/Monitor.h"
-#include "link/SerialLink.h"
-#include "protocols/ArdaxCommands.h"
-#include "protocols/ArdaxLink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -80,14 +73,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int delay = argc > 1 ? std::atoi(argv[1]) : 10;
-    QProcess sim;
-    sim.start(test::cliPath(), {QStringLiteral("simulate"), QStringLiteral("--pace"), QStringLiteral("--delay"), QString::number(delay)});
-    if (!sim.waitForReadyRead(10000))
+    test::PacedArdax rig(delay);
+    if (!rig.ready)
         return 1;
-    const QString pty = QString::fromUtf8(sim.readLine()).trimmed();
-
-    Monitor monitor;
-    monitor.setOn(true);
+    Monitor &monitor = rig.monitor;
+    monitor.setOn(true); // the pauses and exchange times are read from its lines
+    test::CountingLine &line = rig.line;
     int pauses = 0;
     qint64 pausedMs = 0, exchangeMs = 0;
     monitor.setEcho([&](const QString &l) {
@@ -98,16 +89,6 @@ int main(int argc, char *argv[])
             exchangeMs += l.mid(7).toInt();
         }
     });
-    test::ScriptedOperator op;
-    SerialLink serial(monitor, op, systemClock());
-    serial.portPath = pty;
-    if (!serial.OpenSerialLink() || serial.SetupArdaxLine() != 0)
-        return 1;
-    test::CountingLine line(serial);
-    LinkContext ctx(monitor, systemClock());
-    ctx.setLine(&line);
-    ArdaxLink link(ctx);
-    ArdaxCommands cmd(link);
     QTemporaryDir dir;
 
     bool allRead = true;
@@ -133,7 +114,7 @@ int main(int argc, char *argv[])
         QElapsedTimer wall;
         wall.start();
         const double cpu0 = test::cpuSeconds();
-        const EventReadResult r = ReadEventLog(cmd, ctx, &progress, dir.filePath(QStringLiteral("log.blb")), options);
+        const EventReadResult r = ReadEventLog(rig.cmd, rig.ctx, &progress, dir.filePath(QStringLiteral("log.blb")), options);
         const double elapsed = wall.elapsed() / 1000.0;
         const double cpu = test::cpuSeconds() - cpu0;
         ticker.stop();
@@ -150,8 +131,7 @@ int main(int argc, char *argv[])
             std::printf("  a pause took %.2f ms on average, a request to the end of its answer %.2f ms\n",
                         double(pausedMs) / std::max(1, pauses), double(exchangeMs) / std::max(1, line.requests));
     }
-    sim.terminate();
-    sim.waitForFinished();
+    rig.sim.stop(); // the files are measured without it
 
     // Files: the whole log, and 100 000 records of times spread over two years.
     const QString small = dir.filePath(QStringLiteral("small.blb"));

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QProcess>
 #include <QStringList>
 
 #include <deque>
@@ -138,6 +139,20 @@ struct ProcessResult
     int exitCode = -1;
     QByteArray out;
     QByteArray err;
+};
+
+// `kelvo-cli simulate --pace --delay MS` for the benchmarks: the simulated
+// devices answering at 9600 baud's pace on a pseudo-terminal, until stopped.
+class PacedSimulator
+{
+public:
+    explicit PacedSimulator(int delayMs);
+    ~PacedSimulator() { stop(); }
+    QString pty; // empty when it did not start
+    void stop();
+
+private:
+    QProcess m_process;
 };
 
 // Runs a program and waits for it (up to 60 s).

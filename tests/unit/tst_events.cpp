@@ -615,6 +615,15 @@ void TstEvents::readTaskInTheCycle()
                                         + u" не изменен."_s});
     QCOMPARE(r.said, QStringList{});
     QCOMPARE(test::readAll(path), r.eventLog());
+
+    // Raised with no file chosen: nothing is read.
+    r.op.messages.clear();
+    r.sim.line.written.clear();
+    r.tasks.ReadEventsFile.clear();
+    r.tasks.ReadEvents = true;
+    r.cycle.run();
+    QCOMPARE(r.op.messages, QStringList{u"Ошибка чтения файла событий!\r\nНе выбран файл событий."_s});
+    QCOMPARE(logReads(r.sim.line.written), QList<int>{});
 }
 
 void TstEvents::startRead()

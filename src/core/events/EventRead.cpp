@@ -4,6 +4,7 @@
 #include "Operator.h"
 #include "config/ConfigTransfer.h"
 #include "exchange/DeviceTasks.h"
+#include "project/ParamsProject.h"
 #include "link/Clock.h"
 #include "link/LinkContext.h"
 #include "project/Startup.h"
@@ -101,6 +102,11 @@ EventReadResult ReadEventsTask(ArdaxCommands &commands, LinkContext &ctx, Operat
     EventReadOptions options;
     options.block = tasks.ReadEventsBlock;
     const QString file = tasks.ReadEventsFile;
+    if (file.isEmpty() || file == kNoFile) {
+        // Raised without a file chosen: there is nowhere to put the log.
+        op.inform(options.failureText + QStringLiteral("\r\nНе выбран файл событий."));
+        return {};
+    }
     const EventReadResult read = ReadEventLog(commands, ctx, progress, file, options);
     if (read.replaced && shown)
         shown(file);

@@ -4,9 +4,9 @@
 #include "Operator.h"
 #include "config/ConfigTransfer.h"
 #include "exchange/DeviceTasks.h"
-#include "project/ParamsProject.h"
 #include "link/Clock.h"
 #include "link/LinkContext.h"
+#include "project/ParamsProject.h"
 #include "project/Startup.h"
 #include "protocols/ArdaxCommands.h"
 

@@ -63,6 +63,7 @@ TFormBlackBox::TFormBlackBox(Operator *op, QWidget *parent) : QWidget(parent)
     m_table->setObjectName(QStringLiteral("SGEvents"));
     m_table->setModel(m_model);
     m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6); // a line a row, as a grid has
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setTabKeyNavigation(true); // Tab moves between the cells and never out of the table

@@ -1,131 +1,17 @@
 #include "ConfigCli.h"
 
-#include "Session.h"
+#include "CycleSession.h"
 #include "config/ConfigImageFile.h"
 #include "config/ConfigTransfer.h"
 #include "config/pages/ConfigScript.h"
 #include "config/pages/PageRegistry.h"
 #include "devices/SpaceVar.h"
 #include "exchange/DeviceTasks.h"
+#include "config/VarConf.h"
 #include "exchange/ExchangeCycle.h"
-#include "link/Clock.h"
-#include "link/LineParams.h"
-#include "link/LinkContext.h"
-#include "link/PortMap.h"
-#include "link/SerialPortControl.h"
-#include "project/Pribor.h"
-#include "project/Project.h"
-#include "project/TreeTags.h"
-#include "settings/ConnectSettings.h"
 #include "text/Numbers.h"
 
 namespace kelvo::cli {
-namespace {
-
-// The progress window's lines, one per line of output.
-class ProgressLines : public TransferProgress
-{
-public:
-    void start(const QString &, const QString &title, int) override { printOut(title); }
-    void step() override {}
-    void detail(const QString &text) override { printOut(QStringLiteral("  ") + text); }
-    void finish() override {}
-};
-
-// A one-device project on the line, run by the program's own exchange cycle.
-struct ConfigSession
-{
-    Session session;
-    std::unique_ptr<Project> project;
-    std::unique_ptr<LinkContext> ctx;
-    std::unique_ptr<SerialPortControl> port;
-    std::unique_ptr<ExchangeCycle> cycle;
-    ConnectSettings connect;
-    PortMap ports;
-    DeviceTasks tasks;
-    ProgressLines progress;
-    QString file;
-
-    // 0 ready, 2 bad arguments.
-    int parse(QStringList &args, const QString &fileOption, bool takesYes)
-    {
-        session.op.yes = takesYes && takeFlag(args, QStringLiteral("--yes"));
-        if (!session.takeOptions(args))
-            return 2;
-        if (!isArdaxFormat(session.protocol)) {
-            printErr(QStringLiteral("the configuration travels over Ardax only (--protocol \"ARDAX 8N1\")"));
-            return 2;
-        }
-        quint8 address = 127;
-        if (!takeArdaxAddress(args, address))
-            return 2;
-        const auto f = takeOption(args, fileOption);
-        if (!f || f->isEmpty()) {
-            printErr(fileOption + QStringLiteral(" FILE.bin is required"));
-            return 2;
-        }
-        file = *f;
-        if (!args.isEmpty()) {
-            printErr(QStringLiteral("unexpected argument: ") + args.first());
-            return 2;
-        }
-        if (session.port.isEmpty()) {
-            printErr(QStringLiteral("--port PATH is required"));
-            return 2;
-        }
-        if (session.trace) {
-            session.monitor.setOn(true);
-            session.monitor.setEcho([](const QString &line) { printErr(line); });
-        }
-
-        const TSpaceVar *zelvar = devicetypes::byName(TSpaceVar::kZelvar);
-        project = std::make_unique<Project>(session.op);
-        project->InitParPrj(zelvar);
-        project->AddVirtPrib();
-        project->addSingleDevice(zelvar)->AddressArdax = address;
-        project->params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
-        adoptMark(*project);
-
-        ports.setPath(1, session.port);
-        session.link = std::make_unique<SerialLink>(session.monitor, session.op, systemClock());
-        port = std::make_unique<SerialPortControl>(*session.link, connect, ports);
-        port->logLine = [](const QString &line) { printErr(line); };
-        ctx = std::make_unique<LinkContext>(session.monitor, systemClock());
-        cycle = std::make_unique<ExchangeCycle>(*project, *ctx, *port, session.op, tasks, connect);
-        cycle->hooks.progress = &progress;
-        return 0;
-    }
-
-    TVarConf &record() { return project->CurrentPribor()->VarConfig; }
-
-    // The identification alone, up to three cycles as the program's timer
-    // would run them; false (after saying why) when the controller is not
-    // there or its configuration version cannot be read.
-    bool identify()
-    {
-        for (int attempt = 0; attempt < 3 && cycle->identificationsCompleted == 0; ++attempt) {
-            cycle->run();
-            if (project->params().LocationMark == 0)
-                return false; // refused: the reason was printed
-        }
-        if (!cycle->LinkConnected) {
-            printErr(QStringLiteral("no valid answer from a controller at Ardax address %1 on %2")
-                         .arg(record().AddressArdax)
-                         .arg(session.port));
-            return false;
-        }
-        printOut(cycle->versionTexts());
-        if (cycle->identificationsCompleted == 0) {
-            printErr(QStringLiteral("the controller answers, but its configuration version could not be read"));
-            return false;
-        }
-        return true;
-    }
-
-    bool said(const QString &message) const { return session.op.messages().contains(message); }
-};
-
-} // namespace
 
 QString configUsage()
 {
@@ -152,7 +38,7 @@ QString configUsage()
 int readConfigCommand(const QStringList &arguments)
 {
     QStringList args = arguments;
-    ConfigSession s;
+    CycleSession s;
     if (const int rc = s.parse(args, QStringLiteral("--out"), false))
         return rc;
     if (!s.identify())
@@ -178,7 +64,7 @@ int readConfigCommand(const QStringList &arguments)
 int writeConfigCommand(const QStringList &arguments)
 {
     QStringList args = arguments;
-    ConfigSession s;
+    CycleSession s;
     if (const int rc = s.parse(args, QStringLiteral("--in"), true))
         return rc;
     QString error;

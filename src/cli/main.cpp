@@ -6,6 +6,7 @@
 #include "SimulateCommand.h"
 #include "ModbusCli.h"
 #include "ConfigCli.h"
+#include "EventsCli.h"
 #include "Session.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,7 @@ const Command kCommands[] = {
     {"read-config", "read a controller's configuration into a file", &cli::readConfigCommand},
     {"write-config", "write a configuration file to a controller", &cli::writeConfigCommand},
     {"config", "show or set a configuration file's fields as the pages do", &cli::configCommand},
+    {"events", "read a controller's event log into a file, or show an event file", &cli::eventsCommand},
     {"modbus", "one Modbus RTU or ASCII request", &cli::modbusCommand},
     {"simulate", "serve simulated devices on a pseudo-terminal", &cli::simulateCommand},
 };
@@ -44,7 +46,7 @@ QString helpText()
     for (const Command &c : kCommands)
         text += QStringLiteral("  %1  %2\n").arg(QLatin1String(c.name), -12).arg(QLatin1String(c.summary));
     text += QStringLiteral("\n") + cli::projectUsage() + QStringLiteral("\n") + cli::variablesUsage() + QStringLiteral("\n")
-            + cli::lineUsage() + QStringLiteral("\n") + cli::ardaxUsage() + QStringLiteral("\n") + cli::configUsage() + QStringLiteral("\n")
+            + cli::lineUsage() + QStringLiteral("\n") + cli::ardaxUsage() + QStringLiteral("\n") + cli::configUsage() + QStringLiteral("\n") + cli::eventsUsage() + QStringLiteral("\n")
             + cli::modbusUsage() + QStringLiteral("\n") + cli::simulateUsage() + QStringLiteral("\n") + cli::Session::optionsUsage() + QStringLiteral("\n\n"
             "Exit status: 0 done, 1 the work failed (the reason is printed), 2 bad arguments.");
     return text;

@@ -1,17 +1,10 @@
 // Memory reads against the simulated controller paced at 9600 baud with a
 // known reply delay: how close the exchange comes to the line's own time,
 // and how much CPU the program spends meanwhile.
-#include "TestSupport.h"
-#include "link/Clock.h"
-#include "link/LinkContext.h"
-#include "link/Monitor.h"
-#include "link/SerialLink.h"
-#include "protocols/ArdaxCommands.h"
-#include "protocols/ArdaxLink.h"
+#include "PacedArdax.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 
 #include <cstdio>
 
@@ -22,22 +15,10 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int reads = argc > 1 ? std::atoi(argv[1]) : 200;
     const int delay = 10;
-    QProcess sim;
-    sim.start(test::cliPath(), {QStringLiteral("simulate"), QStringLiteral("--pace"), QStringLiteral("--delay"), QString::number(delay)});
-    if (!sim.waitForReadyRead(10000))
+    test::PacedArdax rig(delay);
+    if (!rig.ready)
         return 1;
-    const QString pty = QString::fromUtf8(sim.readLine()).trimmed();
-
-    Monitor monitor;
-    test::ScriptedOperator op;
-    SerialLink line(monitor, op, systemClock());
-    line.portPath = pty;
-    if (!line.OpenSerialLink() || line.SetupArdaxLine() != 0)
-        return 1;
-    LinkContext ctx(monitor, systemClock());
-    ctx.setLine(&line);
-    ArdaxLink link(ctx);
-    ArdaxCommands cmd(link);
+    ArdaxCommands &cmd = rig.cmd;
 
     int failures = 0;
     QElapsedTimer wall;
@@ -54,7 +35,5 @@ int main(int argc, char *argv[])
     std::printf("%d reads of 64 bytes (%d failed): %.2f s elapsed, line budget %.2f s, ratio %.3f (bound 1.03); "
                 "CPU %.3f s = %.2f %% of elapsed (bound 5 %%)\n",
                 reads, failures, elapsed, expected, elapsed / expected, cpu, 100.0 * cpu / elapsed);
-    sim.terminate();
-    sim.waitForFinished();
     return failures ? 1 : 0;
 }

@@ -1,19 +1,12 @@
 // The whole configuration read from and written to the simulated controller
 // paced at 9600 baud with a known reply delay: elapsed time against the
 // budget of the transfer's own steps, and the CPU the program spends.
-#include "TestSupport.h"
+#include "PacedArdax.h"
 #include "config/ConfigTransfer.h"
 #include "config/VarConf.h"
-#include "link/Clock.h"
-#include "link/LinkContext.h"
-#include "link/Monitor.h"
-#include "link/SerialLink.h"
-#include "protocols/ArdaxCommands.h"
-#include "protocols/ArdaxLink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -21,34 +14,6 @@
 using namespace kelvo;
 
 namespace {
-
-// Counts what goes over the line: bytes both ways and requests.
-class CountingLine : public Line
-{
-public:
-    explicit CountingLine(Line &inner) : m_inner(inner) {}
-    bool isOpen() const override { return m_inner.isOpen(); }
-    void purgeReceive() override { m_inner.purgeReceive(); }
-    void purgeTransmit() override { m_inner.purgeTransmit(); }
-    bool write(const QByteArray &bytes) override
-    {
-        bytesOut += bytes.size();
-        ++requests;
-        return m_inner.write(bytes);
-    }
-    ReadResult read(int count) override
-    {
-        ReadResult r = m_inner.read(count);
-        bytesIn += r.data.size();
-        return r;
-    }
-    void setTimeouts(const LineTimeouts &t) override { m_inner.setTimeouts(t); }
-    qint64 bytesOut = 0, bytesIn = 0;
-    int requests = 0;
-
-private:
-    Line &m_inner;
-};
 
 struct Run
 {
@@ -62,15 +27,13 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int delay = argc > 1 ? std::atoi(argv[1]) : 10;
-    QProcess sim;
-    sim.start(test::cliPath(), {QStringLiteral("simulate"), QStringLiteral("--pace"), QStringLiteral("--delay"), QString::number(delay)});
-    if (!sim.waitForReadyRead(10000))
+    test::PacedArdax rig(delay);
+    if (!rig.ready)
         return 1;
-    const QString pty = QString::fromUtf8(sim.readLine()).trimmed();
-
-    Monitor monitor;
+    Monitor &monitor = rig.monitor;
+    monitor.setOn(true); // the pauses and exchange times are read from its lines
+    test::CountingLine &line = rig.line;
     int pauses = 0;
-    monitor.setOn(true);
     QList<int> times, waits;
     monitor.setEcho([&](const QString &l) {
         pauses += l.startsWith(QStringLiteral("Задержка: "));
@@ -79,16 +42,8 @@ int main(int argc, char *argv[])
         if (l.startsWith(QStringLiteral("Время: ")))
             times << l.mid(7).toInt();
     });
-    test::ScriptedOperator op;
-    SerialLink serial(monitor, op, systemClock());
-    serial.portPath = pty;
-    if (!serial.OpenSerialLink() || serial.SetupArdaxLine() != 0)
-        return 1;
-    CountingLine line(serial);
-    LinkContext ctx(monitor, systemClock());
-    ctx.setLine(&line);
-    ArdaxLink link(ctx);
-    ArdaxCommands cmd(link);
+    ArdaxCommands &cmd = rig.cmd;
+    LinkContext &ctx = rig.ctx;
     TVarConf record;
     record.AddressArdax = 127;
 
@@ -116,7 +71,5 @@ int main(int argc, char *argv[])
         for (int t : times) std::printf(" %d", t);
         std::printf("\n");
     }
-    sim.terminate();
-    sim.waitForFinished();
     return read.ok && write.ok ? 0 : 1;
 }

@@ -141,6 +141,21 @@ ProcessResult runPython(const QString &script, const QStringList &args, const QB
                stdinData);
 }
 
+PacedSimulator::PacedSimulator(int delayMs)
+{
+    m_process.start(cliPath(), {QStringLiteral("simulate"), QStringLiteral("--pace"), QStringLiteral("--delay"), QString::number(delayMs)});
+    if (m_process.waitForReadyRead(10000))
+        pty = QString::fromUtf8(m_process.readLine()).trimmed();
+}
+
+void PacedSimulator::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    m_process.waitForFinished();
+}
+
 double cpuSeconds()
 {
     rusage u{};

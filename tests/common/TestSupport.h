@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QProcess>
 #include <QStringList>
 
 #include <deque>
@@ -105,11 +106,53 @@ private:
     QByteArray m_pending;
 };
 
+// Counts what goes over a line: bytes both ways and requests (benchmarks).
+class CountingLine : public Line
+{
+public:
+    explicit CountingLine(Line &inner) : m_inner(inner) {}
+    bool isOpen() const override { return m_inner.isOpen(); }
+    void purgeReceive() override { m_inner.purgeReceive(); }
+    void purgeTransmit() override { m_inner.purgeTransmit(); }
+    bool write(const QByteArray &bytes) override
+    {
+        bytesOut += bytes.size();
+        ++requests;
+        return m_inner.write(bytes);
+    }
+    ReadResult read(int count) override
+    {
+        ReadResult r = m_inner.read(count);
+        bytesIn += r.data.size();
+        return r;
+    }
+    void setTimeouts(const LineTimeouts &t) override { m_inner.setTimeouts(t); }
+    qint64 bytesOut = 0, bytesIn = 0;
+    int requests = 0;
+
+private:
+    Line &m_inner;
+};
+
 struct ProcessResult
 {
     int exitCode = -1;
     QByteArray out;
     QByteArray err;
+};
+
+// `kelvo-cli simulate --pace --delay MS` for the benchmarks: the simulated
+// devices answering at 9600 baud's pace on a pseudo-terminal, until stopped.
+class PacedSimulator
+{
+public:
+    explicit PacedSimulator(int delayMs);
+    ~PacedSimulator() { stop(); }
+    QString pty; // empty when it did not start
+    void stop();
+
+private:
+    QProcess m_process;
 };
 
 // Runs a program and waits for it (up to 60 s).

@@ -23,6 +23,8 @@ struct DeviceTasks
     bool WriteConfig = false;
     int WriteConfigIndex = -1; // -1: every variable
     bool ReadEvents = false;
+    QString ReadEventsFile;  // where the read puts the log
+    int ReadEventsBlock = 1; // records per memory read
     bool ToModbus = false;
     bool ResetModbus = false;
     bool IdentifyArdax = false;

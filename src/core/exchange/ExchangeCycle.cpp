@@ -4,6 +4,7 @@
 #include "Operator.h"
 #include "config/ConfigTransfer.h"
 #include "devices/SpaceVar.h"
+#include "events/EventRead.h"
 #include "link/Clock.h"
 #include "link/LineParams.h"
 #include "link/LinkContext.h"
@@ -291,6 +292,11 @@ void ExchangeCycle::runTasks(TPribor &device)
             writeConfiguration(device);
         else
             m_op.inform(kTableNotYet);
+    }
+    if (m_tasks.ReadEvents) {
+        m_tasks.ReadEvents = false;
+        m_ctx.pause();
+        events::ReadEventsTask(m_ardax, m_ctx, m_op, m_tasks, hooks.progress, hooks.eventsRead, hooks.logLine);
     }
     if (m_tasks.ToModbus) {
         m_ctx.pause();

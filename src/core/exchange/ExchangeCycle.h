@@ -54,6 +54,7 @@ public:
         std::function<void(int)> errorTotal;         // the communication extras window
         std::function<void()> configurationRead;     // the configuration pages show the new record
         std::function<void(const QString &)> logLine; // the message list
+        std::function<void(const QString &)> eventsRead; // the events view shows the file just read
         TransferProgress *progress = nullptr;
     } hooks;
 

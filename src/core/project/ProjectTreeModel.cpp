@@ -154,8 +154,11 @@ QList<PopupItem> popupItems(const TParamsProject &project, const PopupContext &c
             if (c.connected && tags::ssPriborFromBranch(tag) == project.LocationMark)
                 items.append({QStringLiteral("Считать из прибора"), QStringLiteral("ReadEvents"), tag});
         }
-        if (rec->NameEvent != kNoFile)
+        if (rec->NameEvent != kNoFile) {
+            if (built)
+                items.append({QStringLiteral("Сохранить файл как..."), QStringLiteral("SaveEventsAs"), tag});
             items.append({QStringLiteral("Удалить файл"), QStringLiteral("DeleteFile"), tag});
+        }
     } else if (rec && ref.node == tags::Node::Visual) {
         if (built)
             items.append({QStringLiteral("Открыть файл"), QStringLiteral("OpenVisual"), tag});

@@ -34,7 +34,7 @@ struct PopupItem
 {
     QString text;
     QString command; // AddMaster, AddSlave, AddSingle, Edit, Delete, OpenConfig, ReadConfig, WriteConfig,
-                     // SaveConfigAs, DeleteFile, CreateConfig, OpenEvents, ReadEvents, OpenVisual,
+                     // SaveConfigAs, DeleteFile, CreateConfig, OpenEvents, ReadEvents, SaveEventsAs, OpenVisual,
                      // SaveVisualAs, CreateVisual
     int tag = 0;     // the node's tag, or the device type's index for the add commands
     bool enabled = true;

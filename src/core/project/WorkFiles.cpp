@@ -39,10 +39,18 @@ const WorkFileKind *workFileKind(int tag)
 
 bool workFileBuilt(tags::Node node, const TSpaceVar *type)
 {
-    // A controller's configuration image is the one kind this version reads
-    // and writes; configuration tables, event and visualisation files come
-    // with their windows.
-    return type && node == tags::Node::Config && type->isZelvar();
+    // A controller's configuration image and its event files are kept;
+    // configuration tables and visualisation files come with their windows.
+    if (!type)
+        return false;
+    switch (node) {
+    case tags::Node::Config:
+        return type->isZelvar();
+    case tags::Node::Event:
+        return type->FRegims.Event;
+    default:
+        return false;
+    }
 }
 
 WorkFiles::WorkFiles(Project &project, Operator &op, WorkTabs &tabs, DeviceTasks &tasks, int &regim)

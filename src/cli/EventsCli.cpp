@@ -1,0 +1,160 @@
+#include "EventsCli.h"
+
+#include "CycleSession.h"
+#include "events/EventFile.h"
+#include "events/EventRead.h"
+#include "events/EventView.h"
+#include "exchange/ExchangeCycle.h"
+#include "text/Numbers.h"
+#include "text/SafeSave.h"
+
+namespace kelvo::cli {
+namespace {
+
+using namespace events;
+
+// The read's progress as lines: the title, every 50 records, and every
+// repeated request.
+class EventProgress : public TransferProgress
+{
+public:
+    void start(const QString &, const QString &title, int total) override
+    {
+        m_total = total;
+        printOut(title);
+    }
+    void step() override
+    {
+        if (++m_steps % 50 == 0)
+            printOut(QStringLiteral("  записей: %1 из %2").arg(m_steps).arg(m_total));
+    }
+    void detail(const QString &text) override
+    {
+        if (!text.endsWith(QLatin1String("  0")))
+            printOut(QStringLiteral("  запись %1: ").arg(m_steps) + text);
+    }
+    void finish() override {}
+
+private:
+    int m_steps = 0;
+    int m_total = 0;
+};
+
+int readCommand(QStringList args)
+{
+    CycleSession s;
+    int block = 1;
+    if (const auto b = takeOption(args, QStringLiteral("--block"))) {
+        const auto n = parseInt(*b);
+        if (!n || *n < 1 || *n > kMaxBlock) {
+            printErr(QStringLiteral("--block takes 1..%1 records per request").arg(kMaxBlock));
+            return 2;
+        }
+        block = *n;
+    }
+    if (const int rc = s.parse(args, QStringLiteral("--out"), false, QStringLiteral("FILE.blb"), QStringLiteral("the event log")))
+        return rc;
+    // The log is read whatever configuration the controller holds.
+    s.cycle->ConfigVersionDeclined = true;
+    if (!s.identify())
+        return 1;
+    EventProgress progress;
+    s.cycle->hooks.progress = &progress;
+    s.tasks.ReadEventsFile = s.file;
+    s.tasks.ReadEventsBlock = block;
+    s.tasks.ReadEvents = true;
+    s.cycle->run();
+    return s.said(readtexts::kDone) ? 0 : 1;
+}
+
+std::optional<QDateTime> takeTime(QStringList &args, const QString &option, bool &bad)
+{
+    const auto text = takeOption(args, option);
+    if (!text)
+        return std::nullopt;
+    const auto t = parseDateTime(*text);
+    if (!t) {
+        printErr(option + QStringLiteral(" takes \"dd.mm.yyyy hh:mm:ss\""));
+        bad = true;
+    }
+    return t;
+}
+
+int showCommand(QStringList args)
+{
+    EventFilter filter;
+    if (const auto f = takeOption(args, QStringLiteral("--flags"))) {
+        const auto n = parseInt(*f);
+        if (!n || *n < 0 || *n > 255) {
+            printErr(QStringLiteral("--flags takes 0..255"));
+            return 2;
+        }
+        filter.EventFilterFlags = quint8(*n);
+    }
+    bool bad = false;
+    const auto from = takeTime(args, QStringLiteral("--from"), bad);
+    const auto to = takeTime(args, QStringLiteral("--to"), bad);
+    const auto csv = takeOption(args, QStringLiteral("--csv"));
+    if (bad)
+        return 2;
+    if (csv && csv->isEmpty()) {
+        printErr(QStringLiteral("--csv needs a file name"));
+        return 2;
+    }
+    if (from || to) {
+        filter.from = from.value_or(EventFilter::defaultFrom());
+        filter.to = to.value_or(EventFilter::defaultTo());
+        filter.EventFilterFlags = quint8((filter.EventFilterFlags | kInInterval) & ~kWholeFile);
+    }
+    if (args.size() != 1) {
+        printErr(args.isEmpty() ? QStringLiteral("events show needs FILE.blb") : QStringLiteral("unexpected argument: ") + args[1]);
+        return 2;
+    }
+    QString error;
+    const auto records = readEventFile(args[0], &error);
+    if (!records) {
+        printErr(error);
+        return 1;
+    }
+    const EventViewData view = FillSG(*records, filter);
+    printOut(view.summary);
+    for (qsizetype i = 0; i < view.rows.size(); ++i) {
+        const RowTexts t = rowTexts(view.rows[i]);
+        printOut(QStringList{QString::number(i + 1), t.source, t.date, t.time, t.event}.join(QLatin1Char('\t')));
+    }
+    if (csv && !saveFileSafely(*csv, eventsCsv(view), &error)) {
+        printErr(QStringLiteral("Ошибка сохранения файла ") + *csv + QStringLiteral(": ") + error);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+QString eventsUsage()
+{
+    return QStringLiteral(
+        "events read --port PATH [--address N] --out FILE.blb [--block N]\n"
+        "    reads the controller's event log (682 records) into an event file, one record per request,\n"
+        "    or N (1..27) with --block; six attempts each. A read that fails part way leaves the\n"
+        "    records read in the file (exit status 1); one that reads nothing leaves the old file\n"
+        "events show FILE.blb [--flags N] [--from \"dd.mm.yyyy hh:mm:ss\"] [--to \"...\"] [--csv OUT.csv]\n"
+        "    prints the summary line and the rows as the events view shows them, newest first,\n"
+        "    tab-separated: number, source, date, time, event. The flags are the view's filter bits\n"
+        "    (1 configuration, 2 process, 4 service, 128 other, 8 the interval, 64 the file's whole\n"
+        "    span; 207 by default); --from/--to set the interval (flag 8 on, flag 64 off). --csv also\n"
+        "    writes the rows with the raw code, parameter and source");
+}
+
+int eventsCommand(const QStringList &args)
+{
+    const QString sub = args.value(0);
+    if (sub == QLatin1String("read"))
+        return readCommand(args.mid(1));
+    if (sub == QLatin1String("show"))
+        return showCommand(args.mid(1));
+    printErr(eventsUsage());
+    return 2;
+}
+
+} // namespace kelvo::cli

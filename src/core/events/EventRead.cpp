@@ -1,0 +1,120 @@
+#include "EventRead.h"
+
+#include "EventRecord.h"
+#include "Operator.h"
+#include "config/ConfigTransfer.h"
+#include "exchange/DeviceTasks.h"
+#include "link/Clock.h"
+#include "link/LinkContext.h"
+#include "project/ParamsProject.h"
+#include "project/Startup.h"
+#include "protocols/ArdaxCommands.h"
+
+#include <QDateTime>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace kelvo::events {
+
+EventReadOptions EventReadOptions::serviceWindow()
+{
+    EventReadOptions o;
+    o.title = QStringLiteral("Чтение \"Журнала событий\"");
+    o.failureText = QStringLiteral("5 безуспешных попыток прочитать...");
+    o.successText.clear();
+    o.pauseBeforeAttempt = false;
+    o.waitAfterRecordMs = 10;
+    return o;
+}
+
+EventReadResult ReadEventLog(ArdaxCommands &c, LinkContext &ctx, TransferProgress *progress, const QString &target,
+                             const EventReadOptions &options)
+{
+    EventReadResult result;
+    QSaveFile file(target);
+    // Never fall back to writing over the old file: it stays until something better replaces it.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.message = options.failureText + QStringLiteral("\r\nНе удалось создать файл ") + target
+                         + QStringLiteral(": ") + file.errorString();
+        return result;
+    }
+    const int block = std::clamp(options.block, 1, kMaxBlock);
+    if (progress)
+        progress->start(options.caption, options.title, kLogRecords);
+    bool failed = false;
+    for (int first = 0; first < kLogRecords && !failed; first += block) {
+        const int count = std::min(block, kLogRecords - first);
+        for (int i = 0; i < count && progress; ++i)
+            progress->step();
+        std::optional<QByteArray> bytes;
+        for (int k = 0; k < options.attempts && !bytes; ++k) {
+            if (progress)
+                progress->detail(readtexts::kAttempt + QString::number(k));
+            if (options.pauseBeforeAttempt)
+                ctx.pause();
+            bytes = c.ReadDeviceMemory(kLogAddress + quint32(kRecordSize * first), kRecordSize * count);
+            if (!bytes && !ctx.exchangeOn()) {
+                result.cancelled = true;
+                break;
+            }
+        }
+        if (!bytes || file.write(*bytes) != bytes->size()) {
+            failed = true;
+            break;
+        }
+        result.records += count;
+        if (options.waitAfterRecordMs > 0)
+            ctx.clock().wait(options.waitAfterRecordMs);
+    }
+    if (progress)
+        progress->finish();
+    result.complete = result.records == kLogRecords;
+
+    const QString failure = options.failureText + QStringLiteral("\r\n");
+    if (result.cancelled || result.records == 0) {
+        file.cancelWriting();
+        result.message = failure + (result.cancelled ? QStringLiteral("Чтение прервано") : QStringLiteral("Ни одна запись не прочитана"))
+                         + QStringLiteral("; файл событий ") + target + QStringLiteral(" не изменен.");
+        return result;
+    }
+    if (!file.commit()) {
+        result.message = failure + QStringLiteral("Не удалось сохранить файл ") + target + QStringLiteral(": ")
+                         + file.errorString();
+        return result;
+    }
+    result.replaced = true;
+    if (result.complete)
+        result.message = options.successText;
+    else
+        result.message = failure + QStringLiteral("Прочитано записей: %1 из %2; они сохранены в файле ")
+                                       .arg(result.records)
+                                       .arg(kLogRecords)
+                         + target + QLatin1Char('.');
+    return result;
+}
+
+EventReadResult ReadEventsTask(ArdaxCommands &commands, LinkContext &ctx, Operator &op, const DeviceTasks &tasks,
+                               TransferProgress *progress, const std::function<void(const QString &)> &shown,
+                               const std::function<void(const QString &)> &logLine)
+{
+    EventReadOptions options;
+    options.block = tasks.ReadEventsBlock;
+    const QString file = tasks.ReadEventsFile;
+    if (file.isEmpty() || file == kNoFile) {
+        // Raised without a file chosen: there is nowhere to put the log.
+        op.inform(options.failureText + QStringLiteral("\r\nНе выбран файл событий."));
+        return {};
+    }
+    const EventReadResult read = ReadEventLog(commands, ctx, progress, file, options);
+    if (read.replaced && shown)
+        shown(file);
+    if (!read.message.isEmpty())
+        op.inform(read.message);
+    if (read.replaced && logLine)
+        logLine(actionLogLine(QDateTime::currentDateTime(), QStringLiteral("сохранение файла - "), file));
+    return read;
+}
+
+} // namespace kelvo::events

@@ -1,0 +1,54 @@
+#pragma once
+
+// For tests that run the exchange cycle on the in-process simulated line: a
+// project with one controller, marked, on a clock that does not sleep. The
+// link kind opens no port, so the cycle talks on the rig's line.
+#include "SimRig.h"
+#include "devices/SpaceVar.h"
+#include "exchange/DeviceTasks.h"
+#include "exchange/ExchangeCycle.h"
+#include "link/PortControl.h"
+#include "project/Project.h"
+#include "project/TreeTags.h"
+#include "settings/ConnectSettings.h"
+
+namespace kelvo::test {
+
+class NoPort : public PortControl
+{
+public:
+    Line *line() override { return nullptr; }
+    bool isOpen() const override { return false; }
+    bool open() override { return false; }
+    bool setupArdax() override { return true; }
+    bool setupModbus(const LineParams &) override { return true; }
+    void close() override {}
+};
+
+struct CycleRig
+{
+    ArdaxSimRig sim;
+    ScriptedOperator op;
+    Project project{op};
+    DeviceTasks tasks;
+    ConnectSettings connect;
+    NoPort port;
+    ExchangeCycle cycle{project, sim.ctx, port, op, tasks, connect};
+
+    CycleRig()
+    {
+        connect.accessPoint = QStringLiteral("CONFIG");
+        const TSpaceVar *zelvar = devicetypes::byName(TSpaceVar::kZelvar);
+        project.InitParPrj(zelvar);
+        project.AddVirtPrib();
+        project.addSingleDevice(zelvar);
+        project.params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
+        adoptMark(project);
+    }
+    static int eventTag() { return tags::tagOf(tags::Kind::Single, 0, tags::Node::Event); }
+    TParamsPrib &device() { return *project.params().FSingle[0]; }
+    // The controller's event log as it holds it.
+    QByteArray eventLog() const { return sim.zelvar->bank0.mid(2048, 682 * 9); }
+};
+
+} // namespace kelvo::test

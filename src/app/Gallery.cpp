@@ -1,7 +1,10 @@
 #include "Gallery.h"
 
 #include "config/FCfg.h"
+#include "events/FormBlackBox.h"
+#include "events/FormTuneEvents.h"
 #include "exchange/ExchangeCycle.h"
+#include "project/Project.h"
 #include "link/FormCOMMonitor.h"
 #include "link/FormCommunication.h"
 #include "link/FormCommunicationExtra.h"
@@ -70,6 +73,18 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
              return static_cast<QWidget *>(&w.monitorWindow());
          },
          [&w] { w.monitorWindow().hide(); }},
+        {QStringLiteral("events.png"),
+         [&w] {
+             w.setMode(1);
+             return static_cast<QWidget *>(&w.eventsWindow());
+         },
+         {}},
+        {QStringLiteral("events-filter.png"),
+         [&w] {
+             w.eventsWindow().showFilterDialog();
+             return static_cast<QWidget *>(w.eventsWindow().filterDialog());
+         },
+         [&w] { w.eventsWindow().filterDialog()->hide(); }},
         {QStringLiteral("progress.png"),
          [&w] {
              TFormInfo &info = w.infoWindow();
@@ -130,10 +145,33 @@ void Gallery::start(std::function<void(int)> done)
                     std::fprintf(stderr, "The simulated controller was not read in time\n");
                     ++m_failures;
                 }
-                m_window.refresh();
-                next();
+                readEvents();
             });
     });
+}
+
+void Gallery::readEvents()
+{
+    // Its event log too, into the project's folder, 27 records a request.
+    TPribor *cur = m_window.project().CurrentPribor();
+    if (!cur || !cur->FParamsPrib) {
+        next();
+        return;
+    }
+    DeviceTasks &tasks = m_window.tasks();
+    tasks.ReadEventsFile = m_window.project().projectDir() + QStringLiteral("События_") + cur->FParamsPrib->NamePrib + QStringLiteral(".blb");
+    tasks.ReadEventsBlock = 27;
+    tasks.ReadEvents = true;
+    whenReady(
+        this, [this] { return !m_window.tasks().ReadEvents && !m_window.exchange().running(); }, 60000,
+        [this](bool ok) {
+            if (!ok) {
+                std::fprintf(stderr, "The simulated event log was not read in time\n");
+                ++m_failures;
+            }
+            m_window.refresh();
+            next();
+        });
 }
 
 bool Gallery::save(QWidget *w, const QString &file)

@@ -30,6 +30,7 @@ private:
         std::function<QWidget *()> show; // sets the window up and answers it
         std::function<void()> hide;
     };
+    void readEvents();
     void next();
     bool save(QWidget *w, const QString &file);
 

@@ -6,6 +6,8 @@
 #include "config/ConfigPacking.h"
 #include "config/FCfg.h"
 #include "config/pages/CfgPage.h"
+#include "events/FormBlackBox.h"
+#include "project/ProjectTreeModel.h"
 #include "project/TreeTags.h"
 #include "exchange/DeviceTasks.h"
 #include "link/PortMap.h"
@@ -79,6 +81,7 @@ class TstMainExchange : public QObject
 private slots:
     void markReadSaveWrite();
     void duringATransfer();
+    void readTheEventLogFromTheTree();
     void taskTimerAfterCreatingAProject();
     void demonstration();
 };
@@ -190,6 +193,31 @@ void TstMainExchange::duringATransfer()
     QCOMPARE(b.op.questions.last(), u"Имеются несохраненные данные! \r\nСохранить данные?"_qs);
 }
 
+void TstMainExchange::readTheEventLogFromTheTree()
+{
+    Bench b;
+    b.op.answers = {Answer::Yes};
+    b.w->projectTree().activate(1380);
+    QTRY_VERIFY_WITH_TIMEOUT(b.w->exchange().LinkConnected, 10000);
+    b.w->refresh();
+    const QString path = b.dir.filePath(QStringLiteral("журнал.blb"));
+    b.w->eventsWindow().setReadBlock(27); // the faster read keeps the test short
+    b.op.files = {path};
+    // "Считать из прибора" on the controller's event node.
+    QList<PopupItem> items = b.w->projectTree().popupFor(2148);
+    auto read = std::find_if(items.begin(), items.end(), [](const PopupItem &i) { return i.command == QLatin1String("ReadEvents"); });
+    QVERIFY(read != items.end() && read->enabled);
+    b.w->workFiles().command(*read);
+    QVERIFY(b.w->tasks().ReadEvents);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.w->tasks().ReadEvents && !b.w->exchange().running(), 60000);
+    QCOMPARE(b.op.messages, QStringList{u"Файл событий прочитан и сохранен!"_qs});
+    QCOMPARE(test::readAll(path), b.zelvar->bank0.mid(2048, 682 * 9));
+    QVERIFY(b.w->eventsWindow().summaryText().startsWith(u"Таблица содержит"_qs));
+    QVERIFY(b.w->logText().contains(u"сохранение файла - "_qs + path));
+    QCOMPARE(b.w->workTabs().activeTag(), 2148);
+    QCOMPARE(b.w->viewState().window, ModeWindow::Events);
+}
+
 void TstMainExchange::taskTimerAfterCreatingAProject()
 {
     Bench b;
@@ -236,7 +264,7 @@ void TstMainExchange::demonstration()
     QVERIFY(gallery.waitForFinished(90000));
     QVERIFY2(gallery.exitCode() == 0, gallery.readAllStandardError().constData());
     for (const char *name : {"main-window", "communication", "communication-device", "communication-extra", "monitor", "progress",
-                             "about", "visual-params"})
+                             "about", "visual-params", "events", "events-filter", "config-sensors", "config-general"})
         QVERIFY2(QFileInfo(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")).size() > 1000, name);
 }
 

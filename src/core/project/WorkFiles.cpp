@@ -8,6 +8,7 @@
 #include "config/ConfigImageFile.h"
 #include "config/ConfigPacking.h"
 #include "devices/SpaceVar.h"
+#include "events/EventCommands.h"
 #include "exchange/DeviceTasks.h"
 #include "link/LineParams.h"
 
@@ -288,6 +289,12 @@ void WorkFiles::command(const PopupItem &item)
         saveConfigFileAs(item.tag);
     } else if (c == QLatin1String("CreateConfig") && isZelvarConfigTag(item.tag)) {
         createConfigFile(item.tag);
+    } else if (c == QLatin1String("OpenEvents")) {
+        chooseAndOpenEventFile(item.tag);
+    } else if (c == QLatin1String("SaveEventsAs")) {
+        saveEventFileAs(item.tag);
+    } else if (c == QLatin1String("ReadEvents") && hooks.readEvents) {
+        hooks.readEvents(item.tag);
     }
 }
 
@@ -364,7 +371,11 @@ bool WorkFiles::openWorkFile(int tag)
 {
     TParamsPrib *rec = tags::recordOf(m_project.params(), tag);
     const WorkFileKind *kind = workFileKind(tag);
-    if (!rec || !kind || rec->*kind->path == kNoFile || !isZelvarConfigTag(tag))
+    if (!rec || !kind || rec->*kind->path == kNoFile)
+        return false;
+    if (kind->node == tags::Node::Event && workFileBuilt(tags::Node::Event, devicetypes::byName(rec->TypePribStr)))
+        return openEventFile(tag, rec->*kind->path);
+    if (!isZelvarConfigTag(tag))
         return false; // the other kinds come with their windows
     // An open configuration with unsaved data is shown as it is: reading its
     // file again would drop what was read from the device or edited.
@@ -398,6 +409,8 @@ void WorkFiles::viewWorkFile(int tag)
     case tags::Node::Event:
         CurrentEventFile = path;
         m_regim = 1;
+        if (hooks.eventsShown)
+            hooks.eventsShown(path);
         break;
     default:
         CurrentVisualFile = path;
@@ -513,6 +526,8 @@ void WorkFiles::Delete_File(int tag)
         closeTab(i, true);
     if (TParamsPrib *rec = tags::recordOf(m_project.params(), tag)) {
         if (const WorkFileKind *kind = workFileKind(tag)) {
+            if (hooks.workFileRemoved && rec->*kind->path != kNoFile)
+                hooks.workFileRemoved(rec->*kind->path);
             rec->*kind->path = kNoFile;
             rec->*kind->tabTag = 0;
             if (kind->node == tags::Node::Config)
@@ -656,6 +671,64 @@ bool WorkFiles::createConfigFile(int tag)
     if (hooks.recordShown)
         hooks.recordShown(*device);
     return true;
+}
+
+// --- a controller's event files ---
+
+bool WorkFiles::chooseAndOpenEventFile(int tag)
+{
+    const std::optional<QString> chosen = eventcommands::chooseEventFile(m_project, m_op, tag);
+    return chosen && openEventFile(tag, *chosen);
+}
+
+bool WorkFiles::openEventFile(int tag, const QString &path)
+{
+    const int previous = m_project.pribors().currentIndex();
+    const std::optional<QList<events::TEventRecord>> records = eventcommands::OpenEventFile(m_project, m_op, tag, path);
+    TParamsPrib *rec = tags::recordOf(m_project.params(), tag);
+    if (!records || !rec) {
+        m_project.pribors().setCurrent(previous);
+        return false;
+    }
+    m_project.DefineCurrentPribTree(tag);
+    rec->BrenchEventTab = tag;
+    m_tabs.open(tag, path);
+    CurrentEventFile = path;
+    CurrentTab = tag;
+    CurrentTabPath = path;
+    m_regim = 1;
+    if (hooks.eventsOpened)
+        hooks.eventsOpened(path, *records);
+    log(workfiletexts::kOpenedFile, path);
+    treeChanged();
+    expandNode(tag);
+    return true;
+}
+
+bool WorkFiles::saveEventFileAs(int tag)
+{
+    const std::optional<QString> saved = eventcommands::saveEventFileAs(m_project, m_op, tag);
+    if (!saved)
+        return false;
+    log(workfiletexts::kSavedFile, *saved);
+    if (const TParamsPrib *rec = tags::recordOf(m_project.params(), tag); rec && rec->BrenchEventTab != 0)
+        m_tabs.open(rec->BrenchEventTab, *saved);
+    if (hooks.eventsShown)
+        hooks.eventsShown(*saved);
+    treeChanged();
+    expandNode(tag);
+    return true;
+}
+
+void WorkFiles::eventFileRead(const QString &path)
+{
+    TPribor *cur = m_project.CurrentPribor();
+    if (!cur || !cur->FParamsPrib)
+        return;
+    TParamsPrib &rec = *cur->FParamsPrib;
+    attach(rec, rec.BrenchEvent, path);
+    viewWorkFile(rec.BrenchEvent);
+    treeChanged();
 }
 
 // --- commands that raise device tasks ---

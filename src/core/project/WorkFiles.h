@@ -3,6 +3,7 @@
 #include "ParamsProject.h"
 #include "TreeTags.h"
 #include "WorkTabs.h"
+#include "events/EventRecord.h"
 
 #include <QString>
 
@@ -81,6 +82,11 @@ public:
         std::function<void()> devicesChanged;              // a device added or deleted
         std::function<void(TPribor &)> recordShown;        // the configuration pages show a new record
         std::function<bool()> checkPaths;                  // "Проверить пути" with the tree showing problems
+        // The events view: records of a file just opened, or a file to show again.
+        std::function<void(const QString &path, const QList<events::TEventRecord> &records)> eventsOpened;
+        std::function<void(const QString &path)> eventsShown;
+        std::function<void(const QString &path)> workFileRemoved; // its path, now "Нет файла"
+        std::function<void(int tag)> readEvents;                  // "Считать из прибора" on an event node
     } hooks;
 
     // What was last opened or shown; "Нет файла" when nothing.
@@ -131,6 +137,13 @@ public:
     bool saveConfigFile(int tag, const QString &path);
     bool saveConfigFileAs(int tag);         // " Записать в файл " and "Сохранить файл как..."
     bool createConfigFile(int tag);         // "Создать файл"
+
+    // --- a controller's event files ---
+    bool chooseAndOpenEventFile(int tag);   // "Открыть файл"
+    bool openEventFile(int tag, const QString &path);
+    bool saveEventFileAs(int tag);          // "Сохранить файл как..."
+    // The marked device's event log was read into `path`: its tab shows it.
+    void eventFileRead(const QString &path);
 
     // --- commands that raise device tasks ---
     void readConfigFromDevice(int configTag);   // 0: the current device's configuration

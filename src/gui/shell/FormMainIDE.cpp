@@ -7,6 +7,7 @@
 #include "SmallWindows.h"
 #include "WorkFileTabs.h"
 #include "config/FCfg.h"
+#include "events/FormBlackBox.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/FormCOMMonitor.h"
 #include "link/FormCommunication.h"
@@ -108,8 +109,7 @@ void TFormMainIDE::buildMenus()
     m_projectMenu->addSeparator();
     m_projectMenu->addAction(QStringLiteral("Выход"), this, &QWidget::close);
     QMenu *settings = menuBar()->addMenu(QStringLiteral("Настройки"));
-    m_filterEvents = settings->addAction(QStringLiteral("Фильтр событий"));
-    m_filterEvents->setToolTip(QStringLiteral("Фильтр событий открывается вместе с окном событий."));
+    m_filterEvents = settings->addAction(QStringLiteral("Фильтр событий"), this, [this] { m_events->showFilterDialog(); });
     m_paramsVisual = settings->addAction(QStringLiteral("Параметры визуализации"), this, [this] { m_paramVisual->exec(); });
     m_helpMenu = menuBar()->addMenu(QStringLiteral("Помощь"));
     m_helpMenu->addAction(QStringLiteral("Руководство пользователя"), this, [this] {
@@ -222,6 +222,14 @@ void TFormMainIDE::buildLayout()
         afterCommand();
     });
     connect(m_cfg, &gui::TFCfg::recordEdited, this, &TFormMainIDE::afterCommand);
+    // The controller's event log, " Zelvar   Черный ящик".
+    m_events = new TFormBlackBox(m_op);
+    m_modes->addWidget(m_events);
+    connect(m_events, &TFormBlackBox::filterChanged, this, [this](const events::EventFilter &f) { f.toSettings(m_ide); });
+    connect(m_events, &TFormBlackBox::readRequested, this, [this] {
+        if (const TPribor *cur = m_project->CurrentPribor(); cur && cur->FParamsPrib)
+            readEvents(cur->FParamsPrib->BrenchEvent);
+    });
 
     m_tabs = new TWorkFileTabs(m_workTabs);
     auto *work = new QWidget;
@@ -294,6 +302,7 @@ void TFormMainIDE::loadSettings()
         m_geometry.state = FormGeometry::Normal;
     }
     m_project->params().ProjectName = m_ide.lastProject;
+    m_events->setFilter(events::EventFilter::fromSettings(m_ide));
 
     setGeometry(m_geometry.left, m_geometry.top, m_geometry.width, m_geometry.height);
     const int rest = std::max(100, m_geometry.width - m_geometry.sidePanelWidth - m_geometry.treePanelWidth);

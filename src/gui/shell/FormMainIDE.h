@@ -39,6 +39,7 @@ class Project;
 class SerialLink;
 class SerialPortControl;
 class TFormAbout;
+class TFormBlackBox;
 class TFormCOMMonitor;
 class TFormCommunication;
 class TFormCommunicationExtra;
@@ -84,6 +85,7 @@ public:
     QString statusPanel(int i) const;
     const ViewState &viewState() const { return m_view; }
     gui::TFCfg &configurationWindow() { return *m_cfg; }
+    TFormBlackBox &eventsWindow() { return *m_events; }
     bool startupPending() const { return m_startupPending; }
 
     // The refresh of SysTimer; the first one runs the start-up actions.
@@ -119,6 +121,7 @@ private:
     void setupExchange();
     void onTaskTimer();
     void afterCommand();
+    void readEvents(int eventTag);
 
     QString m_appDir;
     std::unique_ptr<GuiOperator> m_ownOperator;
@@ -157,6 +160,7 @@ private:
     QStackedWidget *m_modes = nullptr;
     std::array<QLabel *, 7> m_modePages{};
     gui::TFCfg *m_cfg = nullptr;
+    TFormBlackBox *m_events = nullptr;
     QScrollArea *m_cfgArea = nullptr;
     QPlainTextEdit *m_log = nullptr;
     std::array<QLabel *, 8> m_panels{};

@@ -4,6 +4,8 @@
 
 #include "WorkFileTabs.h"
 #include "config/FCfg.h"
+#include "events/EventCommands.h"
+#include "events/FormBlackBox.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/FormCommunication.h"
 #include "project/Project.h"
@@ -26,6 +28,7 @@ void TFormMainIDE::connectWorkFiles()
     h.projectReplaced = [this] {
         StopExchange();
         m_communication->projectReplaced(m_project->params());
+        m_events->clear();
     };
     h.projectCreated = [this] {
         m_cycle->projectCreated();
@@ -41,6 +44,18 @@ void TFormMainIDE::connectWorkFiles()
         }
     };
     h.checkPaths = [this] { return m_tree->CheckRathWorkFiles(); };
+    h.eventsOpened = [this](const QString &path, const QList<events::TEventRecord> &records) {
+        m_events->showRecords(path, records);
+    };
+    h.eventsShown = [this](const QString &path) {
+        if (m_events->fileName() != path)
+            m_events->loadFile(path);
+    };
+    h.workFileRemoved = [this](const QString &path) {
+        if (m_events->fileName() == path)
+            m_events->clear();
+    };
+    h.readEvents = [this](int tag) { readEvents(tag); };
 
     m_service.VarToCommunication = [this](int tag) { showCommunication(tag); };
     m_service.OpenWorkFile = [this](int tag) {
@@ -75,6 +90,15 @@ void TFormMainIDE::connectWorkFiles()
         m_files->saveActiveWorkFile();
         afterCommand();
     });
+}
+
+void TFormMainIDE::readEvents(int eventTag)
+{
+    if (!eventcommands::StartEventRead(*m_project, *m_op, m_tasks, eventTag, m_cycle->VisualisationRunning, m_events->readBlock()))
+        return;
+    m_tree->DrawTreeView();
+    m_tree->ExpandNode(eventTag);
+    setMode(1);
 }
 
 } // namespace kelvo

@@ -4,6 +4,7 @@
 
 #include "SmallWindows.h"
 #include "config/FCfg.h"
+#include "events/FormBlackBox.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/Clock.h"
 #include "link/FormCommunicationExtra.h"
@@ -13,6 +14,7 @@
 #include "link/SerialPortControl.h"
 #include "project/Project.h"
 #include "project/Startup.h"
+#include "project/WorkFiles.h"
 #include "project/TreeTags.h"
 
 #include <QLabel>
@@ -44,6 +46,11 @@ void TFormMainIDE::setupExchange()
         m_ide.regim = 0;
         applyView();
         m_cfg->VarConfigToIDE(); // the pages show what was read (or repaired)
+    };
+    m_cycle->hooks.eventsRead = [this](const QString &path) {
+        m_files->eventFileRead(path);
+        m_events->loadFile(path); // the same path may hold new records now
+        applyView();
     };
     // The progress window cannot be closed while a transfer fills a record.
     m_info->setBusy([this] { return m_cycle->running(); });

@@ -4,6 +4,7 @@
 
 #include "WorkFileTabs.h"
 #include "config/FCfg.h"
+#include "events/FormBlackBox.h"
 #include "devices/SpaceVar.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/FormCommunication.h"
@@ -123,8 +124,14 @@ void TFormMainIDE::applyView()
     if (m_cfg->record() != record)
         m_cfg->setRecord(record);
     m_cfg->setLinkState(v.linkConnected, isArdaxFormat(p.ProtocolAndFormatCurrent));
+    // The log is read from the marked device only, with nothing else on the line.
+    m_events->setReadEnabled(v.linkConnected && p.LocationMark != 0 && device && device->FParamsPrib
+                             && tags::deviceTagOf(p, device->FParamsPrib) == p.LocationMark && device->FSpaceVar
+                             && device->FSpaceVar->FRegims.Event && !m_cycle->VisualisationRunning);
     if (zelvarConfig) {
         m_modes->setCurrentWidget(m_cfgArea);
+    } else if (v.window == ModeWindow::Events) {
+        m_modes->setCurrentWidget(m_events);
     } else {
         QLabel *page = m_modePages[size_t(v.window)];
         page->setText(QStringLiteral("%1\n\nРабочий файл: %2\n\nОкно этого режима ещё не построено в этой версии программы.")

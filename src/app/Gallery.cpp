@@ -48,7 +48,12 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
 {
     const int zelvarLink = tags::tagOf(tags::Kind::Single, 0, tags::Node::Link);
     m_shots = {
-        {QStringLiteral("main-window.png"), [&w] { return static_cast<QWidget *>(&w); }, {}},
+        {QStringLiteral("main-window.png"),
+         [&w] {
+             w.setMode(0);
+             return static_cast<QWidget *>(&w);
+         },
+         {}},
         {QStringLiteral("communication.png"),
          [&w] {
              w.showCommunication(tags::kRoot);

@@ -27,7 +27,8 @@ using namespace kelvo;
 
 namespace {
 
-// Messages before the window exists go to the terminal.
+// Messages before the window exists, and all of them while pictures are
+// taken, go to the terminal; questions are answered No.
 class StderrOperator : public Operator
 {
 public:
@@ -117,7 +118,11 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     }
 
-    TFormMainIDE window(dir);
+    // A picture is taken without anyone at the screen: messages go to the
+    // terminal instead of boxes that would wait for a click.
+    StderrOperator printer;
+    const bool unattended = parser.isSet(screenshots) || parser.isSet(screenshot);
+    TFormMainIDE window(dir, unattended ? &printer : nullptr);
     if (parser.isSet(demo))
         window.setStartupNote(QStringLiteral("демонстрация: приборы на имитаторе линии (COM1), проект ") + demoProject);
 

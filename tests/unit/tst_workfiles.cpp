@@ -105,6 +105,7 @@ void TstWorkFiles::kindsTable()
     QVERIFY(workFileBuilt(tags::Node::Config, devicetypes::byName(kZelvar)));
     QVERIFY(!workFileBuilt(tags::Node::Config, devicetypes::byName(QStringLiteral("Dorvik"))));
     QVERIFY(!workFileBuilt(tags::Node::Visual, devicetypes::byName(kZelvar)));
+    QVERIFY(workFileBuilt(tags::Node::Event, devicetypes::byName(kZelvar)));
 }
 
 void TstWorkFiles::addingDeviceNeverReplacesAFileWithoutYes_data()
@@ -314,10 +315,10 @@ void TstWorkFiles::commandsForKindsNotKeptAreNotOffered()
         return out;
     };
     QCOMPARE(commands(1892), (QStringList{"OpenConfig", "SaveConfigAs", "DeleteFile"}));
-    // A Dorvik's configuration table, events, visualisation: not kept yet,
+    // A Dorvik's configuration table and visualisation files: not kept yet,
     // only a path can be removed.
     QCOMPARE(commands(1893), QStringList{"DeleteFile"});
-    QCOMPARE(commands(2148), QStringList{});
+    QCOMPARE(commands(2148), QStringList{"OpenEvents"});
     QCOMPARE(commands(2404), QStringList{"DeleteFile"});
     f.rec(1).NameVisual = kNoFile;
     QCOMPARE(commands(2405), QStringList{});

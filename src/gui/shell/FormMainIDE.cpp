@@ -204,13 +204,8 @@ void TFormMainIDE::buildLayout()
         m_modes->addWidget(page);
     }
     // The controller's configuration window; its record is the current device's.
-    // It scrolls rather than widen the main window (its pages are large).
     m_cfg = new gui::TFCfg(*m_op);
-    m_cfgArea = new QScrollArea;
-    m_cfgArea->setObjectName(QStringLiteral("FCfgArea"));
-    m_cfgArea->setWidgetResizable(true);
-    m_cfgArea->setWidget(m_cfg);
-    m_modes->addWidget(m_cfgArea);
+    m_modes->addWidget(m_cfg);
     connect(m_cfg, &gui::TFCfg::writeToFileRequested, this, [this] {
         if (const TPribor *cur = m_project->CurrentPribor(); cur && cur->FParamsPrib)
             m_files->saveConfigFileAs(cur->FParamsPrib->BrenchConfig);
@@ -236,7 +231,13 @@ void TFormMainIDE::buildLayout()
     auto *workLayout = new QVBoxLayout(work);
     workLayout->setContentsMargins(0, 0, 0, 0);
     workLayout->addWidget(m_tabs);
-    workLayout->addWidget(m_modes, 1);
+    // The mode windows scroll rather than widen the main window or squeeze the tree.
+    auto *modesArea = new QScrollArea;
+    modesArea->setObjectName(QStringLiteral("ModeWindowsArea"));
+    modesArea->setWidgetResizable(true);
+    modesArea->setFrameShape(QFrame::NoFrame);
+    modesArea->setWidget(m_modes);
+    workLayout->addWidget(modesArea, 1);
 
     // The tree keeps its width when the work area changes; only the work area stretches.
     m_horizontal = new QSplitter(Qt::Horizontal);

@@ -19,7 +19,6 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
-class QScrollArea;
 class QSplitter;
 class QStackedWidget;
 class QTimer;
@@ -161,7 +160,6 @@ private:
     std::array<QLabel *, 7> m_modePages{};
     gui::TFCfg *m_cfg = nullptr;
     TFormBlackBox *m_events = nullptr;
-    QScrollArea *m_cfgArea = nullptr;
     QPlainTextEdit *m_log = nullptr;
     std::array<QLabel *, 8> m_panels{};
     QMenu *m_projectMenu = nullptr;

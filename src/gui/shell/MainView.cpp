@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -129,7 +128,7 @@ void TFormMainIDE::applyView()
                              && tags::deviceTagOf(p, device->FParamsPrib) == p.LocationMark && device->FSpaceVar
                              && device->FSpaceVar->FRegims.Event && !m_cycle->VisualisationRunning);
     if (zelvarConfig) {
-        m_modes->setCurrentWidget(m_cfgArea);
+        m_modes->setCurrentWidget(m_cfg);
     } else if (v.window == ModeWindow::Events) {
         m_modes->setCurrentWidget(m_events);
     } else {

@@ -8,9 +8,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace kelvo {
 
+class DriverSteps;
 class LinkContext;
 class Line;
 class Operator;
@@ -33,6 +35,7 @@ class ExchangeCycle
 public:
     ExchangeCycle(Project &project, LinkContext &ctx, PortControl &port, Operator &op, DeviceTasks &tasks,
                   const ConnectSettings &connect);
+    ~ExchangeCycle();
 
     // Link-cycle state.
     bool LinkConnected = false;
@@ -71,6 +74,8 @@ public:
     int errorTotal() const;
     bool running() const { return m_running; }
 
+    // The driver link's steps, the port of the cycle while the link kind is "DRIVER".
+    DriverSteps &driver() { return *m_driver; }
     ArdaxCommands &ardax() { return m_ardax; }
     ModbusLink &modbus() { return m_modbus; }
 
@@ -79,6 +84,7 @@ public:
 
 private:
     bool prepareLine();
+    bool setupLine(PortControl &port);
     void identifyArdax(TPribor &device);
     void identifyModbus(TPribor &device);
     void runTasks(TPribor &device);
@@ -98,6 +104,7 @@ private:
     ArdaxCommands m_ardax;
     ModbusLink m_modbus;
     bool m_running = false;
+    std::unique_ptr<DriverSteps> m_driver;
 };
 
 // The device under the project's mark becomes the current one; its addresses

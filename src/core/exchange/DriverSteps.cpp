@@ -28,6 +28,7 @@ DriverSteps::DriverSteps(Monitor &monitor, Clock &clock, Operator &op, const Con
 {
     m_watchdog.setObjectName(QStringLiteral("TimerWDDriver"));
     m_watchdog.setSingleShot(true);
+    m_watchdog.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_watchdog, &QTimer::timeout, this, &DriverSteps::onWatchdog);
 }
 

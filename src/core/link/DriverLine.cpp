@@ -76,6 +76,8 @@ void DriverLine::waitForAnswer()
         m_pending = QByteArray(reinterpret_cast<const char *>(m_link->Answer.data()), m_link->AnswerCount);
         return;
     }
+    if (m_link)
+        m_link->forgetRequest();
     m_monitor.MonitorLine(QStringLiteral("6. Вышли из цикла ожидания: %1").arg(elapsed()));
     if (!failure.isEmpty())
         m_monitor.MonitorLine(QStringLiteral("<!!!>") + failure);

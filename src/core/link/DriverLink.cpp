@@ -240,6 +240,7 @@ void TzRpc::SendFreeCommand(const QByteArray &bytes, int line)
     TRpcFunction fn(QStringLiteral("FreeCmd"));
     fn.AddItem(s);
     requestTick = m_clock.nowMs();
+    m_awaiting = true;
     m_client.Execute(fn, true);
     m_freeCmdCall = m_client.lastCallId();
 }
@@ -379,8 +380,8 @@ bool TzRpc::takeAnswer(const TRpcArray &params, const TRpcStruct &caller, const 
     const TRpcCustomItem *items = s.Keys(member);
     if (!guid || !guid->IsString() || !items || !items->IsArray() || (withErrCode && (!err || !err->IsInteger())))
         return false;
-    if (guid->AsString() != QString::number(callCounter()))
-        return false; // a late answer to an earlier request
+    if (!m_awaiting || guid->AsString() != QString::number(callCounter()))
+        return false; // a late answer, to an earlier request or to one given up
     const TRpcArray &a = items->AsArray();
     int n = 0;
     while (n < a.count() && a.item(n).IsInteger())
@@ -401,6 +402,7 @@ bool TzRpc::takeAnswer(const TRpcArray &params, const TRpcStruct &caller, const 
     if (withErrCode)
         ErrCode = err->AsInteger();
     AnswerReady = true;
+    m_awaiting = false; // one answer per request
     emit answerArrived();
     return true;
 }

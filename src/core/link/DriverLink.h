@@ -103,6 +103,9 @@ public:
 
     // "FreeCmd" with the request bytes; the answer comes back as "FreeAnswer".
     void SendFreeCommand(const QByteArray &bytes, int line);
+    // The answer to the last "FreeCmd" is no longer awaited: one that comes
+    // now is not taken (the transaction has already failed).
+    void forgetRequest() { m_awaiting = false; }
     // 0 success; 1 line state not read, 2 not written, 3 time-outs not read, 4 not written.
     int ParamsLinkDriver(const TParLinkDrv &p);
     // The driver's lines ("GetComPorts"); true when it named at least one.
@@ -135,6 +138,7 @@ private:
     TRpcServer m_server;
     RpcLog m_log;
     int m_freeCmdCall = 0;
+    bool m_awaiting = false; // an answer to the last "FreeCmd" may be taken
 };
 
 // The address our server answers the driver on: loopback for a driver on a

@@ -5,6 +5,7 @@
 #include "config/ConfigTransfer.h"
 #include "devices/SpaceVar.h"
 #include "exchange/DeviceTasks.h"
+#include "exchange/DriverSteps.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/Clock.h"
 #include "link/LineParams.h"
@@ -67,14 +68,9 @@ struct ConfigSession
             printErr(QStringLiteral("unexpected argument: ") + args.first());
             return 2;
         }
-        if (session.port.isEmpty()) {
-            printErr(QStringLiteral("--port PATH is required"));
+        if (!session.lineGiven())
             return 2;
-        }
-        if (session.trace) {
-            session.monitor.setOn(true);
-            session.monitor.setEcho([](const QString &line) { printErr(line); });
-        }
+        session.startTrace();
 
         const TSpaceVar *zelvar = devicetypes::byName(TSpaceVar::kZelvar);
         project = std::make_unique<Project>(session.op);
@@ -84,6 +80,7 @@ struct ConfigSession
         project->params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
         adoptMark(*project);
 
+        connect = session.connect; // the serial port, or the driver the cycle reaches with its own steps
         ports.setPath(1, session.port);
         session.link = std::make_unique<SerialLink>(session.monitor, session.op, systemClock());
         port = std::make_unique<SerialPortControl>(*session.link, connect, ports);
@@ -96,20 +93,40 @@ struct ConfigSession
 
     TVarConf &record() { return project->CurrentPribor()->VarConfig; }
 
+    // One exchange as the task timer runs it: over the driver the first cycle
+    // pings, and once the driver has answered the next one exchanges.
+    bool runCycle()
+    {
+        cycle->run();
+        if (!session.usesDriver())
+            return true;
+        if (cycle->StepDriver == 2) {
+            if (!cycle->driver().waitForPing()) {
+                printErr(QStringLiteral("the driver at %1 did not answer: %2").arg(session.lineName(), cycle->driver().lastFailure()));
+                return false;
+            }
+            cycle->run();
+        }
+        if (!cycle->DriverAvailable) {
+            printErr(QStringLiteral("the driver's line could not be set up: %1 %2").arg(session.lineName(), cycle->driver().lastFailure()));
+            return false;
+        }
+        return true;
+    }
+
     // The identification alone, up to three cycles as the program's timer
     // would run them; false (after saying why) when the controller is not
     // there or its configuration version cannot be read.
     bool identify()
     {
         for (int attempt = 0; attempt < 3 && cycle->identificationsCompleted == 0; ++attempt) {
-            cycle->run();
-            if (project->params().LocationMark == 0)
+            if (!runCycle() || project->params().LocationMark == 0)
                 return false; // refused: the reason was printed
         }
         if (!cycle->LinkConnected) {
             printErr(QStringLiteral("no valid answer from a controller at Ardax address %1 on %2")
                          .arg(record().AddressArdax)
-                         .arg(session.port));
+                         .arg(session.lineName()));
             return false;
         }
         printOut(cycle->versionTexts());
@@ -128,10 +145,10 @@ struct ConfigSession
 QString configUsage()
 {
     return QStringLiteral(
-        "read-config --port PATH [--address N] --out FILE.bin\n"
+        "read-config --port PATH|--driver HOST:PORT [--address N] --out FILE.bin\n"
         "    reads a controller's whole configuration (13 blocks, up to four attempts each) into a\n"
         "    configuration file; a controller whose configuration version is not 2,00 is not read\n"
-        "write-config --port PATH [--address N] --in FILE.bin [--yes]\n"
+        "write-config --port PATH|--driver HOST:PORT [--address N] --in FILE.bin [--yes]\n"
         "    writes a configuration file to the controller (12 steps); --yes answers the questions\n"
         "    about a controller holding a configuration of another version. The file does not hold\n"
         "    the pump alternation time: it is written as 0, as by the program after opening a file\n"
@@ -152,7 +169,8 @@ int readConfigCommand(const QStringList &arguments)
         return 1;
     }
     s.tasks.ReadConfig = true;
-    s.cycle->run();
+    if (!s.runCycle())
+        return 1;
     if (s.tasks.ReadConfig || s.said(QStringLiteral("     Ошибка чтения конфигурации!     ")))
         return 1;
     QString error;
@@ -185,7 +203,8 @@ int writeConfigCommand(const QStringList &arguments)
     if (!s.said(QStringLiteral("Конфигурация записана!")) && !s.said(QStringLiteral("Ошибка записи конфигурации!"))) {
         s.tasks.WriteConfig = true;
         s.tasks.WriteConfigIndex = -1;
-        s.cycle->run();
+        if (!s.runCycle())
+            return 1;
     }
     if (!s.said(QStringLiteral("Конфигурация записана!")))
         return 1;

@@ -2,6 +2,10 @@
 // the ping and its watchdog, the line set-up and its failures, the answers
 // called back, the call counter, the line list, and whole exchange cycles.
 #include "PeerProcess.h"
+#include "Scenario.h"
+#include "SimBus.h"
+#include "SimDriver.h"
+#include "SimZelvar.h"
 #include "TestSupport.h"
 #include "devices/SpaceVar.h"
 #include "exchange/DeviceTasks.h"
@@ -16,6 +20,9 @@
 #include "project/Project.h"
 #include "project/TreeTags.h"
 #include "settings/ConnectSettings.h"
+#include "shell/ViewState.h"
+#include "config/ConfigPacking.h"
+#include "config/VarConf.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -23,6 +30,8 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace kelvo;
@@ -137,6 +146,10 @@ private slots:
     void lineList();
     void ownPortTaken();
     void exchangeCyclesOverPythonDriver();
+    void timerDrivenCyclesOverSimulatedDriver();
+    void cliOverSimulatedDriver();
+    void cliRefusals_data();
+    void cliRefusals();
 };
 
 void TstDriver::pingSetupAndClose_data()
@@ -547,6 +560,146 @@ void TstDriver::exchangeCyclesOverPythonDriver()
     cycle.tick();
     QCOMPARE(cycle.StepDriver, 0);
     QVERIFY(op.messages.isEmpty());
+}
+
+void TstDriver::timerDrivenCyclesOverSimulatedDriver()
+{
+    // The task timer as the main window runs it (10 ms while the ping is out,
+    // 500 ms after), against the simulated driver in this process.
+    sim::SimBus bus;
+    sim::addDefaultDevices(bus);
+    auto *zelvar = static_cast<sim::SimZelvar *>(bus.find(QStringLiteral("Zelvar")));
+    sim::SimDriver service(bus, 2);
+    QVERIFY(service.listen(0));
+    ConnectSettings connect;
+    connect.accessPoint = QStringLiteral("DRIVER");
+    connect.hostPort = service.port();
+    connect.selfPort = test::freePort();
+    connect.driverPortNumber = 2;
+
+    test::ScriptedOperator op;
+    Monitor monitor;
+    monitor.setOn(true);
+    Project project(op);
+    const TSpaceVar *type = devicetypes::byName(TSpaceVar::kZelvar);
+    project.InitParPrj(type);
+    project.AddVirtPrib();
+    project.addSingleDevice(type);
+    project.params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
+    QVERIFY(adoptMark(project));
+    LinkContext ctx(monitor, systemClock());
+    ctx.setExchangeOn([&] { return project.params().LocationMark != 0; });
+    struct NoPort : PortControl
+    {
+        Line *line() override { return nullptr; }
+        bool isOpen() const override { return false; }
+        bool open() override { return false; }
+        bool setupArdax() override { return false; }
+        bool setupModbus(const LineParams &) override { return false; }
+        void close() override {}
+    } noSerialPort;
+    DeviceTasks tasks;
+    ExchangeCycle cycle(project, ctx, noSerialPort, op, tasks, connect);
+    QTimer taskTimer;
+    taskTimer.setSingleShot(true);
+    taskTimer.setInterval(1000);
+    cycle.driver().taskInterval = [&](int ms) { taskTimer.setInterval(ms); };
+    int ticks = 0;
+    QObject::connect(&taskTimer, &QTimer::timeout, [&] {
+        ++ticks;
+        cycle.tick();
+        taskTimer.start();
+    });
+    taskTimer.start(0);
+
+    auto view = [&] {
+        ViewInputs in;
+        in.marked = project.params().LocationMark != 0;
+        in.linkConnected = cycle.LinkConnected;
+        in.accessPoint = connect.accessPoint;
+        in.driverAvailable = cycle.DriverAvailable;
+        return computeViewState(in);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(view().linkConnected, 5000);
+    QCOMPARE(cycle.VersionText1.left(11), QStringLiteral("Zelvar вер."));
+    QCOMPARE(service.lineState(2).value(QStringLiteral("BaudRate")).toInt(), 9600);
+    QCOMPARE(service.lineTimeouts(2).value(QStringLiteral("ReadTotalTimeoutConstant")).toInt(), 700);
+
+    // A task goes through the next exchange: the whole configuration read over the driver.
+    QByteArray device = zelvar->bank0.left(TVarConf::kMemorySize);
+    device[346 + 3] = char(0x41); // a setpoint of its own, to tell the read happened
+    zelvar->bank0.replace(0, device.size(), device);
+    tasks.ReadConfig = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!tasks.ReadConfig && !cycle.running(), 10000);
+    QCOMPARE(op.messages, QStringList{});
+    QByteArray expected = device;
+    expected[323] = expected[329] = 0; // as the program keeps the year bytes
+    auto blocks = [](const QByteArray &image) {
+        QByteArray out;
+        for (const auto &b : configpacking::readBlocks())
+            out += image.mid(b.address, b.length);
+        return out;
+    };
+    QCOMPARE(blocks(configpacking::memoryImage(project.CurrentPribor()->VarConfig)).toHex(), blocks(expected).toHex());
+    QVERIFY(ticks >= 4);
+    taskTimer.stop();
+}
+
+void TstDriver::cliOverSimulatedDriver()
+{
+    test::PeerProcess service;
+    QVERIFY(service.start(test::cliPath(), {QStringLiteral("simulate"), QStringLiteral("--driver"), QStringLiteral("0")}));
+    const QString driver = service.firstLine();
+    QVERIFY(driver.startsWith(QStringLiteral("127.0.0.1:")));
+    const QStringList line = {QStringLiteral("--driver"), driver, QStringLiteral("--self-port"), QString::number(test::freePort())};
+
+    const auto id = test::run(test::cliPath(), QStringList{QStringLiteral("identify")} + line);
+    QVERIFY2(id.exitCode == 0, id.err.constData());
+    QVERIFY(id.out.startsWith("Zelvar вер.2,01"));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("c.bin"));
+    const auto read = test::run(test::cliPath(), QStringList{QStringLiteral("read-config"), QStringLiteral("--out"), file} + line);
+    QVERIFY2(read.exitCode == 0, read.err.constData());
+    QCOMPARE(QFileInfo(file).size(), qint64(TVarConf::kFileSize));
+
+    const auto mb = test::run(test::cliPath(), QStringList{QStringLiteral("modbus"), QStringLiteral("read-holding"), QStringLiteral("60001"),
+                                                           QStringLiteral("2"), QStringLiteral("--address"), QStringLiteral("16")} + line);
+    QVERIFY2(mb.exitCode == 0, mb.err.constData());
+    QCOMPARE(mb.out, QByteArray("62\n105\n"));
+
+    // The raw line: an Ardax identity request, its answer as the driver gave it.
+    const auto raw = test::run(test::cliPath(), QStringList{QStringLiteral("line"), QStringLiteral("7F06000D000030"),
+                                                            QStringLiteral("--read"), QStringLiteral("7"), QStringLiteral("--trace")} + line);
+    QVERIFY2(raw.exitCode == 0, raw.err.constData());
+    QVERIFY(raw.out.startsWith("7F06"));
+    QVERIFY(raw.err.contains("<<< ЗАКРЫТИЕ ДРАЙВЕРА >>>")); // the session closes the link at its end
+}
+
+void TstDriver::cliRefusals_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    const QString nobody = QStringLiteral("127.0.0.1:%1").arg(test::freePort());
+    QTest::newRow("no driver there") << QStringList{"identify", "--driver", nobody, "--self-port", QString::number(test::freePort())} << 1
+                                     << "did not answer";
+    QTest::newRow("not an address") << QStringList{"identify", "--driver", "host-without-port"} << 2 << "--driver takes HOST:PORT";
+    QTest::newRow("first octet 0") << QStringList{"identify", "--driver", "0.1.2.3:80"} << 2 << "--driver takes HOST:PORT";
+    QTest::newRow("line out of range") << QStringList{"identify", "--driver", nobody, "--line", "100"} << 2 << "--line takes 1..99";
+    QTest::newRow("self port alone") << QStringList{"identify", "--port", "/dev/null", "--self-port", "5"} << 2 << "goes with --driver";
+    QTest::newRow("two lines") << QStringList{"identify", "--driver", nobody, "--port", "/dev/null"} << 2 << "give one";
+    QTest::newRow("no line") << QStringList{"read-config", "--out", "x.bin"} << 2 << "--port PATH or --driver HOST:PORT is required";
+}
+
+void TstDriver::cliRefusals()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    const auto r = test::run(test::cliPath(), args);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(QString::fromUtf8(r.err).contains(says), r.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TstDriver)

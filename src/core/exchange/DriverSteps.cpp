@@ -6,6 +6,8 @@
 #include "link/Monitor.h"
 #include "settings/ConnectSettings.h"
 
+#include <QEventLoop>
+
 namespace kelvo {
 namespace {
 
@@ -95,7 +97,8 @@ bool DriverSteps::OpenDriverLink()
     if (!link->startServer(&error)) {
         // Like a busy serial port: said once, and the exchange goes off until
         // the user marks a device again.
-        m_monitor.MonitorLine(QStringLiteral("<!!!>Порт Конфигуратора %1: %2").arg(m_connect.selfPort).arg(error));
+        m_lastFailure = QStringLiteral("<!!!>Порт Конфигуратора %1: %2").arg(m_connect.selfPort).arg(error);
+        m_monitor.MonitorLine(m_lastFailure);
         m_available = false;
         if (stopExchange)
             stopExchange();
@@ -142,6 +145,17 @@ bool DriverSteps::open()
     }
 }
 
+bool DriverSteps::waitForPing()
+{
+    if (m_step == 2) {
+        QEventLoop loop;
+        const auto c = QObject::connect(this, &DriverSteps::stepChanged, &loop, &QEventLoop::quit);
+        loop.exec();
+        QObject::disconnect(c);
+    }
+    return m_step == 3;
+}
+
 void DriverSteps::onPinged(const QString &answer)
 {
     // Only the answer to this link's own ping, and only while it is awaited.
@@ -154,8 +168,10 @@ void DriverSteps::onPinged(const QString &answer)
 void DriverSteps::onWatchdog()
 {
     m_monitor.MonitorLine(QStringLiteral("WD=%1").arg(m_watchdog.interval()));
-    if (m_step == 2)
-        m_monitor.MonitorLine(QStringLiteral("<!!!> Pong %1 отсутствует.").arg(m_host));
+    if (m_step == 2) {
+        m_lastFailure = QStringLiteral("<!!!> Pong %1 отсутствует.").arg(m_host);
+        m_monitor.MonitorLine(m_lastFailure);
+    }
     CloseDriverLink();
     m_available = false;
     m_monitor.stopOnErrorIfTicked();
@@ -178,11 +194,13 @@ bool DriverSteps::SetupDriverLine(const TParLinkDrv &p)
         m_monitor.MonitorLine(QStringLiteral(" ReadTotalTimeoutMultiplier=%1").arg(p.ReadTotalTimeoutMultiplier));
         m_monitor.MonitorLine(QStringLiteral(" ReadTotalTimeoutConstant=%1").arg(p.ReadTotalTimeoutConstant));
         m_available = true;
+        m_lastFailure.clear();
         setStep(5);
     } else {
         static const char *const kFailures[] = {"", "<<<!!!>>> Ошибка чтения DCB", "<<<!!!>>> Ошибка записи DCB",
                                                 "<<<!!!>>> Ошибка чтения CommTimeOut", "<<<!!!>>> Ошибка записи CommTimeOut"};
-        m_monitor.MonitorLine(QString::fromUtf8(kFailures[std::clamp(code, 1, 4)]));
+        m_lastFailure = QString::fromUtf8(kFailures[std::clamp(code, 1, 4)]);
+        m_monitor.MonitorLine(m_lastFailure);
         CloseDriverLink();
         m_available = false;
         m_monitor.stopOnErrorIfTicked();

@@ -45,6 +45,8 @@ public:
     int watchdogMs = kWatchdogMs;
 
     int step() const { return m_step; }
+    // Why the link last failed, as the monitor said it (empty after a success).
+    const QString &lastFailure() const { return m_lastFailure; }
     TzRpc *link() const { return m_link.get(); }
     DriverLine &driverLine() { return m_line; }
     QTimer &watchdog() { return m_watchdog; }
@@ -59,6 +61,10 @@ public:
     // The records sent for an Ardax line and for a Modbus one.
     static TParLinkDrv ardaxRecord(int line);
     static TParLinkDrv modbusRecord(int line, const LineParams &params);
+
+    // Waits while the ping is out (the event loop turning): true once the
+    // driver has answered, false when the watchdog gave up on it.
+    bool waitForPing();
 
     // PortControl
     Line *line() override { return &m_line; }
@@ -97,6 +103,7 @@ private:
     QString m_host;
     int m_hostPort = 0;
     int m_lineNumber = 0;
+    QString m_lastFailure;
 };
 
 } // namespace kelvo

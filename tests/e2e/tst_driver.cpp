@@ -471,18 +471,20 @@ void TstDriver::lineList()
 {
     Driver d;
     QVERIFY(d.start({}));
-    Monitor monitor;
     d.connect.driverPortNumber = 9;
-    const DriverLineList got = queryDriverLines(d.connect, monitor, systemClock());
+    const DriverLineList got = queryDriverLines(d.connect);
     QCOMPARE(got.items, (QStringList{"COM1", "COM5"})); // type 2 only, entries without "Line" left out
     QCOMPARE(got.current, QStringLiteral("COM1"));
     QVERIFY(got.message.isEmpty());
+    d.connect.driverPortNumber = 5;
+    QCOMPARE(queryDriverLines(d.connect).current, QStringLiteral("COM5")); // the line in use, when offered
+    d.connect.driverPortNumber = 9;
     const QJsonObject asked = d.calls(QStringLiteral("GetComPorts")).value(0);
     QCOMPARE(asked[QStringLiteral("AnswerMethod")].toString(), QStringLiteral("GetLinesAnswer"));
     QCOMPARE(asked[QStringLiteral("Port")].toInt(), d.connect.selfPort);
 
     d.peer.stop();
-    const DriverLineList none = queryDriverLines(d.connect, monitor, systemClock());
+    const DriverLineList none = queryDriverLines(d.connect);
     QVERIFY(none.items.isEmpty());
     QCOMPARE(none.current, QStringLiteral("COM9"));
     QCOMPARE(none.message, QStringLiteral("Ошибка получения данных от Драйвера 127.0.0.1:%1").arg(d.connect.hostPort));

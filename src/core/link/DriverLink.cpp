@@ -420,11 +420,12 @@ void TzRpc::RSAnswerExecute(const TRpcArray &params, const TRpcStruct &caller, T
     answer.AddItem(TRpcCustomItem::boolean(takeAnswer(params, caller, QStringLiteral("RSAnswer"), false, false)));
 }
 
-DriverLineList queryDriverLines(const ConnectSettings &connect, Monitor &monitor, Clock &clock)
+DriverLineList queryDriverLines(const ConnectSettings &connect)
 {
     DriverLineList out;
     // A link object of its own for the question; no server is needed for the answer.
-    TzRpc link(connect.driverAddress(), connect.selfPort, connect.hostPort, monitor, clock);
+    Monitor quiet;
+    TzRpc link(connect.driverAddress(), connect.selfPort, connect.hostPort, quiet, systemClock());
     if (!link.GetLines()) {
         out.current = QStringLiteral("COM%1").arg(connect.driverPortNumber);
         out.message = QStringLiteral("Ошибка получения данных от Драйвера %1:%2").arg(connect.driverAddress()).arg(connect.hostPort);
@@ -433,7 +434,10 @@ DriverLineList queryDriverLines(const ConnectSettings &connect, Monitor &monitor
     for (int i = 0; i < link.LinesCount; ++i)
         if (link.LinesTypeList[i] == 2)
             out.items << QStringLiteral("COM%1").arg(link.LinesList[i]);
-    out.current = out.items.isEmpty() ? QStringLiteral("COM%1").arg(connect.driverPortNumber) : out.items.first();
+    // The line in use stays the current text when the driver has it; otherwise
+    // the first one offered, as the user is about to choose.
+    const QString configured = QStringLiteral("COM%1").arg(connect.driverPortNumber);
+    out.current = out.items.isEmpty() || out.items.contains(configured) ? configured : out.items.first();
     return out;
 }
 

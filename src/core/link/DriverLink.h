@@ -154,6 +154,7 @@ struct DriverLineList
     QString message;     // empty on success; the message to show otherwise
 };
 struct ConnectSettings;
-DriverLineList queryDriverLines(const ConnectSettings &connect, Monitor &monitor, Clock &clock);
+// Asks the configured driver (a synchronous call, bounded; the windows keep painting).
+DriverLineList queryDriverLines(const ConnectSettings &connect);
 
 } // namespace kelvo

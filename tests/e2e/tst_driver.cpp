@@ -418,6 +418,7 @@ void TstDriver::silentDriverWatchdog()
     QCOMPARE(lines[wd + 1], QStringLiteral("<!!!> Pong 127.0.0.1 отсутствует."));
     QCOMPARE(lines[wd + 2], QStringLiteral("Уничтожение экземпляра RpcThread."));
     QCOMPARE(s.stops, stopOnError ? 1 : 0);
+    QCOMPARE(s.intervals, (QList<int>{10, 500})); // no quick ticks without a ping out
     // The next cycle starts over at step 0.
     QVERIFY(!s.steps->open());
     QCOMPARE(s.step, 2);
@@ -561,6 +562,7 @@ void TstDriver::exchangeCyclesOverPythonDriver()
     project.params().LocationMark = 0;
     cycle.tick();
     QCOMPARE(cycle.StepDriver, 0);
+    QCOMPARE(intervals, (QList<int>{10, 500, 10, 500}));
     QVERIFY(op.messages.isEmpty());
 }
 

@@ -4,7 +4,9 @@
 #include "TestSupport.h"
 #include "text/Cp1251.h"
 #include "xmlrpc/RpcClient.h"
+#include "settings/LogFile.h"
 #include "xmlrpc/RpcHttp.h"
+#include "xmlrpc/RpcLog.h"
 #include "xmlrpc/RpcServer.h"
 #include "xmlrpc/RpcXml.h"
 
@@ -15,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kelvo;
@@ -161,6 +165,7 @@ private slots:
     void slowSenderIsClosed();
     void foreignCallerClosedAtAccept();
     void connectionsAreBounded();
+    void logsAreOffUnlessOnAndCapped();
 };
 
 void TstXmlRpc::accessorsNameTheMismatch()
@@ -643,6 +648,35 @@ void TstXmlRpc::connectionsAreBounded()
     TRpcFunction echo(QStringLiteral("echo"));
     echo.AddItem(2);
     QCOMPARE(client.Execute(echo).item.AsInteger(), 2);
+}
+
+void TstXmlRpc::logsAreOffUnlessOnAndCapped()
+{
+    QTemporaryDir dir;
+    const TLogFile files(dir.path());
+    const QString data = dir.filePath(QStringLiteral("xmlrpcdata.txt"));
+    RpcLog(&files, false).request(QStringLiteral("не записано"));
+    RpcLog().request(QStringLiteral("не записано"));
+    QVERIFY(!QFile::exists(data));
+
+    RpcLog on(&files, true);
+    on.capBytes = 200; // one request's entry is over 200 bytes
+    // The server's hooks write each request, each refusal.
+    EchoServer s;
+    s.server.requestLog = [&](const QString &t) { on.request(t); };
+    s.server.refusalLog = [&](const QString &t) { on.refusal(t); };
+    TRpcClient client;
+    client.HostPort = s.port();
+    TRpcFunction echo(QStringLiteral("echo"));
+    echo.AddItem(QStringLiteral("запрос"));
+    client.Execute(echo);
+    QVERIFY(QString::fromUtf8(test::readAll(data)).contains(QStringLiteral("<string>запрос</string>")));
+    rawExchange(s.port(), "BAD\r\n\r\n");
+    QVERIFY(QString::fromUtf8(test::readAll(dir.filePath(QStringLiteral("rpc.log")))).contains(QStringLiteral("malformed")));
+    // Past the cap the file is moved aside and a new one begun.
+    client.Execute(echo);
+    QVERIFY(QFile::exists(data + QStringLiteral(".1")));
+    QVERIFY(QFileInfo(data).size() < 1000);
 }
 
 QTEST_GUILESS_MAIN(TstXmlRpc)

@@ -230,6 +230,10 @@ void DriverSteps::CloseDriverLink()
     m_watchdog.stop();
     if (!m_link)
         return;
+    // The quick ticks are for a ping that is out; a closed link (by the
+    // watchdog, or with the mark taken off) does not keep them going.
+    if (taskInterval && m_step <= 2)
+        taskInterval(kAnsweredIntervalMs);
     m_line.attach(nullptr);
     m_link.reset();
     m_monitor.MonitorLine(QStringLiteral("Уничтожение экземпляра RpcThread."));

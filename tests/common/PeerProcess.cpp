@@ -1,9 +1,7 @@
 #include "PeerProcess.h"
 
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QTcpServer>
-#include <QTimer>
 
 namespace kelvo::test {
 
@@ -55,32 +53,9 @@ QStringList PeerProcess::lines()
     return out;
 }
 
-ProcessResult runServing(const QString &program, const QStringList &args, int timeoutMs)
+ProcessResult runPythonServing(const QString &script, const QStringList &args)
 {
-    QProcess p;
-    ProcessResult r;
-    QEventLoop loop;
-    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    p.start(program, args);
-    loop.exec();
-    if (p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished();
-        r.err = "timed out";
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
-
-ProcessResult runPythonServing(const QString &script, const QStringList &args, int timeoutMs)
-{
-    return runServing(QStringLiteral(KELVO_PYTHON), QStringList{QStringLiteral(KELVO_TEST_SCRIPTS "/") + script} + args,
-                      timeoutMs);
+    return run(QStringLiteral(KELVO_PYTHON), QStringList{QStringLiteral(KELVO_TEST_SCRIPTS "/") + script} + args, {}, {}, true);
 }
 
 int freePort()

@@ -34,10 +34,9 @@ private:
     int m_port = 0;
 };
 
-// Runs a program to its end while this thread's event loop keeps turning,
-// so that servers of ours in this process can answer it.
-ProcessResult runServing(const QString &program, const QStringList &args, int timeoutMs = 60000);
-ProcessResult runPythonServing(const QString &script, const QStringList &args, int timeoutMs = 60000);
+// Runs one of the scripts in tests/common to its end while this thread's
+// event loop keeps turning, so that servers of ours in this process can answer it.
+ProcessResult runPythonServing(const QString &script, const QStringList &args);
 
 // A free TCP port on 127.0.0.1 (free when asked: a test uses it at once).
 int freePort();

@@ -119,6 +119,41 @@ struct Steps
     QString text() const { return lines().join(QLatin1Char('\n')); }
 };
 
+// One single device marked for exchange and the program's own cycle, with
+// no serial port: every exchange goes to the driver in `connect`.
+struct CycleRig
+{
+    struct NoPort : PortControl
+    {
+        Line *line() override { return nullptr; }
+        bool isOpen() const override { return false; }
+        bool open() override { return false; }
+        bool setupArdax() override { return false; }
+        bool setupModbus(const LineParams &) override { return false; }
+        void close() override {}
+    } noSerialPort;
+    test::ScriptedOperator op;
+    Monitor monitor;
+    Project project{op};
+    LinkContext ctx{monitor, systemClock()};
+    DeviceTasks tasks;
+    std::unique_ptr<ExchangeCycle> cycle;
+    TParamsPrib *device = nullptr;
+
+    CycleRig(const QString &type, const ConnectSettings &connect)
+    {
+        monitor.setOn(true);
+        project.InitParPrj(devicetypes::byName(TSpaceVar::kZelvar));
+        project.AddVirtPrib();
+        device = project.addSingleDevice(devicetypes::byName(type));
+        project.params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
+        ctx.setExchangeOn([this] { return project.params().LocationMark != 0; });
+        cycle = std::make_unique<ExchangeCycle>(project, ctx, noSerialPort, op, tasks, connect);
+    }
+    // The device's record goes to its configuration record and the project's line.
+    bool mark() { return adoptMark(project) != nullptr; }
+};
+
 QByteArray hex(const char *h)
 {
     return QByteArray::fromHex(h);
@@ -513,31 +548,13 @@ void TstDriver::exchangeCyclesOverPythonDriver()
     // A Dorvik at Modbus unit 16 behind the Python driver, run by the program's own cycle.
     Driver d;
     QVERIFY(d.start({}));
-    test::ScriptedOperator op;
-    Monitor monitor;
-    monitor.setOn(true);
-    Project project(op);
+    CycleRig r(TSpaceVar::kDorvik, d.connect);
+    r.device->MBAddress = 16;
+    r.device->ProtocolAndFormat = QStringLiteral("MODBUS RTU 8N1");
+    r.device->BaudRate = QStringLiteral("19200");
+    QVERIFY(r.mark());
+    ExchangeCycle &cycle = *r.cycle;
     const TSpaceVar *dorvik = devicetypes::byName(TSpaceVar::kDorvik);
-    project.InitParPrj(devicetypes::byName(TSpaceVar::kZelvar));
-    project.AddVirtPrib();
-    TParamsPrib *rec = project.addSingleDevice(dorvik);
-    rec->MBAddress = 16;
-    rec->ProtocolAndFormat = QStringLiteral("MODBUS RTU 8N1");
-    rec->BaudRate = QStringLiteral("19200");
-    project.params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
-    QVERIFY(adoptMark(project));
-    LinkContext ctx(monitor, systemClock());
-    struct NoPort : PortControl
-    {
-        Line *line() override { return nullptr; }
-        bool isOpen() const override { return false; }
-        bool open() override { return false; }
-        bool setupArdax() override { return false; }
-        bool setupModbus(const LineParams &) override { return false; }
-        void close() override {}
-    } noSerialPort;
-    DeviceTasks tasks;
-    ExchangeCycle cycle(project, ctx, noSerialPort, op, tasks, d.connect);
     QList<int> intervals;
     cycle.driver().taskInterval = [&](int ms) { intervals << ms; };
 
@@ -559,11 +576,11 @@ void TstDriver::exchangeCyclesOverPythonDriver()
     // The mark off: nothing more, and a link half-way is closed.
     cycle.tick();
     QCOMPARE(cycle.StepDriver, 2);
-    project.params().LocationMark = 0;
+    r.project.params().LocationMark = 0;
     cycle.tick();
     QCOMPARE(cycle.StepDriver, 0);
     QCOMPARE(intervals, (QList<int>{10, 500, 10, 500}));
-    QVERIFY(op.messages.isEmpty());
+    QVERIFY(r.op.messages.isEmpty());
 }
 
 void TstDriver::timerDrivenCyclesOverSimulatedDriver()
@@ -581,29 +598,12 @@ void TstDriver::timerDrivenCyclesOverSimulatedDriver()
     connect.selfPort = test::freePort();
     connect.driverPortNumber = 2;
 
-    test::ScriptedOperator op;
-    Monitor monitor;
-    monitor.setOn(true);
-    Project project(op);
-    const TSpaceVar *type = devicetypes::byName(TSpaceVar::kZelvar);
-    project.InitParPrj(type);
-    project.AddVirtPrib();
-    project.addSingleDevice(type);
-    project.params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
-    QVERIFY(adoptMark(project));
-    LinkContext ctx(monitor, systemClock());
-    ctx.setExchangeOn([&] { return project.params().LocationMark != 0; });
-    struct NoPort : PortControl
-    {
-        Line *line() override { return nullptr; }
-        bool isOpen() const override { return false; }
-        bool open() override { return false; }
-        bool setupArdax() override { return false; }
-        bool setupModbus(const LineParams &) override { return false; }
-        void close() override {}
-    } noSerialPort;
-    DeviceTasks tasks;
-    ExchangeCycle cycle(project, ctx, noSerialPort, op, tasks, connect);
+    CycleRig r(TSpaceVar::kZelvar, connect);
+    QVERIFY(r.mark());
+    ExchangeCycle &cycle = *r.cycle;
+    Project &project = r.project;
+    DeviceTasks &tasks = r.tasks;
+    test::ScriptedOperator &op = r.op;
     QTimer taskTimer;
     taskTimer.setSingleShot(true);
     taskTimer.setInterval(1000);

@@ -12,13 +12,14 @@
 namespace kelvo {
 namespace {
 
-struct Field
+template<typename T>
+struct IntField
 {
     const char *name;
-    qint32 TzDCB::*member;
+    qint32 T::*member;
 };
 
-const Field kDcbFields[] = {
+const IntField<TzDCB> kDcbFields[] = {
     {"BaudRate", &TzDCB::BaudRate}, {"Flags", &TzDCB::Flags},       {"XonLim", &TzDCB::XonLim},
     {"XoffLim", &TzDCB::XoffLim},   {"ByteSize", &TzDCB::ByteSize}, {"Parity", &TzDCB::Parity},
     {"StopBits", &TzDCB::StopBits},
@@ -37,19 +38,18 @@ const CharField kDcbChars[] = {
     {"EvtChar", &TzDCB::EvtChar, &TzDCB::hasEvtChar},
 };
 
-struct TimeoutField
-{
-    const char *name;
-    qint32 TzTimeouts::*member;
-};
-
-const TimeoutField kTimeoutFields[] = {
+const IntField<TzTimeouts> kTimeoutFields[] = {
     {"ReadIntervalTimeout", &TzTimeouts::ReadIntervalTimeout},
     {"ReadTotalTimeoutMultiplier", &TzTimeouts::ReadTotalTimeoutMultiplier},
     {"ReadTotalTimeoutConstant", &TzTimeouts::ReadTotalTimeoutConstant},
     {"WriteTotalTimeoutMultiplier", &TzTimeouts::WriteTotalTimeoutMultiplier},
     {"WriteTotalTimeoutConstant", &TzTimeouts::WriteTotalTimeoutConstant},
 };
+
+QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
 
 // An integer member; a one-character string counts as its code (a character field).
 std::optional<qint32> intMember(const TRpcStruct &s, const char *name)
@@ -64,9 +64,22 @@ std::optional<qint32> intMember(const TRpcStruct &s, const char *name)
     return std::nullopt;
 }
 
-QString key(const char *name)
+// The fields that are set, by name.
+template<typename T, size_t N>
+void putFields(TRpcStruct &s, const T &record, const IntField<T> (&fields)[N])
 {
-    return QString::fromLatin1(name);
+    for (const IntField<T> &f : fields)
+        if (record.*f.member != kNotSet)
+            s.AddItem(key(f.name), record.*f.member);
+}
+
+// The fields the struct has; the others stay "not set".
+template<typename T, size_t N>
+void takeFields(const TRpcStruct &s, T &record, const IntField<T> (&fields)[N])
+{
+    for (const IntField<T> &f : fields)
+        if (const auto v = intMember(s, f.name))
+            record.*f.member = *v;
 }
 
 } // namespace
@@ -74,9 +87,7 @@ QString key(const char *name)
 TRpcStruct TzDCB::toStruct() const
 {
     TRpcStruct s;
-    for (const Field &f : kDcbFields)
-        if (this->*f.member != kNotSet)
-            s.AddItem(key(f.name), this->*f.member);
+    putFields(s, *this, kDcbFields);
     for (const CharField &c : kDcbChars)
         if (this->*c.present)
             s.AddItem(key(c.name), this->*c.value);
@@ -87,9 +98,7 @@ TRpcStruct TzDCB::toStruct() const
 TzDCB TzDCB::fromStruct(const TRpcStruct &s)
 {
     TzDCB d;
-    for (const Field &f : kDcbFields)
-        if (const auto v = intMember(s, f.name))
-            d.*f.member = *v;
+    takeFields(s, d, kDcbFields);
     for (const CharField &c : kDcbChars)
         if (const auto v = intMember(s, c.name)) {
             d.*c.value = *v;
@@ -101,18 +110,14 @@ TzDCB TzDCB::fromStruct(const TRpcStruct &s)
 TRpcStruct TzTimeouts::toStruct() const
 {
     TRpcStruct s;
-    for (const TimeoutField &f : kTimeoutFields)
-        if (this->*f.member != kNotSet)
-            s.AddItem(key(f.name), this->*f.member);
+    putFields(s, *this, kTimeoutFields);
     return s;
 }
 
 TzTimeouts TzTimeouts::fromStruct(const TRpcStruct &s)
 {
     TzTimeouts t;
-    for (const TimeoutField &f : kTimeoutFields)
-        if (const auto v = intMember(s, f.name))
-            t.*f.member = *v;
+    takeFields(s, t, kTimeoutFields);
     return t;
 }
 
@@ -266,21 +271,30 @@ std::optional<QString> TzRpc::PingDriver(bool async, const QString &text)
     return r.item.AsString();
 }
 
+std::optional<TRpcCustomItem> TzRpc::callDriver(const QString &method, const TRpcStruct &param)
+{
+    TRpcFunction fn(method);
+    fn.AddItem(param);
+    const IRpcResult r = m_client.Execute(fn);
+    if (r.isError) {
+        // The driver's fault, or ours for a call that did not get through.
+        ErrCode = r.ErrorCode;
+        ErrMsg = r.ErrorMsg;
+        return std::nullopt;
+    }
+    return r.item;
+}
+
 int TzRpc::ParamsLinkDriver(const TParLinkDrv &p)
 {
     auto getSetup = [&](int param, const char *member) -> std::optional<TRpcStruct> {
         TRpcStruct q;
         q.AddItem(QStringLiteral("ComPort"), p.ComPort);
         q.AddItem(QStringLiteral("Param"), param);
-        TRpcFunction fn(QStringLiteral("GetLineSetup"));
-        fn.AddItem(q);
-        const IRpcResult r = m_client.Execute(fn);
-        if (r.isError) {
-            ErrCode = r.ErrorCode;
-            ErrMsg = r.ErrorMsg;
+        const auto r = callDriver(QStringLiteral("GetLineSetup"), q);
+        if (!r)
             return std::nullopt;
-        }
-        const TRpcCustomItem *v = r.item.AsStruct().Keys(QLatin1String(member));
+        const TRpcCustomItem *v = r->AsStruct().Keys(QLatin1String(member));
         if (!v || !v->IsStruct())
             return std::nullopt;
         return v->AsStruct();
@@ -293,15 +307,10 @@ int TzRpc::ParamsLinkDriver(const TParLinkDrv &p)
         q.AddItem(QStringLiteral("AnswerMethod"), QString());
         q.AddItem(QStringLiteral("Cmd"), QString::fromLatin1(cmd));
         q.AddItem(QStringLiteral("Params"), params);
-        TRpcFunction fn(QStringLiteral("LineSetup"));
-        fn.AddItem(q);
-        const IRpcResult r = m_client.Execute(fn);
-        if (r.isError) {
-            ErrCode = r.ErrorCode;
-            ErrMsg = r.ErrorMsg;
+        const auto r = callDriver(QStringLiteral("LineSetup"), q);
+        if (!r)
             return false;
-        }
-        const TRpcCustomItem *code = r.item.AsStruct().Keys(QStringLiteral("ErrCode"));
+        const TRpcCustomItem *code = r->AsStruct().Keys(QStringLiteral("ErrCode"));
         if (code && code->IsInteger())
             ErrCode = code->AsInteger();
         return code && code->IsInteger() && code->AsInteger() == 0;
@@ -343,15 +352,10 @@ bool TzRpc::GetLines()
     q.AddItem(QStringLiteral("GUID"), QString());
     q.AddItem(QStringLiteral("Port"), m_selfPort);
     q.AddItem(QStringLiteral("AnswerMethod"), QStringLiteral("GetLinesAnswer"));
-    TRpcFunction fn(QStringLiteral("GetComPorts"));
-    fn.AddItem(q);
-    const IRpcResult r = m_client.Execute(fn);
-    if (r.isError) {
-        ErrCode = r.ErrorCode;
-        ErrMsg = r.ErrorMsg;
+    const auto r = callDriver(QStringLiteral("GetComPorts"), q);
+    if (!r)
         return false;
-    }
-    const TRpcCustomItem *lines = r.item.AsStruct().Keys(QStringLiteral("Lines"));
+    const TRpcCustomItem *lines = r->AsStruct().Keys(QStringLiteral("Lines"));
     if (!lines)
         return false;
     for (const TRpcCustomItem &entry : lines->AsArray().items()) {

@@ -126,6 +126,8 @@ signals:
 private:
     bool takeAnswer(const TRpcArray &params, const TRpcStruct &caller, const QString &member, bool withErrCode, bool trace);
     qint64 sinceRequest() const;
+    // A synchronous call with one struct; a fault's code and text go to ErrCode and ErrMsg.
+    std::optional<TRpcCustomItem> callDriver(const QString &method, const TRpcStruct &param);
     void onResult(int id, const QString &method, const IRpcResult &r);
 
     QString m_host;

@@ -8,6 +8,8 @@
       --md5 adds a Content-MD5 header to every answer, right or wrong.
   xmlrpc_peer.py client URL [--encoding ...]
       calls our server at URL and prints one JSON object with what it saw.
+  xmlrpc_peer.py call URL METHOD JSON-PARAMS
+      one call; prints its answer (or {"fault": [code, text]}) as JSON.
 """
 import base64
 import datetime
@@ -151,8 +153,14 @@ def client():
     print(json.dumps(seen, ensure_ascii=False), flush=True)
 
 
+def call():
+    proxy = xmlrpc.client.ServerProxy(sys.argv[2])
+    try:
+        answer = getattr(proxy, sys.argv[3])(*json.loads(sys.argv[4]))
+    except xmlrpc.client.Fault as f:
+        answer = {"fault": [f.faultCode, f.faultString]}
+    print(json.dumps(plain(answer), ensure_ascii=False), flush=True)
+
+
 if __name__ == "__main__":
-    if sys.argv[1] == "server":
-        serve()
-    else:
-        client()
+    {"server": serve, "client": client, "call": call}[sys.argv[1]]()

@@ -183,6 +183,7 @@ private slots:
     void exchangeCyclesOverPythonDriver();
     void timerDrivenCyclesOverSimulatedDriver();
     void cliOverSimulatedDriver();
+    void simulatedDriverToPython();
     void cliRefusals_data();
     void cliRefusals();
 };
@@ -678,6 +679,27 @@ void TstDriver::cliOverSimulatedDriver()
     QVERIFY2(raw.exitCode == 0, raw.err.constData());
     QVERIFY(raw.out.startsWith("7F06"));
     QVERIFY(raw.err.contains("<<< ЗАКРЫТИЕ ДРАЙВЕРА >>>")); // the session closes the link at its end
+}
+
+void TstDriver::simulatedDriverToPython()
+{
+    // The simulated driver's own XML-RPC, read by Python's.
+    test::PeerProcess service;
+    QVERIFY(service.start(test::cliPath(), {QStringLiteral("simulate"), QStringLiteral("--driver"), QStringLiteral("0"),
+                                            QStringLiteral("--lines"), QStringLiteral("3")}));
+    const QString url = QStringLiteral("http://%1/xml-rpc").arg(service.firstLine());
+    auto call = [&](const char *method, const char *params) {
+        const auto r = test::runPython(QStringLiteral("xmlrpc_peer.py"), {QStringLiteral("call"), url, QString::fromLatin1(method),
+                                                                         QString::fromLatin1(params)});
+        return QString::fromUtf8(r.out).trimmed();
+    };
+    QCOMPARE(call("PingDriver", R"(["OK"])"), QStringLiteral(R"("OK")"));
+    QCOMPARE(call("GetComPorts", R"([{"GUID": "", "Port": 1, "AnswerMethod": "GetLinesAnswer"}])"),
+             QStringLiteral(R"({"Lines": [{"Line": 1, "LineType": 2}, {"Line": 2, "LineType": 2}, {"Line": 3, "LineType": 2}]})"));
+    QCOMPARE(call("LineSetup", R"([{"GUID": "", "Port": 1, "ComPort": 2, "AnswerMethod": "", "Cmd": "DCB", "Params": {"BaudRate": 19200}}])"),
+             QStringLiteral(R"({"ErrCode": 0})"));
+    QVERIFY(call("GetLineSetup", R"([{"ComPort": 2, "Param": 1}])").contains(QStringLiteral(R"("BaudRate": 19200)")));
+    QVERIFY(call("GetLineSetup", R"([{"ComPort": 4, "Param": 1}])").startsWith(QStringLiteral(R"({"fault": [1, "No line 4"]})")));
 }
 
 void TstDriver::cliRefusals_data()

@@ -72,8 +72,13 @@ Session::Session() = default;
 
 Session::~Session()
 {
-    if (driver)
-        driver->close(); // the driver link lives for one exchange
+    if (!driver)
+        return;
+    // A request written without reading its answer still reaches the driver;
+    // then the link closes, as it does after every exchange.
+    if (TzRpc *l = driver->link())
+        l->client().waitIdle(TRpcClient::kTimeoutMs);
+    driver->close();
 }
 
 QString Session::optionsUsage()

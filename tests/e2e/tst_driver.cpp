@@ -184,6 +184,7 @@ private slots:
     void timerDrivenCyclesOverSimulatedDriver();
     void cliOverSimulatedDriver();
     void simulatedDriverToPython();
+    void cliWriteWithoutRead();
     void cliRefusals_data();
     void cliRefusals();
 };
@@ -700,6 +701,20 @@ void TstDriver::simulatedDriverToPython()
              QStringLiteral(R"({"ErrCode": 0})"));
     QVERIFY(call("GetLineSetup", R"([{"ComPort": 2, "Param": 1}])").contains(QStringLiteral(R"("BaudRate": 19200)")));
     QVERIFY(call("GetLineSetup", R"([{"ComPort": 4, "Param": 1}])").startsWith(QStringLiteral(R"({"fault": [1, "No line 4"]})")));
+}
+
+void TstDriver::cliWriteWithoutRead()
+{
+    // A request with no answer read still reaches the driver before the link closes.
+    Driver d;
+    QVERIFY(d.start({}));
+    const auto r = test::run(test::cliPath(), {QStringLiteral("line"), QStringLiteral("0102"), QStringLiteral("--driver"),
+                                               QStringLiteral("127.0.0.1:%1").arg(d.connect.hostPort), QStringLiteral("--self-port"),
+                                               QString::number(d.connect.selfPort), QStringLiteral("--line"), QStringLiteral("4")});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QTRY_COMPARE(d.calls(QStringLiteral("FreeCmd")).size(), 1);
+    QCOMPARE(d.calls(QStringLiteral("FreeCmd"))[0][QStringLiteral("Cmd")].toArray(), (QJsonArray{1, 2}));
+    QCOMPARE(d.calls(QStringLiteral("GetLineSetup"))[0][QStringLiteral("ComPort")].toInt(), 4);
 }
 
 void TstDriver::cliRefusals_data()

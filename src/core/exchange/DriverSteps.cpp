@@ -38,6 +38,10 @@ DriverSteps::~DriverSteps()
 {
     m_watchdog.stop();
     m_line.attach(nullptr);
+    if (m_link) {
+        m_link->shutdown();
+        delete m_link.release(); // no event loop may come to delete it later
+    }
 }
 
 QString DriverSteps::where() const

@@ -94,6 +94,23 @@ IRpcResult TRpcClient::Execute(const TRpcFunction &fn, bool async)
     return IRpcResult::failure(kTransportError, why);
 }
 
+bool TRpcClient::waitIdle(int ms)
+{
+    if (!busy())
+        return true;
+    QEventLoop loop;
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &TRpcClient::finished, &loop, [this, &loop] {
+        if (!busy())
+            loop.quit();
+    });
+    bound.start(ms);
+    loop.exec();
+    return !busy();
+}
+
 void TRpcClient::abort()
 {
     m_queue.clear();

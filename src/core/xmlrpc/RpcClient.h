@@ -43,6 +43,9 @@ public:
     bool busy() const { return m_current || !m_queue.empty(); }
     // Drops the connection and every call not yet answered, without results.
     void abort();
+    // Lets the calls made so far go out and be answered (the event loop
+    // turning), for at most `ms`; false when some are still pending.
+    bool waitIdle(int ms);
 
 signals:
     // An asynchronous call's answer, always delivered from the event loop.

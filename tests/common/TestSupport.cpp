@@ -134,7 +134,7 @@ ProcessResult run(const QString &program, const QStringList &args, const QByteAr
         if (p.state() != QProcess::NotRunning)
             loop.exec();
     }
-    if (!p.waitForFinished(serving ? 0 : 60000)) {
+    if (p.state() != QProcess::NotRunning && !p.waitForFinished(serving ? 0 : 60000)) {
         p.kill();
         p.waitForFinished();
         r.err = "timed out";

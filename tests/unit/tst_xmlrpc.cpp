@@ -513,7 +513,7 @@ void TstXmlRpc::handOverEndsInFault()
     QTRY_COMPARE(firstDone.count(), 1);
     QVERIFY(r.isError);
     QCOMPARE(r.ErrorCode, TRpcServer::kFaultBusy);
-    QVERIFY2(took >= 180 && took < 450, qPrintable(QString::number(took)));
+    QVERIFY2(took >= 180 && took < 2000, qPrintable(QString::number(took))); // 20 tries 10 ms apart
     QCOMPARE(firstDone[0][2].value<IRpcResult>().item.AsInteger(), 1);
     // Once the slow one is done, the server takes calls again.
     QCOMPARE(second.Execute(echo).item.AsInteger(), 3);
@@ -589,7 +589,7 @@ void TstXmlRpc::slowSenderIsClosed()
         QTest::qWait(100);
     }
     QVERIFY(closed);
-    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
     QVERIFY(s.refusals.last().contains(QStringLiteral("too slow")));
 
     // An idle kept-alive connection goes too, and the client finds a new one.

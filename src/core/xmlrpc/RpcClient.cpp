@@ -24,6 +24,7 @@ TRpcClient::TRpcClient(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<kelvo::IRpcResult>();
     m_deadline.setSingleShot(true);
+    m_deadline.setTimerType(Qt::PreciseTimer);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         dropConnection();
         finish(IRpcResult::failure(kTransportError, QStringLiteral("No answer from %1:%2 within %3 ms")
@@ -64,6 +65,7 @@ IRpcResult TRpcClient::Execute(const TRpcFunction &fn, bool async)
     QEventLoop loop;
     QTimer bound;
     bound.setSingleShot(true);
+    bound.setTimerType(Qt::PreciseTimer);
     connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(this, &TRpcClient::finished, &loop, [&loop, id](int done) {
         if (done == id)

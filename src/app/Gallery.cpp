@@ -60,6 +60,18 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
              return static_cast<QWidget *>(&w.communicationWindow());
          },
          [&w] { w.communicationWindow().hide(); }},
+        {QStringLiteral("communication-driver.png"),
+         [&w] {
+             // The driver's sheet, its line list as a driver would give it.
+             w.connectSettings().accessPoint = QStringLiteral("DRIVER");
+             w.showCommunication(tags::kRoot);
+             w.communicationWindow().setDriverLineList({QStringLiteral("COM1"), QStringLiteral("COM2")}, QStringLiteral("COM1"));
+             return static_cast<QWidget *>(&w.communicationWindow());
+         },
+         [&w] {
+             w.connectSettings().accessPoint = QStringLiteral("COM");
+             w.communicationWindow().hide();
+         }},
         {QStringLiteral("communication-device.png"),
          [&w, zelvarLink] {
              w.showCommunication(zelvarLink);

@@ -2,6 +2,7 @@
 #include "Operator.h"
 #include "Scenario.h"
 #include "SimBus.h"
+#include "SimDriver.h"
 #include "SimPty.h"
 #include "exchange/DeviceTasks.h"
 #include "link/PortMap.h"
@@ -19,9 +20,11 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 using namespace kelvo;
 
@@ -38,7 +41,14 @@ public:
 
 // The demonstration's settings and project, kept apart from real ones; the
 // simulated line is COM1. Answers the project's path, empty on failure.
-QString prepareDemo(const QString &dir, const QString &ptyPath)
+// A TCP port nobody listens on now, for the program's own XML-RPC server.
+int freeTcpPort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 40800;
+}
+
+QString prepareDemo(const QString &dir, const QString &ptyPath, int driverPort)
 {
     QDir().mkpath(dir);
     PortMap ports = PortMap::load(dir);
@@ -46,6 +56,17 @@ QString prepareDemo(const QString &dir, const QString &ptyPath)
     ConnectSettings connect = ConnectSettings::load(dir);
     connect.accessPoint = QStringLiteral("COM");
     connect.portNumber = 1;
+    if (driverPort > 0) {
+        // The simulated driver service on this machine, its line 1 the simulated one.
+        connect.accessPoint = QStringLiteral("DRIVER");
+        connect.ipHost3 = 127;
+        connect.ipHost2 = 0;
+        connect.ipHost1 = 0;
+        connect.ipHost0 = 1;
+        connect.hostPort = driverPort;
+        connect.selfPort = freeTcpPort();
+        connect.driverPortNumber = 1;
+    }
     StderrOperator op;
     const QString project = ensureDemoProject(dir, op);
     IdeSettings ide = IdeSettings::load(dir);
@@ -81,6 +102,10 @@ int main(int argc, char *argv[])
                                   QStringLiteral("Work on simulated devices: a controller, an I/O module and a power unit on a "
                                                  "simulated line at 9600 baud, with settings and a project of its own."));
     parser.addOption(demo);
+    const QCommandLineOption driver(QStringLiteral("driver"),
+                                    QStringLiteral("With --demo: reach the simulated line through a simulated driver service "
+                                                   "over XML-RPC on this machine, as a line owned by a driver is reached."));
+    parser.addOption(driver);
     parser.process(app);
     if (parser.isSet(screenshots) && !parser.isSet(demo)) {
         std::fprintf(stderr, "--screenshots works with --demo: the pictures show the simulated devices.\n");
@@ -97,6 +122,7 @@ int main(int argc, char *argv[])
     // The demonstration: the simulated line on a pseudo-terminal served by this process.
     sim::SimBus bus;
     sim::SimPtyServer server(bus);
+    std::unique_ptr<sim::SimDriver> service;
     QString dir = appDir;
     QString demoProject;
     if (parser.isSet(demo)) {
@@ -107,8 +133,16 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "No pseudo-terminal for the simulated line: %s\n", qPrintable(error));
             return 1;
         }
+        if (parser.isSet(driver)) {
+            service = std::make_unique<sim::SimDriver>(bus, 2);
+            if (!service->listen(0, &error)) {
+                std::fprintf(stderr, "The simulated driver service could not listen: %s\n", qPrintable(error));
+                return 1;
+            }
+            std::printf("Demonstration: the simulated driver service at 127.0.0.1:%d\n", int(service->port()));
+        }
         dir = appDir + QStringLiteral("demo/");
-        demoProject = prepareDemo(dir, server.path());
+        demoProject = prepareDemo(dir, server.path(), service ? int(service->port()) : 0);
         if (demoProject.isEmpty()) {
             std::fprintf(stderr, "Could not write the demonstration settings under %s\n", qPrintable(dir));
             return 1;

@@ -38,7 +38,7 @@ struct ArdaxSession
         if (!session.openLine())
             return 1;
         ctx = std::make_unique<LinkContext>(session.monitor, systemClock());
-        ctx->setLine(session.link.get());
+        ctx->setLine(session.line());
         link = std::make_unique<ArdaxLink>(*ctx);
         commands = std::make_unique<ArdaxCommands>(*link);
         commands->address = address;
@@ -78,12 +78,13 @@ QString hexDump(quint32 from, const QByteArray &data)
 
 QString ardaxUsage()
 {
-    return QStringLiteral("usage: kelvo-cli identify --port PATH [--address N]\n"
-                          "       kelvo-cli mem read --from ADDR --count N --port PATH [--address N]\n"
-                          "       kelvo-cli mem write --from ADDR HEXBYTES --port PATH [--address N]\n"
-                          "       kelvo-cli clock [--set now] --port PATH [--address N]\n"
-                          "       kelvo-cli delay --port PATH [--address N]\n"
-                          "       kelvo-cli reset --port PATH [--address N]\n"
+    return QStringLiteral("usage: kelvo-cli identify LINE [--address N]\n"
+                          "       kelvo-cli mem read --from ADDR --count N LINE [--address N]\n"
+                          "       kelvo-cli mem write --from ADDR HEXBYTES LINE [--address N]\n"
+                          "       kelvo-cli clock [--set now] LINE [--address N]\n"
+                          "       kelvo-cli delay LINE [--address N]\n"
+                          "       kelvo-cli reset LINE [--address N]\n"
+                          "LINE is --port PATH or --driver HOST:PORT [--self-port N] [--line N];\n"
                           "ADDR is decimal or 0x-hexadecimal, 24 bits (bank 1 from 0x10000)");
 }
 

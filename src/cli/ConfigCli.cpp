@@ -16,10 +16,10 @@ namespace kelvo::cli {
 QString configUsage()
 {
     return QStringLiteral(
-        "read-config --port PATH [--address N] --out FILE.bin\n"
+        "read-config --port PATH|--driver HOST:PORT [--address N] --out FILE.bin\n"
         "    reads a controller's whole configuration (13 blocks, up to four attempts each) into a\n"
         "    configuration file; a controller whose configuration version is not 2,00 is not read\n"
-        "write-config --port PATH [--address N] --in FILE.bin [--yes]\n"
+        "write-config --port PATH|--driver HOST:PORT [--address N] --in FILE.bin [--yes]\n"
         "    writes a configuration file to the controller (12 steps); --yes answers the questions\n"
         "    about a controller holding a configuration of another version. The file does not hold\n"
         "    the pump alternation time: it is written as 0, as by the program after opening a file\n"
@@ -49,7 +49,8 @@ int readConfigCommand(const QStringList &arguments)
         return 1;
     }
     s.tasks.ReadConfig = true;
-    s.cycle->run();
+    if (!s.runCycle())
+        return 1;
     if (s.tasks.ReadConfig || s.said(QStringLiteral("     Ошибка чтения конфигурации!     ")))
         return 1;
     QString error;
@@ -82,7 +83,8 @@ int writeConfigCommand(const QStringList &arguments)
     if (!s.said(QStringLiteral("Конфигурация записана!")) && !s.said(QStringLiteral("Ошибка записи конфигурации!"))) {
         s.tasks.WriteConfig = true;
         s.tasks.WriteConfigIndex = -1;
-        s.cycle->run();
+        if (!s.runCycle())
+            return 1;
     }
     if (!s.said(QStringLiteral("Конфигурация записана!")))
         return 1;

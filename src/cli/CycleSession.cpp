@@ -1,6 +1,7 @@
 #include "CycleSession.h"
 
 #include "devices/SpaceVar.h"
+#include "exchange/DriverSteps.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/Clock.h"
 #include "link/LineParams.h"
@@ -47,14 +48,9 @@ int CycleSession::parse(QStringList &args, const QString &fileOption, bool takes
         printErr(QStringLiteral("unexpected argument: ") + args.first());
         return 2;
     }
-    if (session.port.isEmpty()) {
-        printErr(QStringLiteral("--port PATH is required"));
+    if (!session.lineGiven())
         return 2;
-    }
-    if (session.trace) {
-        session.monitor.setOn(true);
-        session.monitor.setEcho([](const QString &line) { printErr(line); });
-    }
+    session.startTrace();
 
     const TSpaceVar *zelvar = devicetypes::byName(TSpaceVar::kZelvar);
     project = std::make_unique<Project>(session.op);
@@ -64,6 +60,7 @@ int CycleSession::parse(QStringList &args, const QString &fileOption, bool takes
     project->params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
     adoptMark(*project);
 
+    connect = session.connect; // the serial port, or the driver the cycle reaches with its own steps
     ports.setPath(1, session.port);
     session.link = std::make_unique<SerialLink>(session.monitor, session.op, systemClock());
     port = std::make_unique<SerialPortControl>(*session.link, connect, ports);
@@ -79,17 +76,35 @@ TVarConf &CycleSession::record()
     return project->CurrentPribor()->VarConfig;
 }
 
+bool CycleSession::runCycle()
+{
+    cycle->run();
+    if (!session.usesDriver())
+        return true;
+    if (cycle->StepDriver == 2) {
+        if (!cycle->driver().waitForPing()) {
+            printErr(QStringLiteral("the driver at %1 did not answer: %2").arg(session.lineName(), cycle->driver().lastFailure()));
+            return false;
+        }
+        cycle->run();
+    }
+    if (!cycle->DriverAvailable) {
+        printErr(QStringLiteral("the driver's line could not be set up: %1 %2").arg(session.lineName(), cycle->driver().lastFailure()));
+        return false;
+    }
+    return true;
+}
+
 bool CycleSession::identify()
 {
     for (int attempt = 0; attempt < 3 && cycle->identificationsCompleted == 0; ++attempt) {
-        cycle->run();
-        if (project->params().LocationMark == 0)
+        if (!runCycle() || project->params().LocationMark == 0)
             return false; // refused: the reason was printed
     }
     if (!cycle->LinkConnected) {
         printErr(QStringLiteral("no valid answer from a controller at Ardax address %1 on %2")
                      .arg(record().AddressArdax)
-                     .arg(session.port));
+                     .arg(session.lineName()));
         return false;
     }
     printOut(cycle->versionTexts());

@@ -54,6 +54,10 @@ struct CycleSession
 
     TVarConf &record();
 
+    // One exchange as the task timer runs it: over the driver the first cycle
+    // pings, and once the driver has answered the next one exchanges.
+    bool runCycle();
+
     // The identification alone, up to three cycles as the program's timer
     // would run them; false (after saying why) when the controller is not
     // there or its configuration version cannot be read.

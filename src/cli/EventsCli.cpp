@@ -63,7 +63,7 @@ int readCommand(QStringList args)
     s.tasks.ReadEventsFile = s.file;
     s.tasks.ReadEventsBlock = block;
     s.tasks.ReadEvents = true;
-    s.cycle->run();
+    s.runCycle();
     return s.said(readtexts::kDone) ? 0 : 1;
 }
 

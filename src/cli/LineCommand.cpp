@@ -6,7 +6,7 @@ namespace kelvo::cli {
 
 QString lineUsage()
 {
-    return QStringLiteral("usage: kelvo-cli line [HEXBYTES] --port PATH [--read N] [--protocol P] [--baud B] [--trace]");
+    return QStringLiteral("usage: kelvo-cli line [HEXBYTES] --port PATH|--driver HOST:PORT [--read N] [--protocol P] [--baud B] [--trace]");
 }
 
 int lineCommand(const QStringList &input)
@@ -36,15 +36,16 @@ int lineCommand(const QStringList &input)
     }
     if (!s.openLine())
         return 1;
-    s.link->purgeReceive();
-    s.link->purgeTransmit();
-    if (!request.isEmpty() && !s.link->write(request)) {
-        printErr(QStringLiteral("write failed: ") + s.link->lastErrorText());
+    Line &line = *s.line();
+    line.purgeReceive();
+    line.purgeTransmit();
+    if (!request.isEmpty() && !line.write(request)) {
+        printErr(QStringLiteral("write failed: ") + s.lineErrorText());
         return 1;
     }
     if (count == 0)
         return 0;
-    const Line::ReadResult r = s.link->read(count);
+    const Line::ReadResult r = line.read(count);
     if (!r.data.isEmpty())
         printOut(QString::fromLatin1(r.data.toHex().toUpper()));
     if (r.data.size() < count) {

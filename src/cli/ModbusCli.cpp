@@ -22,7 +22,7 @@ std::optional<int> number(const QString &text, int lo, int hi)
 QString modbusUsage()
 {
     return QStringLiteral(
-        "usage: kelvo-cli modbus ACTION --port PATH [--protocol \"MODBUS RTU 8N1\"] [--baud 9600] [--address N] [--repeat N]\n"
+        "usage: kelvo-cli modbus ACTION --port PATH|--driver HOST:PORT [--protocol \"MODBUS RTU 8N1\"] [--baud 9600] [--address N] [--repeat N]\n"
         "       actions: read-coils START COUNT | read-discrete START COUNT | read-holding START COUNT |\n"
         "                read-input START COUNT | write-coil REG 0|1 | write-register REG VALUE |\n"
         "                write-registers START VALUE... | identify [--type Zelvar|Dorvik|Ferrel] |\n"
@@ -127,7 +127,7 @@ int modbusCommand(const QStringList &input)
     if (!s.openLine())
         return 1;
     LinkContext ctx(s.monitor, systemClock());
-    ctx.setLine(s.link.get());
+    ctx.setLine(s.line());
     ModbusLink link(ctx);
 
     if (action == QLatin1String("identify")) {

@@ -1,8 +1,11 @@
 #include "Session.h"
 
+#include "exchange/DriverSteps.h"
 #include "link/Clock.h"
 #include "link/LineParams.h"
 #include "text/Numbers.h"
+
+#include <QHostAddress>
 
 namespace kelvo::cli {
 
@@ -35,10 +38,54 @@ bool takeArdaxAddress(QStringList &args, quint8 &address)
     return true;
 }
 
+bool parseDriverAddress(const QString &text, ConnectSettings &connect)
+{
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    QString host = text.left(colon);
+    if (host == QLatin1String("localhost"))
+        host = QStringLiteral("127.0.0.1");
+    const auto port = parseInt(text.mid(colon + 1));
+    const QStringList octets = host.split(QLatin1Char('.'));
+    if (!port || *port < 1 || *port > 65535 || octets.size() != 4)
+        return false;
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        const auto n = parseInt(octets[i]);
+        if (!n || *n < 0 || *n > 255)
+            return false;
+        v[i] = *n;
+    }
+    // The ranges the link settings keep.
+    if (v[0] < 1 || v[0] > 223 || v[3] < 1)
+        return false;
+    connect.ipHost3 = quint8(v[0]);
+    connect.ipHost2 = quint8(v[1]);
+    connect.ipHost1 = quint8(v[2]);
+    connect.ipHost0 = quint8(v[3]);
+    connect.hostPort = *port;
+    return true;
+}
+
+Session::Session() = default;
+
+Session::~Session()
+{
+    if (!driver)
+        return;
+    // A request written without reading its answer still reaches the driver;
+    // then the link closes, as it does after every exchange.
+    if (TzRpc *l = driver->link())
+        l->client().waitIdle(TRpcClient::kTimeoutMs);
+    driver->close();
+}
+
 QString Session::optionsUsage()
 {
-    return QStringLiteral("line options: --port PATH (required), --protocol \"ARDAX 8N1\"|\"MODBUS RTU 8E1\"|..., "
-                          "--baud 9600, --trace (the exchange trace on standard error)");
+    return QStringLiteral("line options: --port PATH, or --driver HOST:PORT [--self-port N] [--line N] (the driver\n"
+                          "service's line N, answers taken on our port N, 40800 by default), --protocol \"ARDAX 8N1\"|"
+                          "\"MODBUS RTU 8E1\"|..., --baud 9600, --trace (the exchange trace on standard error)");
 }
 
 bool Session::takeOptions(QStringList &args)
@@ -55,6 +102,37 @@ bool Session::takeOptions(QStringList &args)
             *target = *v;
         }
     }
+    if (const auto d = takeOption(args, QStringLiteral("--driver"))) {
+        if (!parseDriverAddress(*d, connect)) {
+            printErr(QStringLiteral("--driver takes HOST:PORT, an IPv4 address and a port: ") + *d);
+            return false;
+        }
+        connect.accessPoint = QStringLiteral("DRIVER");
+    }
+    const struct
+    {
+        const char *name;
+        int *target;
+        int lo, hi;
+    } numbers[] = {{"--self-port", &connect.selfPort, 1, 65535}, {"--line", &connect.driverPortNumber, 1, 99}};
+    for (const auto &n : numbers) {
+        if (const auto v = takeOption(args, QString::fromLatin1(n.name))) {
+            const auto value = parseInt(*v);
+            if (!value || *value < n.lo || *value > n.hi) {
+                printErr(QStringLiteral("%1 takes %2..%3").arg(QLatin1String(n.name)).arg(n.lo).arg(n.hi));
+                return false;
+            }
+            if (!usesDriver()) {
+                printErr(QStringLiteral("%1 goes with --driver").arg(QLatin1String(n.name)));
+                return false;
+            }
+            *n.target = *value;
+        }
+    }
+    if (usesDriver() && !port.isEmpty()) {
+        printErr(QStringLiteral("--port and --driver name two lines: give one"));
+        return false;
+    }
     if (!lineParamsFor(protocol, baud)) {
         printErr(QStringLiteral("unknown protocol or baud rate: %1 %2").arg(protocol, baud));
         return false;
@@ -62,22 +140,70 @@ bool Session::takeOptions(QStringList &args)
     return true;
 }
 
-bool Session::openLine()
+bool Session::lineGiven() const
 {
-    if (port.isEmpty()) {
-        printErr(QStringLiteral("--port PATH is required"));
+    if (port.isEmpty() && !usesDriver()) {
+        printErr(QStringLiteral("--port PATH or --driver HOST:PORT is required"));
         return false;
     }
+    return true;
+}
+
+void Session::startTrace()
+{
     if (trace) {
         monitor.setOn(true);
         monitor.setEcho([](const QString &line) { printErr(line); });
+    }
+}
+
+QString Session::lineName() const
+{
+    if (usesDriver())
+        return QStringLiteral("%1:%2 (COM%3)").arg(connect.driverAddress()).arg(connect.hostPort).arg(connect.driverPortNumber);
+    return port;
+}
+
+Line *Session::line()
+{
+    if (driver)
+        return driver->line();
+    return link.get();
+}
+
+QString Session::lineErrorText() const
+{
+    if (usesDriver())
+        return QStringLiteral("the driver at %1 took no request").arg(lineName());
+    return link ? link->lastErrorText() : QString();
+}
+
+bool Session::openLine()
+{
+    if (!lineGiven())
+        return false;
+    startTrace();
+    const LineParams p = *lineParamsFor(protocol, baud);
+    if (usesDriver()) {
+        driver = std::make_unique<DriverSteps>(monitor, systemClock(), op, connect, stepDriver, driverAvailable);
+        // Open, ping, and once the driver has answered, set the line up.
+        if (!driver->open() && !driver->waitForPing()) {
+            if (op.messages().isEmpty()) // a port that could not be had was said already
+                printErr(QStringLiteral("the driver at %1:%2 did not answer: %3")
+                             .arg(connect.driverAddress()).arg(connect.hostPort).arg(driver->lastFailure()));
+            return false;
+        }
+        if (!driver->open() || !(isArdaxFormat(protocol) ? driver->setupArdax() : driver->setupModbus(p))) {
+            printErr(QStringLiteral("the driver's line could not be set up: %1 %2").arg(lineName(), driver->lastFailure()));
+            return false;
+        }
+        return true;
     }
     link = std::make_unique<SerialLink>(monitor, op, systemClock());
     link->portNumber = 1;
     link->portPath = port;
     if (!link->OpenSerialLink())
         return false;
-    const LineParams p = *lineParamsFor(protocol, baud);
     const int code = isArdaxFormat(protocol) ? link->SetupArdaxLine()
                                              : link->SetupModbusLine(p.dataBits, p.baudRate, p.parity, p.stopBits);
     if (code != 0) {

@@ -3,32 +3,55 @@
 #include "CliOperator.h"
 #include "link/Monitor.h"
 #include "link/SerialLink.h"
+#include "settings/ConnectSettings.h"
 
 #include <QStringList>
 
 #include <memory>
 
+namespace kelvo {
+class DriverSteps;
+}
+
 namespace kelvo::cli {
 
-// What every command that talks to a line shares: the options --port PATH,
-// --protocol, --baud, --trace, the monitor (echoed to standard error with
-// --trace) and the serial line.
+// What every command that talks to a line shares: the options --port PATH or
+// --driver HOST:PORT [--self-port N] [--line N], --protocol, --baud, --trace,
+// the monitor (echoed to standard error with --trace) and the line: the
+// serial port, or the driver's line reached with the program's own driver
+// steps (open, ping, set up; closed when the session ends).
 struct Session
 {
+    Session();
+    ~Session();
+
     QString port;
     QString protocol = QStringLiteral("ARDAX 8N1");
     QString baud = QStringLiteral("9600");
     bool trace = false;
+    // --driver: the link settings as "Connect.ini" would hold them.
+    ConnectSettings connect;
 
     CliOperator op;
     Monitor monitor;
     std::unique_ptr<SerialLink> link;
+    int stepDriver = 0;
+    bool driverAvailable = false;
+    std::unique_ptr<DriverSteps> driver;
 
+    bool usesDriver() const { return connect.accessPoint == QLatin1String("DRIVER"); }
     // Takes the common options out of `args`; false (after a message) when
     // one is malformed.
     bool takeOptions(QStringList &args);
-    // Opens the port and sets the line up for the protocol; prints why not.
+    // A line was named (--port or --driver); false after a message.
+    bool lineGiven() const;
+    // Opens the line and sets it up for the protocol; prints why not.
     bool openLine();
+    Line *line();
+    QString lineErrorText() const;
+    QString lineName() const; // the port's path, or the driver's "host:port (COMn)"
+    // Starts the monitor's echo when --trace was given.
+    void startTrace();
 
     static QString optionsUsage();
 };
@@ -40,5 +63,8 @@ bool takeFlag(QStringList &args, const QString &flag);
 // "--address N" of the Ardax commands (1..127, 127 when absent); false after
 // a message when it is malformed.
 bool takeArdaxAddress(QStringList &args, quint8 &address);
+// "HOST:PORT" of --driver into the link settings: an IPv4 address (or
+// "localhost") and a port; false when it is not one.
+bool parseDriverAddress(const QString &text, ConnectSettings &connect);
 
 } // namespace kelvo::cli

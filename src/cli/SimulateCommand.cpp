@@ -4,6 +4,7 @@
 #include "Scenario.h"
 #include "Session.h"
 #include "SimBus.h"
+#include "SimDriver.h"
 #include "SimPty.h"
 #include "SimZelvar.h"
 
@@ -40,8 +41,10 @@ std::optional<QString> readText(const QString &path)
 QString simulateUsage()
 {
     return QStringLiteral("usage: kelvo-cli simulate [--zelvar ARDAX_ADDR] [--dorvik MB_ADDR] [--ferrel MB_ADDR] [--pace] "
-                          "[--delay MS] [--faults FILE] [--scenario FILE] [--verbose]\n"
-                          "       prints the pseudo-terminal's path on its first line and serves until stopped");
+                          "[--delay MS] [--faults FILE] [--scenario FILE] [--verbose] [--driver PORT [--lines N]]\n"
+                          "       prints the pseudo-terminal's path on its first line and serves until stopped;\n"
+                          "       with --driver, serves the devices behind a line driver service on 127.0.0.1:PORT\n"
+                          "       (0: any free port) with N lines, and prints \"127.0.0.1:PORT\" on its first line");
 }
 
 int simulateCommand(const QStringList &input)
@@ -68,6 +71,24 @@ int simulateCommand(const QStringList &input)
         delay = d->toInt(&ok);
         if (!ok || delay < 0 || delay > 10000) {
             printErr(QStringLiteral("--delay takes 0..10000 ms"));
+            return 2;
+        }
+    }
+    std::optional<int> driverPort;
+    int lines = 1;
+    if (const auto p = takeOption(args, QStringLiteral("--driver"))) {
+        bool ok = false;
+        driverPort = p->toInt(&ok);
+        if (!ok || *driverPort < 0 || *driverPort > 65535) {
+            printErr(QStringLiteral("--driver takes a TCP port (0..65535)"));
+            return 2;
+        }
+    }
+    if (const auto n = takeOption(args, QStringLiteral("--lines"))) {
+        bool ok = false;
+        lines = n->toInt(&ok);
+        if (!ok || lines < 1 || lines > 99 || !driverPort) {
+            printErr(QStringLiteral("--lines takes 1..99 and goes with --driver"));
             return 2;
         }
     }
@@ -110,13 +131,24 @@ int simulateCommand(const QStringList &input)
     }
 
     sim::SimPtyServer server(bus);
-    if (!server.open(&error)) {
-        printErr(QStringLiteral("cannot open a pseudo-terminal: ") + error);
-        return 1;
+    sim::SimDriver driver(bus, lines);
+    if (driverPort) {
+        if (!driver.listen(quint16(*driverPort), &error)) {
+            printErr(QStringLiteral("cannot serve the driver on port %1: %2").arg(*driverPort).arg(error));
+            return 1;
+        }
+        if (verbose)
+            driver.log = [](const QString &line) { printErr(line); };
+        printOut(QStringLiteral("127.0.0.1:%1").arg(driver.port()));
+    } else {
+        if (!server.open(&error)) {
+            printErr(QStringLiteral("cannot open a pseudo-terminal: ") + error);
+            return 1;
+        }
+        if (verbose)
+            server.log = [](const QString &line) { printErr(line); };
+        printOut(server.path());
     }
-    if (verbose)
-        server.log = [](const QString &line) { printErr(line); };
-    printOut(server.path());
     for (sim::SimDevice *d : bus.devices())
         printOut(QStringLiteral("  %1").arg(d->kind()));
     std::fflush(stdout);

@@ -3,7 +3,9 @@
 #include <sys/resource.h>
 
 #include <QFile>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 
 namespace kelvo::test {
 
@@ -110,7 +112,8 @@ std::optional<QString> ScriptedOperator::askFileName(FileDialog, const QString &
     return f;
 }
 
-ProcessResult run(const QString &program, const QStringList &args, const QByteArray &stdinData, const QString &workDir)
+ProcessResult run(const QString &program, const QStringList &args, const QByteArray &stdinData, const QString &workDir,
+                  bool serving)
 {
     QProcess p;
     if (!workDir.isEmpty())
@@ -123,7 +126,15 @@ ProcessResult run(const QString &program, const QStringList &args, const QByteAr
     }
     p.write(stdinData);
     p.closeWriteChannel();
-    if (!p.waitForFinished(60000)) {
+    if (serving) {
+        // This thread's servers must answer the program: wait in an event loop.
+        QEventLoop loop;
+        QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        if (p.state() != QProcess::NotRunning)
+            loop.exec();
+    }
+    if (p.state() != QProcess::NotRunning && !p.waitForFinished(serving ? 0 : 60000)) {
         p.kill();
         p.waitForFinished();
         r.err = "timed out";

@@ -155,9 +155,10 @@ private:
     QProcess m_process;
 };
 
-// Runs a program and waits for it (up to 60 s).
+// Runs a program and waits for it (up to 60 s); `serving`: with this thread's
+// event loop turning meanwhile, so that servers of the test can answer it.
 ProcessResult run(const QString &program, const QStringList &args, const QByteArray &stdinData = {},
-                  const QString &workDir = {});
+                  const QString &workDir = {}, bool serving = false);
 // Runs one of the scripts in tests/common with Debian's Python.
 ProcessResult runPython(const QString &script, const QStringList &args, const QByteArray &stdinData = {});
 QString cliPath();

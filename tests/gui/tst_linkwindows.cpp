@@ -1,3 +1,4 @@
+#include "PeerProcess.h"
 #include "TestSupport.h"
 #include "link/FormCOMMonitor.h"
 #include "link/FormCommunication.h"
@@ -67,6 +68,7 @@ private slots:
     void fieldRangesAndPrompts();
     void typedPortPath();
     void monitorWindow();
+    void driverLineList();
 };
 
 void TstLinkWindows::singleDeviceBaudAndFormat()
@@ -257,6 +259,38 @@ void TstLinkWindows::monitorWindow()
     child<QPushButton>(w, "ClearAll")->click();
     QCOMPARE(view->model()->rowCount(), 0);
     QCOMPARE(child<QLineEdit>(w, "Crc")->text(), QStringLiteral("0"));
+}
+
+void TstLinkWindows::driverLineList()
+{
+    // "Запросить" on the driver sheet asks a driver written in Python.
+    test::PeerProcess driver;
+    QVERIFY(driver.startPython(QStringLiteral("driver_peer.py"), {}));
+    Fixture f;
+    f.connect.accessPoint = QStringLiteral("DRIVER");
+    f.connect.hostPort = driver.port();
+    f.connect.driverPortNumber = 7;
+    f.window.VarToCommunication(1, f.project.params());
+    f.window.show();
+    auto *lines = child<QComboBox>(f.window, "DriverPorts");
+    QCOMPARE(lines->currentText(), QStringLiteral("COM7"));
+    child<QPushButton>(f.window, "QueryDriver")->click();
+    QStringList items;
+    for (int i = 0; i < lines->count(); ++i)
+        items << lines->itemText(i);
+    QCOMPARE(items, (QStringList{"COM1", "COM5"}));
+    QCOMPARE(lines->currentText(), QStringLiteral("COM1"));
+    QCOMPARE(f.connect.driverPortNumber, 7); // only a choice changes the line
+    lines->activated(1);
+    QCOMPARE(f.connect.driverPortNumber, 5);
+    QVERIFY(f.op.messages.isEmpty());
+
+    // No driver there: the message, and the line in use stays the one shown.
+    driver.stop();
+    child<QPushButton>(f.window, "QueryDriver")->click();
+    QCOMPARE(f.op.messages, QStringList{QStringLiteral("Ошибка получения данных от Драйвера 127.0.0.1:%1").arg(driver.port())});
+    QCOMPARE(lines->count(), 1);
+    QCOMPARE(lines->currentText(), QStringLiteral("COM5"));
 }
 
 QTEST_MAIN(TstLinkWindows)

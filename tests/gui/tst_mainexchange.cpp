@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "Scenario.h"
 #include "SimBus.h"
+#include "SimDriver.h"
 #include "SimPty.h"
 #include "SimZelvar.h"
 #include "config/ConfigPacking.h"
@@ -13,6 +14,7 @@
 #include "link/PortMap.h"
 #include "project/Pribor.h"
 #include "project/Project.h"
+#include "settings/ConnectSettings.h"
 #include "settings/IdeSettings.h"
 #include "exchange/ExchangeCycle.h"
 #include "project/WorkFiles.h"
@@ -21,6 +23,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -83,6 +86,7 @@ private slots:
     void duringATransfer();
     void readTheEventLogFromTheTree();
     void taskTimerAfterCreatingAProject();
+    void connectsThroughTheDriver();
     void demonstration();
 };
 
@@ -228,6 +232,39 @@ void TstMainExchange::taskTimerAfterCreatingAProject()
     QCOMPARE(b.w->taskTimer().interval(), 500);
     QTest::qWait(1200);
     QCOMPARE(b.w->taskTimer().interval(), 500);
+}
+
+void TstMainExchange::connectsThroughTheDriver()
+{
+    // The simulated devices behind a simulated driver service on loopback;
+    // the window reaches them with the link kind "DRIVER".
+    QTemporaryDir dir;
+    const QString appDir = dir.path() + QLatin1Char('/');
+    SimBus bus;
+    addDefaultDevices(bus);
+    SimDriver service(bus, 2);
+    QString error;
+    QVERIFY2(service.listen(0, &error), qPrintable(error));
+    IdeSettings ide = IdeSettings::defaults(appDir);
+    ide.showAbout = false;
+    ide.save(appDir);
+    ConnectSettings connect;
+    connect.accessPoint = QStringLiteral("DRIVER");
+    connect.hostPort = service.port();
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    connect.selfPort = probe.serverPort();
+    probe.close();
+    QVERIFY(connect.save(appDir));
+    test::ScriptedOperator op;
+    TFormMainIDE w(appDir, &op);
+    w.show();
+    QTRY_VERIFY(!w.startupPending());
+    w.markWithoutAsking(1380);
+    QTRY_VERIFY_WITH_TIMEOUT(w.statusPanel(4).contains(u"Cвязь установлена"_qs), 15000);
+    QVERIFY(w.statusPanel(0).startsWith(u"ДРАЙВЕР 127.0.0.1:"_qs));
+    QVERIFY(w.statusPanel(3).contains(u"Zelvar вер.2,01"_qs));
+    QVERIFY2(op.messages.isEmpty(), qPrintable(op.messages.join(u'|')));
 }
 
 void TstMainExchange::demonstration()

@@ -1,3 +1,4 @@
+#include "PeerProcess.h"
 #include "TestSupport.h"
 #include "SimBus.h"
 #include "SimLine.h"
@@ -458,12 +459,16 @@ void TstExchange::noMarkNoCycle()
     QVERIFY(!r.port.isOpen());
     QCOMPARE(r.monitorLines.filter(u"СЕАНСА"_qs).size(), 2); // only the first cycle ran
 
-    // The driver link is not part of this build: said once, and the mark goes.
+    // The driver link: the first cycle pings and waits; the mark off closes it.
     Rig d;
     d.connect.accessPoint = QStringLiteral("DRIVER");
+    d.connect.selfPort = test::freePort();
     d.cycle.tick();
-    QCOMPARE(d.op.messages.size(), 1);
-    QCOMPARE(d.project.params().LocationMark, 0);
+    QCOMPARE(d.cycle.StepDriver, 2);
+    d.project.params().LocationMark = 0;
+    d.cycle.tick();
+    QCOMPARE(d.cycle.StepDriver, 0);
+    QVERIFY(d.op.messages.isEmpty());
 }
 
 void TstExchange::mbParamsBits()

@@ -1,6 +1,7 @@
 #include "ExchangeCycle.h"
 
 #include "DeviceTasks.h"
+#include "DriverSteps.h"
 #include "Operator.h"
 #include "config/ConfigTransfer.h"
 #include "devices/SpaceVar.h"
@@ -41,9 +42,19 @@ QString tickIncrement()
 ExchangeCycle::ExchangeCycle(Project &project, LinkContext &ctx, PortControl &port, Operator &op, DeviceTasks &tasks,
                              const ConnectSettings &connect)
     : m_project(project), m_ctx(ctx), m_port(port), m_op(op), m_tasks(tasks), m_connect(connect), m_ardaxLink(ctx),
-      m_ardax(m_ardaxLink), m_modbus(ctx)
+      m_ardax(m_ardaxLink), m_modbus(ctx),
+      m_driver(std::make_unique<DriverSteps>(ctx.monitor(), ctx.clock(), op, connect, StepDriver, DriverAvailable))
 {
+    m_driver->stopExchange = [this] { stopExchange(); };
+    // 10 ms while the driver's answer to the ping is awaited, 500 ms once it answered.
+    m_driver->taskInterval = [this](int ms) {
+        m_taskInterval = ms;
+        if (hooks.taskInterval)
+            hooks.taskInterval(ms);
+    };
 }
+
+ExchangeCycle::~ExchangeCycle() = default;
 
 TPribor *ExchangeCycle::device() const
 {
@@ -83,6 +94,7 @@ void ExchangeCycle::tick()
     if (m_project.params().LocationMark == 0) {
         if (m_port.isOpen() || m_port.waitingForPort())
             m_port.close();
+        m_driver->close();
         return;
     }
     const qint64 start = m_ctx.clock().nowMs();
@@ -95,12 +107,8 @@ bool ExchangeCycle::prepareLine()
 {
     const QString &kind = m_connect.accessPoint;
     if (kind == QLatin1String("DRIVER")) {
-        // The line owned by the driver service is reached through its own link,
-        // which this build does not carry yet.
-        m_op.inform(QStringLiteral("Связь через драйвер линии в этой версии недоступна.\r\n"
-                                   "Выберите локальный COM порт в ветке \"Связь\"."));
-        stopExchange();
-        return false;
+        // Two cycles: one pings the driver, the next (after its answer) sets the line up.
+        return m_driver->open() && setupLine(*m_driver);
     }
     if (kind != QLatin1String("COM"))
         return true; // "CONFIG" opens no line: the requests find none
@@ -112,18 +120,23 @@ bool ExchangeCycle::prepareLine()
             stopExchange();
         return false;
     }
-    m_ctx.setLine(m_port.line());
+    return setupLine(m_port);
+}
+
+bool ExchangeCycle::setupLine(PortControl &port)
+{
+    m_ctx.setLine(port.line());
     const TParamsProject &p = m_project.params();
     bool ok = false;
     if (isArdaxFormat(p.ProtocolAndFormatCurrent)) {
-        ok = m_port.setupArdax();
+        ok = port.setupArdax();
     } else if (const auto params = lineParamsFor(p.ProtocolAndFormatCurrent, p.BaudRateCurrent)) {
-        ok = m_port.setupModbus(*params);
+        ok = port.setupModbus(*params);
     } else if (hooks.logLine) {
         hooks.logLine(QStringLiteral("Неизвестный формат линии: %1 %2").arg(p.ProtocolAndFormatCurrent, p.BaudRateCurrent));
     }
     if (!ok)
-        m_port.close();
+        port.close();
     return ok;
 }
 
@@ -160,6 +173,7 @@ void ExchangeCycle::run()
         runTasks(*dev);
     monitor.MonitorLine(QStringLiteral("<<< КОНЕЦ СЕАНСА СВЯЗИ  >>>>"));
     monitor.MonitorLine(QStringLiteral("Для справки: TimeIncrement = ") + tickIncrement());
+    m_driver->finish(); // a driver link lives for one exchange
 }
 
 void ExchangeCycle::identifyArdax(TPribor &device)

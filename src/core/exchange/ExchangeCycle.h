@@ -8,9 +8,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace kelvo {
 
+class DriverSteps;
 class LinkContext;
 class Line;
 class Operator;
@@ -33,6 +35,7 @@ class ExchangeCycle
 public:
     ExchangeCycle(Project &project, LinkContext &ctx, PortControl &port, Operator &op, DeviceTasks &tasks,
                   const ConnectSettings &connect);
+    ~ExchangeCycle();
 
     // Link-cycle state.
     bool LinkConnected = false;
@@ -56,6 +59,7 @@ public:
         std::function<void(const QString &)> logLine; // the message list
         std::function<void(const QString &)> eventsRead; // the events view shows the file just read
         TransferProgress *progress = nullptr;
+        std::function<void(int ms)> taskInterval;       // the task timer takes a new interval
     } hooks;
 
     // The task timer's tick: a cycle and its total time when a device is
@@ -76,6 +80,8 @@ public:
     int errorTotal() const;
     bool running() const { return m_running; }
 
+    // The driver link's steps, the port of the cycle while the link kind is "DRIVER".
+    DriverSteps &driver() { return *m_driver; }
     ArdaxCommands &ardax() { return m_ardax; }
     ModbusLink &modbus() { return m_modbus; }
 
@@ -84,6 +90,7 @@ public:
 
 private:
     bool prepareLine();
+    bool setupLine(PortControl &port);
     void identifyArdax(TPribor &device);
     void identifyModbus(TPribor &device);
     void runTasks(TPribor &device);
@@ -105,6 +112,7 @@ private:
     bool m_running = false;
     bool m_configVersionRead = false; // in this cycle's identification
     int m_taskInterval = 1000;
+    std::unique_ptr<DriverSteps> m_driver;
 };
 
 // The device under the project's mark becomes the current one; its addresses

@@ -2,6 +2,7 @@
 
 #include "Operator.h"
 #include "devices/SpaceVar.h"
+#include "link/DriverLink.h"
 #include "link/PortMap.h"
 #include "project/ParamsProject.h"
 #include "project/TreeTags.h"
@@ -120,14 +121,13 @@ QWidget *TFormCommunication::buildLinkPage()
     driverLayout->addRow(QStringLiteral("Порт Конфигуратора"), m_selfPort);
     m_driverPorts = new QComboBox;
     m_driverPorts->setObjectName(QStringLiteral("DriverPorts"));
-    auto *query = button(QStringLiteral("Запросить"), "QueryDriver");
-    query->setEnabled(false);
-    query->setToolTip(QStringLiteral("Список линий Драйвера запрашивается у службы Драйвера."));
+    m_queryDriver = button(QStringLiteral("Запросить"), "QueryDriver");
+    connect(m_queryDriver, &QPushButton::clicked, this, &TFormCommunication::queryDriverLines);
     auto *driverPortRow = new QHBoxLayout;
     driverPortRow->addWidget(m_driverPorts);
-    driverPortRow->addWidget(query);
+    driverPortRow->addWidget(m_queryDriver);
     driverLayout->addRow(QStringLiteral("COM-порт Драйвера"), driverPortRow);
-    m_linkControls << m_hostPort << local << m_selfPort << m_driverPorts;
+    m_linkControls << m_hostPort << local << m_selfPort << m_driverPorts << m_queryDriver;
 
     quint8 *bytes[] = {&m_connect.ipHost3, &m_connect.ipHost2, &m_connect.ipHost1, &m_connect.ipHost0};
     const int lows[] = {1, 0, 0, 1};
@@ -288,6 +288,26 @@ void TFormCommunication::refreshPortList()
     m_portList->clear();
     m_portList->addItems(PortMap::ListSerialPorts());
     showPort();
+}
+
+void TFormCommunication::queryDriverLines()
+{
+    // The question waits for the driver (bounded) with the window alive: not twice at once.
+    m_queryDriver->setEnabled(false);
+    const DriverLineList got = kelvo::queryDriverLines(m_connect);
+    m_queryDriver->setEnabled(true);
+    setDriverLineList(got.items, got.current);
+    if (!got.message.isEmpty())
+        m_op.inform(got.message);
+}
+
+void TFormCommunication::setDriverLineList(const QStringList &items, const QString &current)
+{
+    m_driverPorts->clear();
+    m_driverPorts->addItems(items);
+    if (m_driverPorts->findText(current) < 0)
+        m_driverPorts->addItem(current);
+    m_driverPorts->setCurrentText(current);
 }
 
 void TFormCommunication::choosePortPath(const QString &path)

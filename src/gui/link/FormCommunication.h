@@ -41,6 +41,9 @@ public:
     // The link controls are locked while a device is marked.
     void setLinkControlsEnabled(bool enabled);
     void refreshPortList();
+    // "Запросить": the driver's lines of type 2 fill the "COM-порт Драйвера" list.
+    void queryDriverLines();
+    void setDriverLineList(const QStringList &items, const QString &current);
 
 signals:
     void portChanged();    // the status bar shows the port
@@ -79,6 +82,7 @@ private:
     QLineEdit *m_hostPort = nullptr;
     QLineEdit *m_selfPort = nullptr;
     QComboBox *m_driverPorts = nullptr;
+    QPushButton *m_queryDriver = nullptr;
     QList<QWidget *> m_linkControls;
     QLabel *m_ardaxValue = nullptr;
     QLabel *m_mbValue = nullptr;

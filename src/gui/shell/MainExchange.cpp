@@ -52,6 +52,10 @@ void TFormMainIDE::setupExchange()
         m_events->loadFile(path); // the same path may hold new records now
         applyView();
     };
+    m_cycle->hooks.taskInterval = [this](int ms) {
+        if (m_taskTimer)
+            m_taskTimer->setInterval(ms);
+    };
     // The progress window cannot be closed while a transfer fills a record.
     m_info->setBusy([this] { return m_cycle->running(); });
 

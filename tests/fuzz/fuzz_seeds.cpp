@@ -32,6 +32,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -281,7 +282,9 @@ void fileSeeds()
     // Projects as the program writes them.
     test::ScriptedOperator op;
     Project project(op);
-    buildTestProject(project, QStringLiteral("/app/"));
+    QTemporaryDir appDir;
+    buildTestProject(project, appDir.path() + QLatin1Char('/'));
+    project.params().ProjectName = QStringLiteral("C:/Kelvo/Project/Project1.prj"); // the same seed on every run
     const QByteArray prj = cp1251::encode(*project.SaveFileProjectMemory());
     put(QStringLiteral("project"), QStringLiteral("test-project.prj"), prj);
     put(QStringLiteral("json"), QStringLiteral("test-project.prj"), prj);

@@ -184,6 +184,9 @@ void TstSim::faults_data()
     QTest::newRow("length byte 0") << R"([{"kind": "length-byte", "k": 0}])" << false << "f1 a0 c0" << "<!!!>Ответ не верен. ";
     QTest::newRow("length byte 1") << R"([{"kind": "length-byte", "k": 1}])" << false << "f1 a0 c0" << "<!!!>Ответ не верен. ";
     QTest::newRow("length byte 2") << R"([{"kind": "length-byte", "k": 2}])" << false << "f0 a0 c0" << "";
+    // Faults compose: one that reworks the frame leaves an answer already cut short alone.
+    QTest::newRow("cut, then wrong code") << R"([{"kind": "cut", "k": 1}, {"kind": "wrong-code"}, {"kind": "bad-check"}])" << false
+                                          << "f1 a0 c0" << "<!!!>Ответ не верен. ";
     QTest::newRow("every bit flipped") << R"([{"kind": "bit-errors", "rate": 1.0}])" << false << "f1 a0 c0" << "<!!!>Ответ не верен. ";
 }
 

@@ -58,7 +58,11 @@ void setUp()
     if (done)
         return;
     done = true;
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    // Only a fatal message is worth a line: Qt aborts after it.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtFatalMsg)
+            std::fprintf(stderr, "Qt fatal: %s\n", qPrintable(text));
+    });
     static int argc = 1;
     static char name[] = "fuzz";
     static char *argv[] = {name, nullptr};

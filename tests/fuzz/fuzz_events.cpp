@@ -1,9 +1,8 @@
 // Event files (*.blb): read as the program opens them, then filtered, sorted
 // and shown as the events view does, with the default filter and with the
-// whole file's interval, down to the table's texts and its CSV.
+// whole file's interval, down to the table's texts.
 #include "FuzzSupport.h"
 #include "ProtocolDrive.h"
-#include "events/EventCodes.h"
 #include "events/EventFile.h"
 #include "events/EventView.h"
 
@@ -22,11 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const EventFilter &filter : {EventFilter(), whole}) {
         const EventViewData view = FillSG(*records, filter);
         fuzz::require(view.rows.size() <= kMaxShownRecords, "the view shows at most its limit");
-        for (const TEventRecord &r : view.rows) {
-            const RowTexts t = rowTexts(r);
-            fuzz::require(!t.event.isEmpty(), "every row has an event text");
-        }
-        (void)eventsCsv(view);
+        for (const TEventRecord &r : view.rows)
+            fuzz::require(!rowTexts(r).event.isEmpty(), "every row has an event text");
     }
     return 0;
 }

@@ -15,16 +15,19 @@ using namespace kelvo;
 
 namespace {
 
-// NaN is not equal to itself; every other value must survive the round.
-bool hasNaN(const TRpcCustomItem &item)
+// Values that cannot come back the same: NaN is not equal to itself, and no
+// value at all (an answer with no param) is written as an empty string.
+bool unwritable(const TRpcCustomItem &item)
 {
     if (item.IsDouble())
         return std::isnan(item.AsDouble());
+    if (item.type() == TRpcCustomItem::Type::None)
+        return true;
     for (const TRpcCustomItem &i : item.AsArray().items())
-        if (hasNaN(i))
+        if (unwritable(i))
             return true;
     for (const auto &m : item.AsStruct().members())
-        if (hasNaN(m.second))
+        if (unwritable(m.second))
             return true;
     return false;
 }
@@ -52,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const TRpcCustomItem &entry : lines->AsArray().items())
             if (const TRpcCustomItem *line = entry.AsStruct().Keys(QStringLiteral("Line")))
                 (void)line->AsInteger();
-    if (!hasNaN(r.item)) {
+    if (!unwritable(r.item)) {
         TRpcFunction answer;
         answer.AddItem(r.item);
         const auto again = rpcxml::parseResponse(rpcxml::renderResponse(answer));

@@ -31,7 +31,12 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVO_FUZZ=ON -DKELVO
 cmake --build "$build" --target fuzzers
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1"
+# Without stacks of every allocation the readers run twice as fast; for the
+# whole report of a crash run its input again with malloc_context_size=30:
+#   ASAN_OPTIONS=malloc_context_size=30 build-fuzz/fuzz/fuzz_NAME FILE
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:malloc_context_size=0"
+# A named zone: with TZ unset the C library looks at /etc/localtime at every local time.
+export TZ="${TZ:-:/etc/localtime}"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 

@@ -2,6 +2,8 @@
 
 #include "FuzzSupport.h"
 #include "TestSupport.h"
+#include "link/LinkContext.h"
+#include "link/Monitor.h"
 
 namespace kelvo::fuzz {
 
@@ -20,6 +22,23 @@ public:
 
 private:
     Pieces &m_in;
+};
+
+// What a protocol harness talks through: the line, the clock, and the
+// monitor, which keeps every line, as the program's does when it is shown.
+struct FuzzRig
+{
+    test::FakeClock clock;
+    FuzzLine line;
+    Monitor monitor;
+    LinkContext ctx{monitor, clock};
+
+    FuzzRig(Pieces &in, const LineTimeouts &timeouts) : line(clock, in)
+    {
+        line.timeouts = timeouts;
+        monitor.setOn(true);
+        ctx.setLine(&line);
+    }
 };
 
 } // namespace kelvo::fuzz

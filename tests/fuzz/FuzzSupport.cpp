@@ -40,12 +40,21 @@ QByteArray Pieces::escaped(const QByteArray &piece)
     return out + "\\\n";
 }
 
-QString inputFile(const QByteArray &bytes, const QString &name)
+QString workDir()
 {
     static QTemporaryDir dir;
-    const QString path = dir.filePath(name);
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "no temporary directory\n");
+        std::abort();
+    }
+    return dir.path() + QLatin1Char('/');
+}
+
+QString inputFile(const QByteArray &bytes, const QString &name)
+{
+    const QString path = workDir() + name;
     QFile f(path);
-    if (!dir.isValid() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
         std::fprintf(stderr, "cannot write the input to %s\n", qPrintable(path));
         std::abort();
     }

@@ -40,8 +40,9 @@ inline QByteArray bytesOf(const uint8_t *data, size_t size)
     return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
 }
 
-// The input as a file of that name in a directory of the process's own,
-// for the readers that take a path.
+// A directory of the process's own, removed at its end, with a trailing '/'.
+QString workDir();
+// The input as a file of that name in it, for the readers that take a path.
 QString inputFile(const QByteArray &bytes, const QString &name);
 
 // A core application for the code that needs one, and Qt's messages

@@ -4,8 +4,6 @@
 // the command's own checks, on the test clock.
 #include "FuzzLine.h"
 #include "ProtocolDrive.h"
-#include "link/LinkContext.h"
-#include "link/Monitor.h"
 #include "protocols/ArdaxCommands.h"
 #include "protocols/ArdaxLink.h"
 
@@ -16,17 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::setUp();
     fuzz::Pieces in(data, size);
     const int command = in.byte();
-    test::FakeClock clock;
-    fuzz::FuzzLine line(clock, in);
-    Monitor monitor;
-    monitor.setOn(true);
-    LinkContext ctx(monitor, clock);
-    ctx.setLine(&line);
-    ArdaxLink link(ctx);
+    fuzz::FuzzRig rig(in, ArdaxLineTimeouts);
+    ArdaxLink link(rig.ctx);
     ArdaxCommands commands(link);
     commands.setRandom([] { return quint8(0x5A); });
-    fuzz::runArdaxCommand(command, commands, ctx, in);
+    fuzz::runArdaxCommand(command, commands, rig.ctx, in);
     // The trace is text only when shown: every frame kept is formatted once.
-    (void)monitor.text();
+    (void)rig.monitor.text();
     return 0;
 }

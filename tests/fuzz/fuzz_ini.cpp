@@ -1,9 +1,16 @@
 // The settings files: the INI reader and what the program reads through it
-// (VarIDE.ini, Connect.ini, the event filter kept there), and Form.ini, which
-// despite its name is a binary image of the window's geometry.
+// (VarIDE.ini with the event filter and the work-file tabs to open again on
+// the test project, Connect.ini), and Form.ini, which despite its name is a
+// binary image of the window's geometry.
 #include "FuzzSupport.h"
 #include "ProtocolDrive.h"
+#include "TestSupport.h"
 #include "events/EventFilter.h"
+#include "exchange/DeviceTasks.h"
+#include "project/Project.h"
+#include "project/Startup.h"
+#include "project/WorkFiles.h"
+#include "project/WorkTabs.h"
 #include "settings/ConnectSettings.h"
 #include "settings/FormGeometry.h"
 #include "settings/IdeSettings.h"
@@ -26,6 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const IdeSettings ide = IdeSettings::fromIni(ini, QStringLiteral("/app/"));
     const events::EventFilter filter = events::EventFilter::fromSettings(ide).withValidInterval();
     fuzz::require(filter.from.isValid() && filter.to.isValid(), "the event filter's interval is a time");
+    if (!ide.workFileTags.isEmpty() || ide.activeWorkFileTag != 0) {
+        // The tabs open at the last close, by tree tag, opened again on the test project.
+        test::ScriptedOperator op;
+        Project project(op);
+        buildTestProject(project, fuzz::workDir());
+        WorkTabs tabs;
+        DeviceTasks tasks;
+        int regim = 0;
+        WorkFiles files(project, op, tabs, tasks, regim);
+        files.restoreTabs(ide.workFileTags, ide.activeWorkFileTag);
+        fuzz::require(tabs.count() <= ide.workFileTags.size(), "no more tabs than the file names");
+    }
     const ConnectSettings connect = ConnectSettings::fromIni(ini);
     fuzz::require(connect.portNumber >= 1 && connect.portNumber <= 99, "the port number is in its range");
     (void)connect.driverAddress();

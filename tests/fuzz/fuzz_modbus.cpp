@@ -4,8 +4,6 @@
 // answer to one request.
 #include "FuzzLine.h"
 #include "ProtocolDrive.h"
-#include "link/LinkContext.h"
-#include "link/Monitor.h"
 #include "protocols/ModbusLink.h"
 
 using namespace kelvo;
@@ -15,15 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::setUp();
     fuzz::Pieces in(data, size);
     const quint8 command = in.byte();
-    test::FakeClock clock;
-    fuzz::FuzzLine line(clock, in);
-    line.timeouts = ModbusLineTimeouts;
-    Monitor monitor;
-    monitor.setOn(true);
-    LinkContext ctx(monitor, clock);
-    ctx.setLine(&line);
-    ModbusLink link(ctx);
+    fuzz::FuzzRig rig(in, ModbusLineTimeouts);
+    ModbusLink link(rig.ctx);
     fuzz::runModbusCommand(command & 0x7F, command & 0x80, link, in);
-    (void)monitor.text();
+    (void)rig.monitor.text();
     return 0;
 }

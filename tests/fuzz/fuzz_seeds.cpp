@@ -18,6 +18,7 @@
 #include "link/Monitor.h"
 #include "project/Project.h"
 #include "project/Startup.h"
+#include "project/TreeTags.h"
 #include "protocols/ArdaxCommands.h"
 #include "protocols/ArdaxLink.h"
 #include "protocols/ModbusLink.h"
@@ -32,7 +33,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -108,6 +108,16 @@ struct Rig
     }
 };
 
+// One seed of a protocol harness: the command, its arguments, and the
+// simulator's faults that spoil its answers (named by `suffix`).
+struct Case
+{
+    int command;
+    QByteArray args;
+    const char *faults = nullptr;
+    const char *suffix = "";
+};
+
 Pieces argsOf(const QByteArray &args)
 {
     return Pieces(reinterpret_cast<const uint8_t *>(args.constData()), size_t(args.size()));
@@ -115,13 +125,6 @@ Pieces argsOf(const QByteArray &args)
 
 void ardaxSeeds()
 {
-    struct Case
-    {
-        int command;
-        QByteArray args;
-        const char *faults = nullptr;
-        const char *suffix = "";
-    };
     const float t = 21.5f;
     QByteArray floatArgs(1, char(3));
     floatArgs.append(reinterpret_cast<const char *>(&t), 4);
@@ -173,13 +176,6 @@ void ardaxSeeds()
 
 void modbusSeeds()
 {
-    struct Case
-    {
-        int command;
-        QByteArray args;
-        const char *faults = nullptr;
-        const char *suffix = "";
-    };
     const QList<Case> cases = {
         {0, QByteArray("\x10\x00\x00\x0F", 4)},
         {1, QByteArray("\x10\x00\x00\x07", 4)},
@@ -282,13 +278,14 @@ void fileSeeds()
     // Projects as the program writes them.
     test::ScriptedOperator op;
     Project project(op);
-    QTemporaryDir appDir;
-    buildTestProject(project, appDir.path() + QLatin1Char('/'));
-    project.params().ProjectName = QStringLiteral("C:/Kelvo/Project/Project1.prj"); // the same seed on every run
+    // A fixed directory: the seed holds its paths and stays the same from run to run.
+    const QString appDir = QDir::tempPath() + QStringLiteral("/kelvo-fuzz-seeds-app/");
+    buildTestProject(project, appDir);
+    QDir(appDir).removeRecursively();
     const QByteArray prj = cp1251::encode(*project.SaveFileProjectMemory());
     put(QStringLiteral("project"), QStringLiteral("test-project.prj"), prj);
     put(QStringLiteral("json"), QStringLiteral("test-project.prj"), prj);
-    const QString demoDir = QDir::tempPath() + QStringLiteral("/kelvo-fuzz-seeds");
+    const QString demoDir = QDir::tempPath() + QStringLiteral("/kelvo-fuzz-seeds/");
     QDir(demoDir).removeRecursively();
     const QString demo = ensureDemoProject(demoDir, op);
     QFile demoFile(demo);
@@ -316,6 +313,15 @@ void fileSeeds()
     IniFile ide;
     IdeSettings::defaults(QStringLiteral("/app/")).toIni(ide);
     put(QStringLiteral("ini"), QStringLiteral("VarIDE.ini"), ide.toBytes());
+    // With the test project's configuration and event tabs open.
+    IdeSettings withTabs = IdeSettings::defaults(QStringLiteral("/app/"));
+    using tags::Kind, tags::Node;
+    withTabs.workFileTags = {tags::tagOf(Kind::Single, 0, Node::Config), tags::tagOf(Kind::Single, 0, Node::Event),
+                             tags::tagOf(Kind::Single, 1, Node::Config)};
+    withTabs.activeWorkFileTag = withTabs.workFileTags.first();
+    IniFile tabs;
+    withTabs.toIni(tabs);
+    put(QStringLiteral("ini"), QStringLiteral("VarIDE-tabs.ini"), tabs.toBytes());
     IniFile connect;
     ConnectSettings c;
     c.accessPoint = QStringLiteral("DRIVER");

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 using namespace kelvo;
 using namespace kelvo::sim;
 
@@ -215,6 +217,13 @@ void TstSim::faultRangeAndCount()
     QVERIFY(!r.cmd.ReadDeviceMemory(2057, 9));
     QVERIFY(r.cmd.ReadDeviceMemory(2048, 9));  // then healed
     QVERIFY(!r.cmd.SlaveTransit(ArdaxCommands::innerReadMemory(2, 0, 2)));
+
+    // Numbers beyond an int: the nearest one, a count of 1e30 for ever; "nan" is the default.
+    Rig huge;
+    QVERIFY(loadFaults(R"([{"kind": "silence", "count": 1e30, "code": "nan"}])", huge.bus, nullptr));
+    QCOMPARE(huge.bus.faults.value(0).count, std::numeric_limits<int>::max());
+    QCOMPARE(huge.bus.faults.value(0).code, -1);
+    QVERIFY(!huge.cmd.ReadDeviceMemory(1192, 2));
 
     SimBus bus;
     addDefaultDevices(bus);

@@ -39,10 +39,12 @@ const WorkFileKind *workFileKind(int tag)
 
 bool workFileBuilt(tags::Node node, const TSpaceVar *type)
 {
-    // A controller's configuration image is the one kind this version reads
-    // and writes; configuration tables, event and visualisation files come
-    // with their windows.
-    return type && node == tags::Node::Config && type->isZelvar();
+    // A controller's configuration image, the configuration tables of the
+    // other types and every type's visualisation file; event files come with
+    // their window.
+    if (!type)
+        return false;
+    return (node == tags::Node::Config && type->FRegims.Config) || (node == tags::Node::Visual && type->FRegims.Visual);
 }
 
 WorkFiles::WorkFiles(Project &project, Operator &op, WorkTabs &tabs, DeviceTasks &tasks, int &regim)
@@ -96,7 +98,7 @@ TPribor *WorkFiles::deviceOfTag(int tag) const
 bool WorkFiles::isZelvarConfigTag(int tag) const
 {
     const TPribor *p = deviceOfTag(tag);
-    return p && p->FParamsPrib && tags::decode(tag).node == tags::Node::Config && workFileBuilt(tags::Node::Config, p->FSpaceVar);
+    return p && p->FParamsPrib && p->FSpaceVar && p->FSpaceVar->isZelvar() && tags::decode(tag).node == tags::Node::Config;
 }
 
 void WorkFiles::attach(TParamsPrib &rec, int fileTag, const QString &path)
@@ -223,15 +225,18 @@ bool WorkFiles::configUnsaved(const TPribor &device)
 
 bool WorkFiles::workFilesChanged() const
 {
-    for (const int tag : m_tabs.tags())
+    for (const int tag : m_tabs.tags()) {
         if (isZelvarConfigTag(tag) && configUnsaved(*deviceOfTag(tag)))
             return true;
+        if ((isConfigTableTag(tag) || isVisualTag(tag)) && tablesUnsaved(*deviceOfTag(tag), tags::decode(tag).node))
+            return true;
+    }
     return false;
 }
 
 bool WorkFiles::unsaved()
 {
-    const bool files = workFilesChanged();
+    const bool files = updateTableAlarms() || workFilesChanged();
     m_project.params().Alarm_WorkFileChange = files;
     const bool project = m_project.FilePrjChange();
     return project || files;
@@ -280,6 +285,14 @@ void WorkFiles::command(const PopupItem &item)
         saveConfigFileAs(item.tag);
     } else if (c == QLatin1String("CreateConfig") && isZelvarConfigTag(item.tag)) {
         createConfigFile(item.tag);
+    } else if ((c == QLatin1String("OpenConfig") && isConfigTableTag(item.tag)) || (c == QLatin1String("OpenVisual") && isVisualTag(item.tag))) {
+        chooseAndOpenTableFile(item.tag);
+    } else if ((c == QLatin1String("SaveConfigAs") && isConfigTableTag(item.tag))
+               || (c == QLatin1String("SaveVisualAs") && isVisualTag(item.tag))) {
+        saveTableFileAs(item.tag);
+    } else if ((c == QLatin1String("CreateConfig") && isConfigTableTag(item.tag))
+               || (c == QLatin1String("CreateVisual") && isVisualTag(item.tag))) {
+        createTableFile(item.tag);
     }
 }
 
@@ -298,7 +311,7 @@ TParamsPrib *WorkFiles::addSingleDevice(int typeIndex)
     TPribor *device = m_project.CurrentPribor();
     // A default configuration file already on disk is never replaced without
     // a Yes: No attaches it as it is and reads it into the new device.
-    if (rec->NameConfig != kNoFile && QFileInfo::exists(rec->NameConfig)) {
+    if (device->FSpaceVar->isZelvar() && rec->NameConfig != kNoFile && QFileInfo::exists(rec->NameConfig)) {
         if (m_op.ask(workfiletexts::kExists) != Answer::Yes) {
             TVarConf fresh = device->VarConfig;
             QString error;
@@ -320,6 +333,24 @@ TParamsPrib *WorkFiles::addSingleDevice(int typeIndex)
         attach(*rec, configTag, rec->NameConfig);
         CurrentConfigFile = rec->NameConfig;
     }
+    // The tables' files: the visualisation file, then the configuration table,
+    // whose tab stays in front.
+    const int visualTag = tags::tagOf(tags::Kind::Single, int(m_project.params().FSingle.size()) - 1, tags::Node::Visual);
+    for (const int tag : {visualTag, configTag}) {
+        const WorkFileKind *kind = workFileKind(tag);
+        const QString path = rec->*kind->path;
+        if (path == kNoFile || !(isVisualTag(tag) || isConfigTableTag(tag)))
+            continue;
+        // A file already on disk is never replaced without a Yes: No opens it.
+        if (QFileInfo::exists(path) && m_op.ask(workfiletexts::kExists) != Answer::Yes) {
+            if (!readTableFile(tag, path))
+                rec->*kind->path = kNoFile;
+            continue;
+        }
+        attachTableFile(tag, path);
+    }
+    if (rec->BrenchConfigTab != 0)
+        viewWorkFile(rec->BrenchConfigTab);
     m_regim = 0;
     if (hooks.collapseTree)
         hooks.collapseTree();
@@ -356,8 +387,18 @@ bool WorkFiles::openWorkFile(int tag)
 {
     TParamsPrib *rec = tags::recordOf(m_project.params(), tag);
     const WorkFileKind *kind = workFileKind(tag);
-    if (!rec || !kind || rec->*kind->path == kNoFile || !isZelvarConfigTag(tag))
-        return false; // the other kinds come with their windows
+    if (!rec || !kind || rec->*kind->path == kNoFile)
+        return false;
+    if (isConfigTableTag(tag) || isVisualTag(tag)) {
+        // Open tables with unsaved data are shown as they are.
+        if (m_tabs.indexOfTag(tag) >= 0 && tablesUnsaved(*deviceOfTag(tag), kind->node)) {
+            viewWorkFile(tag);
+            return true;
+        }
+        return openTableFile(tag, rec->*kind->path);
+    }
+    if (!isZelvarConfigTag(tag))
+        return false; // event files come with their window
     // An open configuration with unsaved data is shown as it is: reading its
     // file again would drop what was read from the device or edited.
     if (m_tabs.indexOfTag(tag) >= 0 && configUnsaved(*deviceOfTag(tag))) {
@@ -489,6 +530,8 @@ bool WorkFiles::saveWorkFile(int tag)
         return true; // the tag names no device any more: nothing of it to save
     if (isZelvarConfigTag(tag))
         return saveConfigFile(tag, device->FParamsPrib->NameConfig);
+    if (isConfigTableTag(tag) || isVisualTag(tag))
+        return saveTableFile(tag, device->FParamsPrib->*workFileKind(tag)->path);
     return true;
 }
 
@@ -677,6 +720,14 @@ void WorkFiles::readConfigFromDevice(int configTag)
         }
         attach(rec, tag, path);
         treeChanged();
+    } else if (rec.BrenchConfigTab == 0 && isConfigTableTag(tag)) {
+        QString path = rec.NameConfig;
+        if (path == kNoFile) {
+            path = m_project.projectDir() + workFileName(QStringLiteral("Конф_"), rec.NamePrib, QStringLiteral(".bin"));
+            if (QFileInfo::exists(path) && m_op.ask(workfiletexts::kExists) != Answer::Yes)
+                return;
+        }
+        attachTableFile(tag, path);
     }
     m_tasks.ReadConfig = true;
     m_regim = 0;

@@ -3,6 +3,8 @@
 #include "ConfigTableTransfer.h"
 #include "DeviceTables.h"
 #include "QueryPass.h"
+#include "config/ConfigPacking.h"
+#include "link/LinkContext.h"
 #include "link/LineParams.h"
 #include "project/Pribor.h"
 #include "protocols/ArdaxCommands.h"
@@ -71,6 +73,22 @@ QString writeConfigTable(TPribor &device, const QString &protocolAndFormat, Modb
     if (!type)
         return configtable::kWriteFailed;
     return configtable::write(configTable(device), *type, targetOf(device, protocolAndFormat, modbus), progress, index);
+}
+
+bool readIoAssignments(TPribor &device, ArdaxCommands &ardax, LinkContext &ctx)
+{
+    ardax.address = device.VarConfig.AddressArdax;
+    // The four blocks of the analog and discrete inputs and outputs.
+    for (const configpacking::ReadBlock &b : configpacking::readBlocks()) {
+        if (b.address < 150 || b.address > 254)
+            continue;
+        ctx.pause();
+        const auto bytes = ardax.ReadDeviceMemory(quint32(b.address), b.length);
+        if (!bytes)
+            return false;
+        configpacking::unpackBlock(device.VarConfig, b.address, *bytes);
+    }
+    return true;
 }
 
 } // namespace kelvo::vars::cyclesteps

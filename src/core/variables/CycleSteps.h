@@ -31,4 +31,9 @@ QString readConfigTable(TPribor &device, const QString &protocolAndFormat, Modbu
 QString writeConfigTable(TPribor &device, const QString &protocolAndFormat, ModbusMaster &modbus, TransferProgress *progress,
                          int index);
 
+// The controller's I/O assignment tables (which device and point each
+// logical input and output is), read into its configuration record: the
+// variable table names I/O points by them. False when a block did not read.
+bool readIoAssignments(TPribor &device, ArdaxCommands &ardax, LinkContext &ctx);
+
 } // namespace kelvo::vars::cyclesteps

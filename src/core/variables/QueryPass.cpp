@@ -171,8 +171,10 @@ Write writeArdax(ArdaxItem &io, TVarVisual &item)
 
 void settle(VariablesSide &side, int index, Write w)
 {
-    if (w != Write::Failed)
-        side.poll.finishRequest(index, side.tableVis.get());
+    if (w == Write::Failed)
+        return;
+    side.poll.FFinished.append({side.poll.FValue[index].Name, w == Write::Done});
+    side.poll.finishRequest(index, side.tableVis.get());
 }
 
 } // namespace
@@ -193,6 +195,7 @@ void registersFromRaw(const QByteArray &raw, bool ordMant, quint16 &first, quint
 
 void preparePass(VariablesSide &side, const TSpaceVar *type)
 {
+    side.poll.FFinished.clear();
     side.tableVis->CheckTableVis();
     if (side.tableGraph)
         side.tableGraph->CheckTableTrack();

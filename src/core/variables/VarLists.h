@@ -82,6 +82,13 @@ public:
     // The graphs take a sample only of fresh values.
     int FPasses = 0;
     bool FStale = false;
+    // The poll list: the requests the last pass finished, written or not.
+    struct Finished
+    {
+        QString name;
+        bool written = false;
+    };
+    QList<Finished> FFinished;
 
     Side side() const { return m_side; }
     void Clear(); // the items go; FSetValue stays

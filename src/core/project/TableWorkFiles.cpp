@@ -290,7 +290,8 @@ bool WorkFiles::startVisualisation()
     if (!device || !device->FParamsPrib || !device->FSpaceVar)
         return false;
     TParamsPrib &rec = *device->FParamsPrib;
-    const int tag = rec.BrenchVisual;
+    const tags::Ref ref = tags::decode(tags::deviceTagOf(m_project.params(), &rec));
+    const int tag = tags::tagOf(ref.kind, ref.index, tags::Node::Visual);
     if (rec.BrenchVisualTab != 0) {
         viewWorkFile(rec.BrenchVisualTab);
     } else if (rec.NameVisual != kNoFile && QFileInfo::exists(rec.NameVisual)) {

@@ -9,6 +9,9 @@
 #include "project/Project.h"
 #include "project/TreeTags.h"
 #include "project/WorkFiles.h"
+#include "variables/DeviceTables.h"
+#include "variables/FormVisualisation.h"
+#include "variables/VariableTableView.h"
 
 #include <QAction>
 #include <QLabel>
@@ -54,7 +57,7 @@ void TFormMainIDE::applyView()
     if (p.LocationMark == 0)
         m_cycle->LinkConnected = false;
 
-    const TPribor *cur = m_project->CurrentPribor();
+    TPribor *cur = m_project->CurrentPribor();
     const TSpaceVar *type = cur ? cur->FSpaceVar : nullptr;
     ViewInputs in;
     in.regim = m_ide.regim;
@@ -91,6 +94,15 @@ void TFormMainIDE::applyView()
         if (const WorkFileKind *kind = workFileKind(in.activeTabTag))
             in.activeTabPath = cur->FParamsPrib->*kind->path;
     in.currentHasConfigTab = cur && cur->FParamsPrib && cur->FParamsPrib->BrenchConfigTab != 0;
+    // The tables consult the visualisation flag and the display mode; only the current device visualises.
+    for (int i = 1; i < m_project->pribors().count(); ++i) {
+        TPribor *d = m_project->pribors().at(i);
+        if (!d->hasTables())
+            continue;
+        d->tables().setVisualisationRunning(m_cycle->VisualisationRunning && d == cur);
+        d->tables().setImageVariable(m_ide.imageVariable);
+    }
+    in.visualTableAllowsSetting = cur && cur->hasTables() && cur->tables().visual().tableVis->FEnableSetValue;
     in.now = QDateTime::currentDateTime();
     in.previousAddressPanel = m_addressPanel;
     m_view = computeViewState(in);
@@ -111,13 +123,22 @@ void TFormMainIDE::applyView()
     const QString file = v.window == ModeWindow::Configuration || v.window == ModeWindow::ConfigurationTable ? m_files->CurrentConfigFile
                          : v.window >= ModeWindow::Variables && v.window <= ModeWindow::Graphs         ? m_files->CurrentVisualFile
                                                                                                       : kNoFile;
+    // The current device's tables; its configuration table sends one value at a time while connected.
+    m_visualForm->setDevice(cur);
+    m_configForm->setDevice(cur);
+    if (cur && cur->hasTables()) {
+        vars::TTabless &table = *cur->tables().config().tableVis;
+        table.FControlView = v.linkConnected && !m_cycle->VisualisationRunning;
+        m_configForm->view().updateButtons();
+        m_files->raiseTableWrite();
+    }
     QLabel *page = m_modePages[size_t(v.window)];
     const bool zelvarConfig = v.window == ModeWindow::Configuration && cur && cur->FSpaceVar && cur->FSpaceVar->isZelvar()
                               && cur->FParamsPrib && cur->FParamsPrib->NameConfig != kNoFile;
-    if (zelvarConfig)
+    if (page && zelvarConfig)
         page->setText(QStringLiteral("%1\n\nРабочий файл: %2\n\n%3\n\nСтраницы конфигурации появятся в следующих версиях программы.")
                           .arg(page->property("mode").toString(), cur->FParamsPrib->NameConfig, describe(cur->VarConfig)));
-    else
+    else if (page)
         page->setText(QStringLiteral("%1\n\nРабочий файл: %2\n\nОкно этого режима ещё не построено в этой версии программы.")
                           .arg(page->property("mode").toString(), file));
     m_configPage->setEnabled(zelvarConfig);

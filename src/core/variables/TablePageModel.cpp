@@ -26,23 +26,23 @@ void TablePageModel::setPage(int page)
 {
     beginResetModel();
     m_page = page;
-    m_rows = m_table->rowCount(page);
+    m_rows = m_table ? m_table->rowCount(page) : 0;
     endResetModel();
 }
 
 int TablePageModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_rows;
+    return parent.isValid() || !m_table ? 0 : m_rows;
 }
 
 int TablePageModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_table->columnCount();
+    return parent.isValid() || !m_table ? 0 : m_table->columnCount();
 }
 
 QVariant TablePageModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows)
+    if (!index.isValid() || !m_table || index.row() >= m_rows)
         return {};
     const QString text = m_table->cell(m_page, index.row(), index.column());
     const bool marked = m_table->marked(m_page, index.row(), index.column());
@@ -65,7 +65,7 @@ QVariant TablePageModel::data(const QModelIndex &index, int role) const
 
 bool TablePageModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole || index.row() >= m_rows)
+    if (!index.isValid() || !m_table || role != Qt::EditRole || index.row() >= m_rows)
         return false;
     m_table->commitInPlace(m_page, index.row(), index.column(), value.toString());
     return true;
@@ -73,7 +73,7 @@ bool TablePageModel::setData(const QModelIndex &index, const QVariant &value, in
 
 QVariant TablePageModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole)
+    if (role != Qt::DisplayRole || !m_table)
         return {};
     if (orientation == Qt::Vertical)
         return section + 1;

@@ -115,15 +115,14 @@ void TVariableTableView::rebuild()
         removeTab(0);
         delete w;
     }
-    qDeleteAll(m_models);
-    m_views.clear();
+    m_views.clear(); // the models went with their grids
     m_models.clear();
     if (m_table) {
         const bool visual = m_table->side() == Side::Visualisation;
         tabBar()->setMovable(visual && !running());
         for (int p = 0; p < m_table->pageCount(); ++p) {
-            auto *model = new TablePageModel(*m_table, p);
             auto *view = new QTableView;
+            auto *model = new TablePageModel(*m_table, p, view);
             view->setObjectName(QStringLiteral("SGTable%1").arg(p));
             view->setModel(model);
             view->setItemDelegate(new TableDelegate(view));

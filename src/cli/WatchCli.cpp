@@ -16,6 +16,8 @@
 
 #include <QElapsedTimer>
 
+#include <cstdio>
+
 namespace kelvo::cli {
 namespace {
 
@@ -251,6 +253,7 @@ void printRows(DeviceSession &s)
         if (const QString name = watch.cell(p, r, col::Variable); !name.isEmpty())
             printOut(name + QLatin1Char('\t') + watch.cell(p, r, col::Value));
     printOut(QString());
+    std::fflush(stdout); // a script reads each pass as it comes
 }
 
 } // namespace

@@ -54,8 +54,13 @@ QString visualPass(TPribor &device, const QString &protocolAndFormat, ArdaxComma
 
 void stale(TPribor &device)
 {
-    if (device.hasTables())
-        device.tables().visual().distrib.markStale();
+    if (!device.hasTables())
+        return;
+    VariablesSide &side = device.tables().visual();
+    // Nothing was ever read: the watched variables are there all the same, unread.
+    if (side.distrib.Count() == 0)
+        side.tableVis->FillVisList(side.distrib);
+    side.distrib.markStale();
 }
 
 QString readConfigTable(TPribor &device, const QString &protocolAndFormat, ModbusMaster &modbus, TransferProgress *progress)

@@ -19,6 +19,7 @@ public:
     enum Role {
         ErrorMarkRole = Qt::UserRole + 1, // bool: the cell is marked
         CommentRole,                      // bool: the comment column
+        ColourRole,                       // uint 0xAARRGGBB: a track's colour cell
     };
 
     TablePageModel(TTabless &table, int page, QObject *parent = nullptr);

@@ -38,6 +38,11 @@ void TableDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIn
 
 void TableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    if (const QVariant colour = index.data(TablePageModel::ColourRole); colour.isValid()) {
+        // A track's colour is shown as a bar of it.
+        painter->fillRect(option.rect.adjusted(3, 3, -3, -3), QColor::fromRgba(colour.toUInt()));
+        return;
+    }
     QStyledItemDelegate::paint(painter, option, index);
     if (index.data(TablePageModel::ErrorMarkRole).toBool())
         paintZigzag(*painter, option.rect);

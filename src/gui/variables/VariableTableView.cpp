@@ -135,8 +135,12 @@ void TVariableTableView::rebuild()
             view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
             view->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
             view->setContextMenuPolicy(Qt::CustomContextMenu);
-            for (int c = 0; c + 1 < m_table->columnCount(); ++c)
-                view->setColumnWidth(c, c == 0 ? 220 : 110);
+            const QList<int> widths = m_table->kind() == TableKind::Var   ? QList<int>{300, 150}
+                                      : m_table->kind() == TableKind::Graph ? QList<int>{60, 260}
+                                      : m_table->isConfigTable()            ? QList<int>{260, 140, 100}
+                                                                            : QList<int>{320, 80, 110, 110};
+            for (int c = 0; c < widths.size(); ++c)
+                view->setColumnWidth(c, widths[c]);
             connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
                     [this, p](const QModelIndex &current) {
                         if (current.isValid())

@@ -225,7 +225,7 @@ bool placeIoPoints(DeviceSession &s, const WatchOptions &o)
     }
     if (!s.identify())
         return false;
-    if (!cyclesteps::readIoAssignments(s.device(), s.cycle->ardax(), *s.ctx)) {
+    if (!cyclesteps::readIoAssignments(s.device(), s.cycle->ardax())) {
         printErr(QStringLiteral("the controller's I/O assignment tables could not be read"));
         return false;
     }

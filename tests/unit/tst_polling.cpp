@@ -236,7 +236,7 @@ void TstPolling::ardaxPassOnTheController()
     z.dout[5] = 1;
     z.bank1[2000] = char(0x34), z.bank1[2001] = char(0x12);
     z.bank1[632] = 1, z.bank1[633] = 2, z.bank1[634] = char(0xFA), z.bank1[635] = 0; // notch 2: 25,0
-    QueryArdax(w.v(), type(QStringLiteral("Zelvar")), rig.cmd, rig.ctx);
+    QueryArdax(w.v(), type(QStringLiteral("Zelvar")), rig.cmd);
     QCOMPARE(w.shown(1), QStringLiteral("19,5"));
     QCOMPARE(w.shown(2), QStringLiteral("4,25"));
     QCOMPARE(w.shown(3), QStringLiteral("1"));
@@ -253,7 +253,7 @@ void TstPolling::ardaxPassOnTheController()
     w.set(2, QStringLiteral("1"));    // an input has no write
     w.set(3, QStringLiteral("2"));    // a bool 2 on an output can never be written
     w.set(5, QStringLiteral("12,5")); // a notch: two bytes of the four
-    QueryArdax(w.v(), type(QStringLiteral("Zelvar")), rig.cmd, rig.ctx);
+    QueryArdax(w.v(), type(QStringLiteral("Zelvar")), rig.cmd);
     QCOMPARE(z.dout[5], quint8(1));
     QCOMPARE(QByteArray(z.bank1.constData() + 632, 4).toHex(), QByteArray("01027d00"));
     float written = 0;
@@ -264,7 +264,7 @@ void TstPolling::ardaxPassOnTheController()
         QVERIFY(w.watch().cell(0, row, col::Set).isEmpty());
     // A discrete output is set with 0x15.
     w.set(3, QStringLiteral("0"));
-    QueryArdax(w.v(), type(QStringLiteral("Zelvar")), rig.cmd, rig.ctx);
+    QueryArdax(w.v(), type(QStringLiteral("Zelvar")), rig.cmd);
     QCOMPARE(z.dout[5], quint8(0));
 }
 
@@ -278,13 +278,13 @@ void TstPolling::ardaxPassThroughTheTransit()
     Watch w(QStringLiteral("Zelvar"));
     w.declare({QStringLiteral("Уставка_Тпрогрева_калорифера_Адр2:VD2.0"), QStringLiteral("Вход:AIn2.21/float"),
                QStringLiteral("Никто:VW200.1/unsigned")});
-    QueryArdax(w.v(), type(QStringLiteral("Zelvar")), rig.cmd, rig.ctx);
+    QueryArdax(w.v(), type(QStringLiteral("Zelvar")), rig.cmd);
     QCOMPARE(w.shown(1), QStringLiteral("7,75"));
     QCOMPARE(w.shown(2), QStringLiteral("3,5"));
     QCOMPARE(w.shown(3), QStringLiteral("???")); // device 200: no way to reach it
     QCOMPARE(quint8(rig.zelvar->received.first()[3]), quint8(0xFD));
     w.set(1, QStringLiteral("8"));
-    QueryArdax(w.v(), type(QStringLiteral("Zelvar")), rig.cmd, rig.ctx);
+    QueryArdax(w.v(), type(QStringLiteral("Zelvar")), rig.cmd);
     float back = 0;
     std::memcpy(&back, slave->bank1.constData() + 350, 4);
     QCOMPARE(back, 8.0f);

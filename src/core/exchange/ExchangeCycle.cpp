@@ -309,8 +309,7 @@ void ExchangeCycle::runTasks(TPribor &device)
                                                            hooks.progress, index));
     }
     if (VisualisationRunning && m_project.params().LocationMark != 0) {
-        const QString error = vars::cyclesteps::visualPass(device, m_project.params().ProtocolAndFormatCurrent, m_ardax,
-                                                           m_ctx, m_modbus);
+        const QString error = vars::cyclesteps::visualPass(device, m_project.params().ProtocolAndFormatCurrent, m_ardax, m_modbus);
         m_polled = true;
         if (!error.isEmpty() && hooks.logLine)
             hooks.logLine(error);

@@ -4,7 +4,6 @@
 #include "DeviceTables.h"
 #include "QueryPass.h"
 #include "config/ConfigPacking.h"
-#include "link/LinkContext.h"
 #include "link/LineParams.h"
 #include "project/Pribor.h"
 #include "protocols/ArdaxCommands.h"
@@ -34,8 +33,7 @@ TTabless &configTable(TPribor &device)
 
 } // namespace
 
-QString visualPass(TPribor &device, const QString &protocolAndFormat, ArdaxCommands &ardax, LinkContext &ctx,
-                   ModbusMaster &modbus)
+QString visualPass(TPribor &device, const QString &protocolAndFormat, ArdaxCommands &ardax, ModbusMaster &modbus)
 {
     TSpaceVar *type = typeOf(device);
     if (!type)
@@ -44,7 +42,7 @@ QString visualPass(TPribor &device, const QString &protocolAndFormat, ArdaxComma
     QString error;
     if (type->isZelvar() && isArdaxFormat(protocolAndFormat)) {
         ardax.address = device.VarConfig.AddressArdax;
-        error = QueryArdax(side, type, ardax, ctx);
+        error = QueryArdax(side, type, ardax);
     } else {
         error = QueryModBus(side, type, targetOf(device, protocolAndFormat, modbus), device.VarConfig.MB_Params & 0x80);
     }
@@ -80,14 +78,13 @@ QString writeConfigTable(TPribor &device, const QString &protocolAndFormat, Modb
     return configtable::write(configTable(device), *type, targetOf(device, protocolAndFormat, modbus), progress, index);
 }
 
-bool readIoAssignments(TPribor &device, ArdaxCommands &ardax, LinkContext &ctx)
+bool readIoAssignments(TPribor &device, ArdaxCommands &ardax)
 {
     ardax.address = device.VarConfig.AddressArdax;
     // The four blocks of the analog and discrete inputs and outputs.
     for (const configpacking::ReadBlock &b : configpacking::readBlocks()) {
         if (b.address < 150 || b.address > 254)
             continue;
-        ctx.pause();
         const auto bytes = ardax.ReadDeviceMemory(quint32(b.address), b.length);
         if (!bytes)
             return false;

@@ -4,7 +4,6 @@
 
 namespace kelvo {
 class ArdaxCommands;
-class LinkContext;
 class ModbusMaster;
 class TPribor;
 class TransferProgress;
@@ -17,8 +16,7 @@ namespace kelvo::vars::cyclesteps {
 // tracks (Ardax for a controller on an Ardax line, Modbus otherwise), then the
 // poll list copied into the distribution list. The answer is the pass's
 // error text.
-QString visualPass(TPribor &device, const QString &protocolAndFormat, ArdaxCommands &ardax, LinkContext &ctx,
-                   ModbusMaster &modbus);
+QString visualPass(TPribor &device, const QString &protocolAndFormat, ArdaxCommands &ardax, ModbusMaster &modbus);
 
 // A cycle that could not poll while visualisation runs: the distributed
 // values are emptied, so that a silent device shows "???", never its last values.
@@ -34,6 +32,6 @@ QString writeConfigTable(TPribor &device, const QString &protocolAndFormat, Modb
 // The controller's I/O assignment tables (which device and point each
 // logical input and output is), read into its configuration record: the
 // variable table names I/O points by them. False when a block did not read.
-bool readIoAssignments(TPribor &device, ArdaxCommands &ardax, LinkContext &ctx);
+bool readIoAssignments(TPribor &device, ArdaxCommands &ardax);
 
 } // namespace kelvo::vars::cyclesteps

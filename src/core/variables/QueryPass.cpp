@@ -44,7 +44,8 @@ QByteArray arrKod(const ArdaxCommands &a, int from, int count)
 class ArdaxItem
 {
 public:
-    ArdaxItem(ArdaxCommands &a, LinkContext &ctx, const TVarVisual &item) : m_a(a), m_ctx(ctx), m_item(item) {}
+    // Every request pauses first in the transaction layer itself.
+    ArdaxItem(ArdaxCommands &a, const TVarVisual &item) : m_a(a), m_item(item) {}
 
     bool own() const { return m_item.AdrPrib == 0; }
     quint8 slave() const { return quint8(m_item.AdrPrib); }
@@ -52,7 +53,6 @@ public:
     std::optional<RawValue> readPoint(const PointKind &k)
     {
         const quint8 n = quint8(m_item.AdrVarInPrib);
-        m_ctx.pause();
         if (own()) {
             if (!m_a.ReadVariableGroup(k.kind, k.valueType, bytes({n})))
                 return std::nullopt;
@@ -72,7 +72,6 @@ public:
     std::optional<RawValue> readMemory(int address, int count)
     {
         const quint32 at = kLiveBank + quint32(address);
-        m_ctx.pause();
         if (own())
             return m_a.ReadDeviceMemory(at, count);
         if (!m_a.SlaveTransit(ArdaxCommands::innerReadMemory(slave(), at, quint8(count))))
@@ -86,7 +85,6 @@ public:
     bool writeMemory(int address, const RawValue &data)
     {
         const quint32 at = kLiveBank + quint32(address);
-        m_ctx.pause();
         if (own())
             return m_a.WriteDeviceMemory(at, data);
         const auto &b = m_a.ArrKod();
@@ -97,7 +95,6 @@ public:
     bool setDiscrete(bool on)
     {
         const quint8 n = quint8(m_item.AdrVarInPrib);
-        m_ctx.pause();
         if (own())
             return m_a.SetDiscreteVariable(n, on);
         const auto &b = m_a.ArrKod();
@@ -110,7 +107,6 @@ public:
         const quint8 n = quint8(m_item.AdrVarInPrib);
         float f;
         std::memcpy(&f, raw.constData(), 4);
-        m_ctx.pause();
         if (own())
             return m_a.SetFloatVariable(n, f);
         const auto &b = m_a.ArrKod();
@@ -120,7 +116,6 @@ public:
 
 private:
     ArdaxCommands &m_a;
-    LinkContext &m_ctx;
     const TVarVisual &m_item;
 };
 
@@ -211,7 +206,7 @@ void finishPass(VariablesSide &side)
     side.tableVis->FEnableSetValue = pending;
 }
 
-QString QueryArdax(VariablesSide &side, TSpaceVar *type, ArdaxCommands &ardax, LinkContext &ctx)
+QString QueryArdax(VariablesSide &side, TSpaceVar *type, ArdaxCommands &ardax)
 {
     preparePass(side, type);
     TVisList &list = side.poll;
@@ -226,7 +221,7 @@ QString QueryArdax(VariablesSide &side, TSpaceVar *type, ArdaxCommands &ardax, L
                 settle(side, i, Write::Never);
             continue;
         }
-        ArdaxItem io(ardax, ctx, item);
+        ArdaxItem io(ardax, item);
         const std::optional<RawValue> value = point ? io.readPoint(*point) : io.readMemory(item.AdrVarInPrib, typeWidth(item.Types));
         if (value) {
             item.Value = *value;

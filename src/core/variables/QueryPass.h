@@ -6,7 +6,6 @@
 
 namespace kelvo {
 class ArdaxCommands;
-class LinkContext;
 class TSpaceVar;
 } // namespace kelvo
 
@@ -30,7 +29,7 @@ inline const QString kActionFailed = QStringLiteral("Ошибка действи
 // Over Ardax: I/O points with command 0x57 and 0x15, memory variables in the
 // live bank (address + 0x10000); a device address of 1..127 is reached
 // through the controller's polled transit.
-QString QueryArdax(VariablesSide &side, TSpaceVar *type, ArdaxCommands &ardax, LinkContext &ctx);
+QString QueryArdax(VariablesSide &side, TSpaceVar *type, ArdaxCommands &ardax);
 
 // Over Modbus, on the active device only (device address 0). Two-register
 // values follow the device's float order (`ordMant`: bit 7 of its Modbus

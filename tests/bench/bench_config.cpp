@@ -2,6 +2,7 @@
 // paced at 9600 baud with a known reply delay: elapsed time against the
 // budget of the transfer's own steps, and the CPU the program spends.
 #include "TestSupport.h"
+#include "CountingLine.h"
 #include "config/ConfigTransfer.h"
 #include "config/VarConf.h"
 #include "link/Clock.h"
@@ -22,33 +23,7 @@ using namespace kelvo;
 
 namespace {
 
-// Counts what goes over the line: bytes both ways and requests.
-class CountingLine : public Line
-{
-public:
-    explicit CountingLine(Line &inner) : m_inner(inner) {}
-    bool isOpen() const override { return m_inner.isOpen(); }
-    void purgeReceive() override { m_inner.purgeReceive(); }
-    void purgeTransmit() override { m_inner.purgeTransmit(); }
-    bool write(const QByteArray &bytes) override
-    {
-        bytesOut += bytes.size();
-        ++requests;
-        return m_inner.write(bytes);
-    }
-    ReadResult read(int count) override
-    {
-        ReadResult r = m_inner.read(count);
-        bytesIn += r.data.size();
-        return r;
-    }
-    void setTimeouts(const LineTimeouts &t) override { m_inner.setTimeouts(t); }
-    qint64 bytesOut = 0, bytesIn = 0;
-    int requests = 0;
-
-private:
-    Line &m_inner;
-};
+using test::CountingLine;
 
 struct Run
 {

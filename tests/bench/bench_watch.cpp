@@ -6,6 +6,7 @@
 // (a pass per task-timer tick, the 100 ms table timer, the watch table on
 // screen offscreen), and the CPU the program spends.
 #include "TestSupport.h"
+#include "CountingLine.h"
 #include "devices/SpaceVar.h"
 #include "link/Clock.h"
 #include "link/LinkContext.h"
@@ -30,32 +31,7 @@ using namespace kelvo::vars;
 
 namespace {
 
-class CountingLine : public Line
-{
-public:
-    explicit CountingLine(Line &inner) : m_inner(inner) {}
-    bool isOpen() const override { return m_inner.isOpen(); }
-    void purgeReceive() override { m_inner.purgeReceive(); }
-    void purgeTransmit() override { m_inner.purgeTransmit(); }
-    bool write(const QByteArray &bytes) override
-    {
-        bytesOut += bytes.size();
-        ++requests;
-        return m_inner.write(bytes);
-    }
-    ReadResult read(int count) override
-    {
-        ReadResult r = m_inner.read(count);
-        bytesIn += r.data.size();
-        return r;
-    }
-    void setTimeouts(const LineTimeouts &t) override { m_inner.setTimeouts(t); }
-    qint64 bytesOut = 0, bytesIn = 0;
-    int requests = 0;
-
-private:
-    Line &m_inner;
-};
+using test::CountingLine;
 
 // NAME:IDENT/FORMAT declared and watched, 20 of them, on two pages of the
 // watch table's first page (the table grows).

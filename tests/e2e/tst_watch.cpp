@@ -2,6 +2,7 @@
 // to end: against the simulator on a pseudo-terminal and against a Modbus
 // slave we did not write.
 #include "TestSupport.h"
+#include "SimProcess.h"
 #include "text/Cp1251.h"
 
 #include <QFileInfo>
@@ -14,23 +15,7 @@ using namespace kelvo;
 
 namespace {
 
-struct SimProcess
-{
-    QProcess p;
-    QString pty;
-    explicit SimProcess(const QStringList &args = {})
-    {
-        p.start(test::cliPath(), QStringList{QStringLiteral("simulate")} + args);
-        if (p.waitForReadyRead(10000))
-            pty = QString::fromUtf8(p.readLine()).trimmed();
-    }
-    ~SimProcess()
-    {
-        p.terminate();
-        if (!p.waitForFinished(5000))
-            p.kill();
-    }
-};
+using test::SimProcess;
 
 test::ProcessResult cli(const QStringList &args)
 {

@@ -2,6 +2,7 @@
 // name box and the identifier panel, the choice box of the watch table, and
 // the main window watching and setting a variable of the simulated controller.
 #include "TestSupport.h"
+#include "MainWindowBench.h"
 #include "Scenario.h"
 #include "SimBus.h"
 #include "SimPty.h"
@@ -231,31 +232,17 @@ void TstVariablesWindow::configurationTableButtons()
 
 void TstVariablesWindow::watchAndSetOnTheSimulatedController()
 {
-    QTemporaryDir dir;
-    const QString appDir = dir.path() + QLatin1Char('/');
-    sim::SimBus bus;
-    sim::SimPtyServer server{bus};
-    sim::addDefaultDevices(bus);
-    auto *zelvar = static_cast<sim::SimZelvar *>(bus.find(QStringLiteral("Zelvar")));
-    QString error;
-    QVERIFY2(server.open(&error), qPrintable(error));
-    IdeSettings s = IdeSettings::defaults(appDir);
-    s.showAbout = false;
-    s.save(appDir);
-    PortMap ports;
-    ports.setPath(1, server.path());
-    ports.save(appDir);
-    test::ScriptedOperator op;
-    TFormMainIDE w(appDir, &op);
-    w.show();
-    QTRY_VERIFY(!w.startupPending());
+    test::MainWindowBench b;
+    TFormMainIDE &w = *b.w;
+    sim::SimZelvar *zelvar = b.zelvar;
+    test::ScriptedOperator &op = b.op;
     const float setpoint = 19.5f;
     std::memcpy(zelvar->bank1.data() + 346, &setpoint, 4);
 
     // Declare in the variable table by the name box, watch it by the choice box.
     w.markWithoutAsking(1380);
     QTRY_VERIFY_WITH_TIMEOUT(w.exchange().LinkConnected, 10000);
-    w.workFiles().attachTableFile(2404, dir.path() + QStringLiteral("/Виз.vsl"));
+    w.workFiles().attachTableFile(2404, b.dir.path() + QStringLiteral("/Виз.vsl"));
     w.setMode(2, 0);
     TFormVisualisation &vis = w.visualisationWindow();
     TVariableTableView &variables = vis.view(TFormVisualisation::Variables);

@@ -379,32 +379,11 @@ void TstPolling::configurationTableWrite()
     QCOMPARE(configtable::write(c, *dorvik, target(m), nullptr), configtable::kWritten);
 }
 
-namespace {
-
-class SimPort : public PortControl
-{
-public:
-    explicit SimPort(sim::SimLine &line) : m_line(line) {}
-    Line *line() override { return &m_line; }
-    bool isOpen() const override { return m_open; }
-    bool open() override { return m_open = true; }
-    bool setupArdax() override { return true; }
-    bool setupModbus(const LineParams &) override { return true; }
-    void close() override { m_open = false; }
-    bool waitingForPort() const override { return false; }
-
-private:
-    sim::SimLine &m_line;
-    bool m_open = false;
-};
-
-} // namespace
-
 void TstPolling::staleValuesWhenTheDeviceFallsSilent()
 {
     sim::SimBus bus;
     sim::SimLine line{bus};
-    SimPort port{line};
+    test::SimPort port{line};
     test::FakeClock clock;
     Monitor monitor;
     LinkContext ctx{monitor, clock};

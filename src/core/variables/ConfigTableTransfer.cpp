@@ -1,6 +1,7 @@
 #include "ConfigTableTransfer.h"
 
 #include "Conversions.h"
+#include "QueryPass.h"
 #include "Tabless.h"
 #include "config/ConfigTransfer.h"
 #include "devices/SpaceVar.h"
@@ -30,20 +31,25 @@ std::optional<QString> readOnce(TSpaceVar &type, const TVariable &v, const Modbu
             return std::nullopt;
         return text;
     }
-    TMBStruct mb;
-    mb.TypeModBus = target.format;
-    mb.SlaveAddress = target.slave;
-    mb.Func = v.FuncReadMB;
-    mb.RegAddress = quint32(v.AdrRegMB);
-    mb.NumberPoints = 1;
-    if (!target.master || !target.master->ModBusAction(mb).isEmpty() || mb.Bufer.isEmpty())
+    QList<qint16> values;
+    if (!modbusRequest(target, v.FuncReadMB, v.AdrRegMB, 1, values) || values.isEmpty())
         return std::nullopt;
-    const quint16 w = quint16(mb.Bufer[0]);
+    const quint16 w = quint16(values[0]);
     // A coil or an input is one bit of one byte.
     const RawValue raw = v.FuncReadMB <= 2 ? bytes({w & 1}) : bytes({w & 0xFF, w >> 8});
     if (!v.Image.isEmpty())
         return type.ValueToImage(raw, v.Image, v.AdrBit);
     return BytesToString(raw, v.DefaultFormat, Side::Configuration);
+}
+
+// The end of a transfer: the progress window gone, the page of the last failure in front.
+QString finish(TTabless &table, TransferProgress *progress, int failedPage, bool failed, const QString &ok, const QString &bad)
+{
+    if (progress)
+        progress->finish();
+    if (failedPage >= 0)
+        table.setActivePage(failedPage);
+    return failed ? bad : ok;
 }
 
 // Table rows whose variable the device type does not know cannot be moved.
@@ -92,11 +98,7 @@ QString read(TTabless &table, TSpaceVar &type, const ModbusTarget &target, Trans
             failedPage = page;
         }
     }
-    if (progress)
-        progress->finish();
-    if (failedPage >= 0)
-        table.setActivePage(failedPage);
-    return failed ? kReadFailed : kRead;
+    return finish(table, progress, failedPage, failed, kRead, kReadFailed);
 }
 
 QString write(TTabless &table, TSpaceVar &type, const ModbusTarget &target, TransferProgress *progress, int only)
@@ -141,14 +143,8 @@ QString write(TTabless &table, TSpaceVar &type, const ModbusTarget &target, Tran
                 if (!ok && progress)
                     progress->detail(QStringLiteral("Ошибка действия при записи"));
             } else {
-                TMBStruct mb;
-                mb.TypeModBus = target.format;
-                mb.SlaveAddress = target.slave;
-                mb.Func = v.FuncWriteMB;
-                mb.RegAddress = quint32(v.AdrRegMB);
-                mb.NumberPoints = 1;
-                mb.Bufer = {qint16(quint16(*value))};
-                ok = v.FuncWriteMB != 0 && target.master && target.master->ModBusAction(mb).isEmpty();
+                QList<qint16> values{qint16(quint16(*value))};
+                ok = modbusRequest(target, v.FuncWriteMB, v.AdrRegMB, 1, values);
             }
         }
         if (!ok) {
@@ -156,11 +152,7 @@ QString write(TTabless &table, TSpaceVar &type, const ModbusTarget &target, Tran
             failedPage = page;
         }
     }
-    if (progress)
-        progress->finish();
-    if (failedPage >= 0)
-        table.setActivePage(failedPage);
-    return failed ? kWriteFailed : kWritten;
+    return finish(table, progress, failedPage, failed, kWritten, kWriteFailed);
 }
 
 } // namespace kelvo::vars::configtable

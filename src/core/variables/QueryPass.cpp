@@ -174,6 +174,23 @@ void settle(VariablesSide &side, int index, Write w)
 
 } // namespace
 
+bool modbusRequest(const ModbusTarget &target, quint8 func, int reg, int count, QList<qint16> &values)
+{
+    if (!target.master || func == 0)
+        return false;
+    TMBStruct mb;
+    mb.TypeModBus = target.format;
+    mb.SlaveAddress = target.slave;
+    mb.Func = func;
+    mb.RegAddress = quint32(reg);
+    mb.NumberPoints = quint32(count);
+    mb.Bufer = values;
+    if (!target.master->ModBusAction(mb).isEmpty())
+        return false;
+    values = mb.Bufer;
+    return true;
+}
+
 QByteArray rawFromRegisters(quint16 first, quint16 second, bool ordMant)
 {
     const QByteArray frame = bytes({first >> 8, first & 0xFF, second >> 8, second & 0xFF});
@@ -275,19 +292,14 @@ QString QueryModBus(VariablesSide &side, TSpaceVar *type, const ModbusTarget &ta
                 item.ImageValue = text;
             }
         } else if (item.FuncReadMB != 0 && (!display || item.AdrRegMB != 0)) {
-            TMBStruct mb;
-            mb.TypeModBus = target.format;
-            mb.SlaveAddress = target.slave;
-            mb.Func = item.FuncReadMB;
-            mb.RegAddress = quint32(item.AdrRegMB);
-            mb.NumberPoints = quint32(c);
-            if (target.master && target.master->ModBusAction(mb).isEmpty() && mb.Bufer.size() >= (mb.Func <= 2 ? 1 : c)) {
-                if (mb.Func <= 2)
-                    item.Value = bytes({mb.Bufer[0] & 1, 0}); // one coil or input
+            QList<qint16> w;
+            if (modbusRequest(target, item.FuncReadMB, item.AdrRegMB, c, w) && w.size() >= (item.FuncReadMB <= 2 ? 1 : c)) {
+                if (item.FuncReadMB <= 2)
+                    item.Value = bytes({w[0] & 1, 0}); // one coil or input
                 else if (c == 1)
-                    item.Value = bytes({quint16(mb.Bufer[0]) & 0xFF, quint16(mb.Bufer[0]) >> 8});
+                    item.Value = bytes({quint16(w[0]) & 0xFF, quint16(w[0]) >> 8});
                 else
-                    item.Value = rawFromRegisters(quint16(mb.Bufer[0]), quint16(mb.Bufer[1]), ordMant);
+                    item.Value = rawFromRegisters(quint16(w[0]), quint16(w[1]), ordMant);
                 if (!item.Image.isEmpty() && type)
                     item.ImageValue = type->ValueToImage(item.Value, item.Image, item.AdrBit);
             }
@@ -306,21 +318,16 @@ QString QueryModBus(VariablesSide &side, TSpaceVar *type, const ModbusTarget &ta
             if (!ok)
                 error = passtexts::kActionFailed;
         } else {
-            TMBStruct mb;
-            mb.TypeModBus = target.format;
-            mb.SlaveAddress = target.slave;
-            mb.Func = item.FuncWriteMB;
-            mb.RegAddress = quint32(item.AdrRegMB);
-            mb.NumberPoints = quint32(c);
+            QList<qint16> w;
             if (c == 1) {
-                mb.Bufer = {qint16(quint16(*v))};
+                w = {qint16(quint16(*v))};
             } else {
                 quint16 first = 0, second = 0;
                 registersFromRaw(item.SetValue.size() == 4 ? item.SetValue : bytes({int(*v & 0xFF), int((*v >> 8) & 0xFF), 0, 0}),
                                  ordMant, first, second);
-                mb.Bufer = {qint16(first), qint16(second)};
+                w = {qint16(first), qint16(second)};
             }
-            ok = target.master && target.master->ModBusAction(mb).isEmpty();
+            ok = modbusRequest(target, item.FuncWriteMB, item.AdrRegMB, c, w);
         }
         settle(side, i, ok ? Write::Done : Write::Failed);
     }

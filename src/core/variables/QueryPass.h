@@ -42,6 +42,10 @@ void preparePass(VariablesSide &side, const TSpaceVar *type);
 // What closes each pass: the set permission drops with the last pending request.
 void finishPass(VariablesSide &side);
 
+// One Modbus request to the target: `values` go with a write and come back
+// from a read. False when it failed.
+bool modbusRequest(const ModbusTarget &target, quint8 func, int reg, int count, QList<qint16> &values);
+
 // Raw bytes of two registers as they came in the frame, and back.
 QByteArray rawFromRegisters(quint16 first, quint16 second, bool ordMant);
 void registersFromRaw(const QByteArray &raw, bool ordMant, quint16 &first, quint16 &second);

@@ -131,6 +131,7 @@ private slots:
     void unsavedDataAndTheChangeAlarm();
     void createOpenSaveAs();
     void startingVisualisation();
+    void tabsReopenAtStart();
 };
 
 void TstTableFiles::visualisationFileByteForByte()
@@ -370,6 +371,29 @@ void TstTableFiles::startingVisualisation()
     f.device(1).tables().visual().tableVis->setCell(0, 1, col::Variable, QStringLiteral("Нет_такой"));
     QVERIFY(!f.files.startVisualisation());
     QCOMPARE(f.op.messages.last(), workfiletexts::kTableErrors);
+}
+
+void TstTableFiles::tabsReopenAtStart()
+{
+    Fixture f;
+    f.files.attachTableFile(2404, f.rec(0).NameVisual);
+    f.device(0).tables().visual().tableVar->setCell(0, 1, col::Name, QStringLiteral("Своя"));
+    f.files.attachTableFile(1893, f.rec(1).NameConfig);
+    const auto [p, r] = f.device(1).tables().config().tableVis->findRow(QStringLiteral("Год"));
+    f.device(1).tables().config().tableVis->setCell(p, r, col::CfgValue, QStringLiteral("2040"));
+    QVERIFY(f.files.saveAll());
+    const QList<int> open = f.tabs.tags();
+    f.files.closeAllTabs();
+    // A later start: fresh tables, the tabs of the last session opened from their files.
+    Fixture g;
+    g.project.ParseFileProject(f.project.params().ProjectName);
+    g.files.restoreTabs(open, 1893);
+    QCOMPARE(g.tabs.tags(), open);
+    QCOMPARE(g.tabs.activeTag(), 1893);
+    QCOMPARE(g.device(0).tables().visual().tableVar->cell(0, 1, col::Name), QStringLiteral("Своя"));
+    QCOMPARE(g.device(1).tables().config().tableVis->cell(p, r, col::CfgValue), QStringLiteral("2040"));
+    QVERIFY(!g.files.workFilesChanged());
+    QCOMPARE(g.op.messages, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TstTableFiles)

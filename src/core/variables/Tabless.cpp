@@ -263,16 +263,6 @@ bool TTabless::JSONToTable(const JsonValue &array)
     return true;
 }
 
-bool TTabless::holdsNothing() const
-{
-    for (const TablePage &p : m_pages)
-        for (const QStringList &r : p.rows)
-            for (const QString &c : r)
-                if (!c.isEmpty())
-                    return false;
-    return true;
-}
-
 // --- rows and pages ---
 
 void TTabless::afterRowCommand(int page)

@@ -164,8 +164,6 @@ public:
     // All or nothing: on success the pages are replaced and checked.
     bool JSONToTable(const JsonValue &array);
     static std::optional<QList<TablePage>> pagesFromJSON(const JsonValue &array, int columns);
-    // A table JSON text of every page as the file keeps it, for the change check.
-    bool holdsNothing() const;
 
     // --- editing ---
     CellEditor secondClick(int page, int row, int column) const;
@@ -205,11 +203,9 @@ signals:
     void controlRequested(int index, RowControl::Kind kind);
 
 private:
-    void checkVarGrid(int page, QHash<qint64, QString> &marks);
     void resolveRow(int page, int row);
     void fillVarList();
     void announceMarks(int page, QHash<qint64, QString> marks);
-    void renumberAfterChange();
     void afterRowCommand(int page);
 
     TableKind m_kind;

@@ -12,9 +12,14 @@
 #include "project/TreeTags.h"
 #include "project/WorkFiles.h"
 #include "shell/FormMainIDE.h"
+#include "project/Project.h"
 #include "shell/SmallWindows.h"
+#include "variables/DeviceTables.h"
+#include "variables/VariablesDemo.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -126,6 +131,59 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
              return static_cast<QWidget *>(params);
          },
          [&w] { w.findChild<TFormParamVisual *>()->hide(); }},
+        // The controller's variables declared, watched live and plotted.
+        {QStringLiteral("variables.png"),
+         [&w] {
+             w.workFiles().startVisualisation();
+             fillDemoVariables(*w.project().CurrentPribor());
+             w.setMode(2, 0);
+             return static_cast<QWidget *>(&w);
+         },
+         {}},
+        {QStringLiteral("watch.png"),
+         [&w] {
+             w.setVisualisation(true);
+             w.setMode(2, 1);
+             return static_cast<QWidget *>(&w);
+         },
+         {},
+         [&w] {
+             const vars::TTabless &watch = *w.project().CurrentPribor()->tables().visual().tableVis;
+             return !watch.cell(0, 1, vars::col::Value).isEmpty() && !watch.cell(0, 2, vars::col::Value).isEmpty();
+         }},
+        {QStringLiteral("tracks.png"),
+         [&w] {
+             w.setMode(2, 2);
+             return static_cast<QWidget *>(&w);
+         },
+         [&w] { w.setVisualisation(false); }},
+        // The I/O module marked once the controller's last cycle has ended, its configuration table read.
+        {QStringLiteral("config-table.png"),
+         [&w] {
+             w.StopExchange();
+             return static_cast<QWidget *>(&w);
+         },
+         {},
+         [&w, marked = std::make_shared<bool>(false)] {
+             if (w.exchange().running()) {
+                 // The transfer's closing message is answered as the engineer would.
+                 for (QWidget *top : QApplication::topLevelWidgets())
+                     if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible())
+                         box->accept();
+                 return false;
+             }
+             if (!*marked) {
+                 *marked = true;
+                 w.markWithoutAsking(tags::tagOf(tags::Kind::Single, 1, tags::Node::Device));
+                 w.tasks().ReadConfig = true; // the table on show is read, without the question about saving it
+                 w.setMode(0);
+                 return false;
+             }
+             if (!w.exchange().LinkConnected || w.tasks().ReadConfig)
+                 return false;
+             w.setMode(0);
+             return true;
+         }},
     };
     const QStringList pages = w.configurationWindow().pageIds();
     for (int i = 0; i < pages.size(); ++i) {
@@ -208,13 +266,26 @@ void Gallery::next()
     }
     const Shot shot = m_shots[m_index++];
     QWidget *w = shot.show();
-    // A moment for the layout and a timer tick or two of the window.
-    QTimer::singleShot(400, this, [this, shot, w] {
-        if (!save(w, shot.file))
+    auto take = [this, shot, w] {
+        // A moment for the layout and a timer tick or two of the window.
+        QTimer::singleShot(400, this, [this, shot, w] {
+            if (!save(w, shot.file))
+                ++m_failures;
+            if (shot.hide)
+                shot.hide();
+            next();
+        });
+    };
+    if (!shot.ready) {
+        take();
+        return;
+    }
+    whenReady(this, shot.ready, 30000, [this, shot, take](bool ok) {
+        if (!ok) {
+            std::fprintf(stderr, "%s: the window was not ready in time\n", qPrintable(shot.file));
             ++m_failures;
-        if (shot.hide)
-            shot.hide();
-        next();
+        }
+        take();
     });
 }
 

@@ -7,6 +7,8 @@
 #include "ModbusCli.h"
 #include "ConfigCli.h"
 #include "EventsCli.h"
+#include "TableCli.h"
+#include "WatchCli.h"
 #include "Session.h"
 
 #include <QCoreApplication>
@@ -31,8 +33,11 @@ const Command kCommands[] = {
     {"clock", "read or set a controller's date and time", &cli::clockCommand},
     {"delay", "read a controller's reply delay", &cli::delayCommand},
     {"reset", "restart a controller", &cli::resetCommand},
-    {"read-config", "read a controller's configuration into a file", &cli::readConfigCommand},
-    {"write-config", "write a configuration file to a controller", &cli::writeConfigCommand},
+    {"read-config", "read a device's configuration (or configuration table) into a file", &cli::readConfigCommand},
+    {"write-config", "write a configuration (or configuration-table) file to a device", &cli::writeConfigCommand},
+    {"watch", "poll variables of a device as the visualisation does", &cli::watchCommand},
+    {"set", "set a variable of a device as the watch table's set button does", &cli::setCommand},
+    {"table", "print the tables of a visualisation or configuration-table file", &cli::tableCommand},
     {"config", "show or set a configuration file's fields as the pages do", &cli::configCommand},
     {"events", "read a controller's event log into a file, or show an event file", &cli::eventsCommand},
     {"modbus", "one Modbus RTU or ASCII request", &cli::modbusCommand},
@@ -47,6 +52,7 @@ QString helpText()
         text += QStringLiteral("  %1  %2\n").arg(QLatin1String(c.name), -12).arg(QLatin1String(c.summary));
     text += QStringLiteral("\n") + cli::projectUsage() + QStringLiteral("\n") + cli::variablesUsage() + QStringLiteral("\n")
             + cli::lineUsage() + QStringLiteral("\n") + cli::ardaxUsage() + QStringLiteral("\n") + cli::configUsage() + QStringLiteral("\n") + cli::eventsUsage() + QStringLiteral("\n")
+            + cli::watchUsage() + QStringLiteral("\n") + cli::tableUsage() + QStringLiteral("\n")
             + cli::modbusUsage() + QStringLiteral("\n") + cli::simulateUsage() + QStringLiteral("\n") + cli::Session::optionsUsage() + QStringLiteral("\n\n"
             "Exit status: 0 done, 1 the work failed (the reason is printed), 2 bad arguments.");
     return text;

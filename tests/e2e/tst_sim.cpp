@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "SimProcess.h"
 #include "SimRig.h"
 #include "Scenario.h"
 #include "SimBus.h"
@@ -24,24 +25,7 @@ namespace {
 using Rig = test::ArdaxSimRig;
 
 // `kelvo-cli simulate` on a pseudo-terminal for peers outside this process.
-struct SimProcess
-{
-    QProcess p;
-    QString pty;
-
-    explicit SimProcess(const QStringList &args = {})
-    {
-        p.start(test::cliPath(), QStringList{QStringLiteral("simulate")} + args);
-        if (p.waitForReadyRead(10000))
-            pty = QString::fromUtf8(p.readLine()).trimmed();
-    }
-    ~SimProcess()
-    {
-        p.terminate();
-        if (!p.waitForFinished(5000))
-            p.kill();
-    }
-};
+using test::SimProcess;
 
 } // namespace
 

@@ -15,6 +15,7 @@
 #include "protocols/VersionTexts.h"
 #include "settings/ConnectSettings.h"
 #include "text/Numbers.h"
+#include "variables/CycleSteps.h"
 
 #include <time.h>
 
@@ -26,8 +27,6 @@ const QString kVersionQuestion1 = QStringLiteral(
     "Параметры конфигурации в Зельвар не соответствуют заданным!\rПараметры необходимо обновить.\rОбновить сейчас?");
 const QString kVersionQuestion2 = QStringLiteral(
     "ВНИМАНИЕ!!!\rВсе предыдущие параметры конфигурации будут безвозвратно потеряны!\rУдалить?");
-const QString kTableNotYet =
-    QStringLiteral("Чтение и запись таблицы конфигурации станут доступны вместе с таблицами конфигурации.");
 
 // The resolution of the tick the pauses are measured with, in milliseconds.
 QString tickIncrement()
@@ -150,6 +149,20 @@ void ExchangeCycle::run()
         bool &flag;
         ~Done() { flag = false; }
     } done{m_running};
+
+    // While visualisation runs, a cycle that does not poll leaves no old
+    // values on show.
+    m_polled = false;
+    struct Stale
+    {
+        ExchangeCycle &cycle;
+        ~Stale()
+        {
+            if (cycle.VisualisationRunning && !cycle.m_polled)
+                if (TPribor *d = cycle.device())
+                    vars::cyclesteps::stale(*d);
+        }
+    } stale{*this};
 
     if (!prepareLine())
         return;
@@ -296,16 +309,25 @@ void ExchangeCycle::runTasks(TPribor &device)
         if (zelvar)
             readConfiguration(device);
         else
-            m_op.inform(kTableNotYet);
+            m_op.inform(vars::cyclesteps::readConfigTable(device, m_project.params().ProtocolAndFormatCurrent, m_modbus,
+                                                          hooks.progress));
     }
     if (m_tasks.WriteConfig) {
+        const int index = m_tasks.WriteConfigIndex;
         m_tasks.WriteConfig = false;
         m_tasks.WriteConfigIndex = -1;
         m_ctx.pause();
         if (zelvar)
             writeConfiguration(device);
         else
-            m_op.inform(kTableNotYet);
+            m_op.inform(vars::cyclesteps::writeConfigTable(device, m_project.params().ProtocolAndFormatCurrent, m_modbus,
+                                                           hooks.progress, index));
+    }
+    if (VisualisationRunning && m_project.params().LocationMark != 0) {
+        const QString error = vars::cyclesteps::visualPass(device, m_project.params().ProtocolAndFormatCurrent, m_ardax, m_modbus);
+        m_polled = true;
+        if (!error.isEmpty() && hooks.logLine)
+            hooks.logLine(error);
     }
     if (m_tasks.ReadEvents) {
         m_tasks.ReadEvents = false;

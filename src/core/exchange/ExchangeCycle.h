@@ -111,6 +111,7 @@ private:
     ModbusLink m_modbus;
     bool m_running = false;
     bool m_configVersionRead = false; // in this cycle's identification
+    bool m_polled = false;            // this cycle's visualisation pass ran
     int m_taskInterval = 1000;
     std::unique_ptr<DriverSteps> m_driver;
 };

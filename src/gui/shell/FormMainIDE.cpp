@@ -19,6 +19,8 @@
 #include "project/Project.h"
 #include "project/Startup.h"
 #include "project/WorkFiles.h"
+#include "variables/DeviceTables.h"
+#include "variables/FormVisualisation.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,6 +66,7 @@ TFormMainIDE::TFormMainIDE(const QString &appDir, Operator *op, QWidget *parent)
     m_monitor = std::make_unique<Monitor>();
     m_monitor->setStopExchangeHandler([this] { StopExchange(); });
     m_files = std::make_unique<WorkFiles>(*m_project, *m_op, m_workTabs, m_tasks, m_ide.regim);
+    m_files->subRegimVis = &m_ide.subRegimVis;
     QApplication::setApplicationName(QStringLiteral("Kelvo"));
 
     buildMenus();
@@ -149,15 +152,25 @@ void TFormMainIDE::buildToolbars()
     m_visualToggle->setObjectName(QStringLiteral("RunStopVisual"));
     m_visualToggle->setCheckable(true);
     connect(m_visualToggle, &QAction::toggled, this, [this](bool on) {
-        // Polling needs the variable tables, which this version does not have yet.
-        m_cycle->VisualisationRunning = false;
-        if (on) {
-            m_op->inform(QStringLiteral("Просмотр значений переменных станет доступен вместе с таблицами переменных."));
+        // Starting checks the tables first; a wrong table keeps it off.
+        if (on && !m_cycle->VisualisationRunning && !m_files->startVisualisation()) {
             m_visualToggle->setChecked(false);
+            return;
         }
+        m_cycle->VisualisationRunning = on;
+        afterCommand();
     });
     m_setValue = visual->addAction(toolIcon("document-edit", QStyle::SP_DialogApplyButton), QStringLiteral("Установить значение переменной"));
     m_setValue->setObjectName(QStringLiteral("SetValue"));
+    connect(m_setValue, &QAction::triggered, this, [this] {
+        if (TPribor *cur = m_project->CurrentPribor(); cur && cur->hasTables())
+            cur->tables().visual().poll.FSetValue = true;
+    });
+}
+
+void TFormMainIDE::setVisualisation(bool on)
+{
+    m_visualToggle->setChecked(on);
 }
 
 void TFormMainIDE::buildLayout()
@@ -201,7 +214,20 @@ void TFormMainIDE::buildLayout()
         page->setWordWrap(true);
         page->setProperty("mode", QString::fromUtf8(pages[i]));
         m_modePages[size_t(i)] = page;
-        m_modes->addWidget(page);
+        if (i == int(ModeWindow::ConfigurationTable)) {
+            m_configForm = new TFormConfig(*m_op, this);
+            m_modes->addWidget(m_configForm->page());
+            delete page;
+            m_modePages[size_t(i)] = nullptr;
+        } else if (i >= int(ModeWindow::Variables) && i <= int(ModeWindow::Graphs)) {
+            if (!m_visualForm)
+                m_visualForm = new TFormVisualisation(*m_op, this);
+            m_modes->addWidget(m_visualForm->page(i - int(ModeWindow::Variables)));
+            delete page;
+            m_modePages[size_t(i)] = nullptr;
+        } else {
+            m_modes->addWidget(page);
+        }
     }
     // The controller's configuration window; its record is the current device's.
     m_cfg = new gui::TFCfg(*m_op);

@@ -42,8 +42,10 @@ class TFormBlackBox;
 class TFormCOMMonitor;
 class TFormCommunication;
 class TFormCommunicationExtra;
+class TFormConfig;
 class TFormInfo;
 class TFormParamVisual;
+class TFormVisualisation;
 class TWorkFileTabs;
 class WorkFiles;
 
@@ -79,6 +81,10 @@ public:
     TFormCommunicationExtra &communicationExtraWindow() { return *m_communicationExtra; }
     TFormCOMMonitor &monitorWindow() { return *m_monitorWindow; }
     TFormInfo &infoWindow() { return *m_info; }
+    TFormVisualisation &visualisationWindow() { return *m_visualForm; }
+    TFormConfig &configTableWindow() { return *m_configForm; }
+    // The visualisation toggle, as a click on it.
+    void setVisualisation(bool on);
     QTimer &taskTimer() { return *m_taskTimer; }
     QString logText() const;
     QString statusPanel(int i) const;
@@ -181,6 +187,8 @@ private:
     TFormAbout *m_about = nullptr;
     TFormInfo *m_info = nullptr;
     TFormParamVisual *m_paramVisual = nullptr;
+    TFormVisualisation *m_visualForm = nullptr;
+    TFormConfig *m_configForm = nullptr;
 };
 
 } // namespace kelvo

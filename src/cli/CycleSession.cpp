@@ -51,16 +51,27 @@ int CycleSession::parse(QStringList &args, const QString &fileOption, bool takes
         printErr(QStringLiteral("--port PATH is required"));
         return 2;
     }
+    setUp(devicetypes::byName(TSpaceVar::kZelvar), address);
+    return 0;
+}
+
+void CycleSession::setUp(const TSpaceVar *type, quint8 ardaxAddress, int mbAddress)
+{
     if (session.trace) {
         session.monitor.setOn(true);
         session.monitor.setEcho([](const QString &line) { printErr(line); });
     }
 
-    const TSpaceVar *zelvar = devicetypes::byName(TSpaceVar::kZelvar);
     project = std::make_unique<Project>(session.op);
-    project->InitParPrj(zelvar);
+    project->InitParPrj(type);
     project->AddVirtPrib();
-    project->addSingleDevice(zelvar)->AddressArdax = address;
+    TParamsPrib *device = project->addSingleDevice(type);
+    device->AddressArdax = ardaxAddress;
+    if (mbAddress >= 0)
+        device->MBAddress = quint8(mbAddress);
+    // The device's line is the one the command was given.
+    device->ProtocolAndFormat = session.protocol;
+    device->BaudRate = session.baud;
     project->params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
     adoptMark(*project);
 
@@ -71,7 +82,6 @@ int CycleSession::parse(QStringList &args, const QString &fileOption, bool takes
     ctx = std::make_unique<LinkContext>(session.monitor, systemClock());
     cycle = std::make_unique<ExchangeCycle>(*project, *ctx, *port, session.op, tasks, connect);
     cycle->hooks.progress = &progress;
-    return 0;
 }
 
 TVarConf &CycleSession::record()

@@ -13,6 +13,7 @@ class ExchangeCycle;
 class LinkContext;
 class Project;
 class SerialPortControl;
+class TSpaceVar;
 class TVarConf;
 } // namespace kelvo
 
@@ -51,6 +52,11 @@ struct CycleSession
     // is not Ardax. 0 ready, 2 bad arguments.
     int parse(QStringList &args, const QString &fileOption, bool takesYes, const QString &fileKind = QStringLiteral("FILE.bin"),
               const QString &what = QStringLiteral("the configuration"));
+
+    // The project of one single device of `type` at the given addresses, on
+    // the session's line, run by its own exchange cycle. The line options
+    // must have been taken.
+    void setUp(const TSpaceVar *type, quint8 ardaxAddress, int mbAddress = -1);
 
     TVarConf &record();
 

@@ -19,6 +19,7 @@
 #include "project/Project.h"
 #include "project/Startup.h"
 #include "project/WorkFiles.h"
+#include "service/ServiceAccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,6 +85,7 @@ TFormMainIDE::TFormMainIDE(const QString &appDir, Operator *op, QWidget *parent)
     connect(m_communication, &TFormCommunication::projectEdited, this, &TFormMainIDE::refresh);
     setupExchange();
     connectWorkFiles();
+    setupServiceWindows();
 
     m_sysTimer = new QTimer(this);
     m_sysTimer->setInterval(1000);

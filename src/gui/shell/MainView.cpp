@@ -5,6 +5,7 @@
 #include "WorkFileTabs.h"
 #include "config/FCfg.h"
 #include "events/FormBlackBox.h"
+#include "protocols/FormDeviceService.h"
 #include "devices/SpaceVar.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/FormCommunication.h"
@@ -131,6 +132,8 @@ void TFormMainIDE::applyView()
         m_modes->setCurrentWidget(m_cfg);
     } else if (v.window == ModeWindow::Events) {
         m_modes->setCurrentWidget(m_events);
+    } else if (v.window == ModeWindow::ServiceWindow) {
+        m_modes->setCurrentWidget(m_serviceWindow);
     } else {
         QLabel *page = m_modePages[size_t(v.window)];
         page->setText(QStringLiteral("%1\n\nРабочий файл: %2\n\nОкно этого режима ещё не построено в этой версии программы.")

@@ -67,7 +67,7 @@ QByteArray SlaveLine::request(quint8 slave, int kindAsk)
     return ArdaxCommands::innerReadVariables(slave, r.kind, r.valueType, numbers);
 }
 
-bool SlaveLine::showAnswer(const ArdaxCommands::ArrKodBuffer &a)
+bool SlaveLine::showAnswer(const ArdaxCommands::ArrKodBuffer &a, std::array<QString, 10> &rows)
 {
     const int kind = a[3];
     if (kind == 4 || kind == 5) {
@@ -124,7 +124,7 @@ SlaveLine::Tick SlaveLine::tick(const QString &slaveText)
             DoAskSlave = false; // the same request goes again
         } else if (*status == 0x55) {
             if (c.TransitFetch())
-                showAnswer(c.ArrKod());
+                showAnswer(c.ArrKod(), rows);
             KindAsk = (KindAsk + 1) % 4;
             DoAskSlave = false;
         }

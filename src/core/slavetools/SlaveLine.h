@@ -60,8 +60,9 @@ public:
 
     // The request of a KindAsk: kind, value type and numbers.
     static QByteArray request(quint8 slave, int kindAsk);
-    // Shows a fetched answer by its kind byte; false when the kind is none of the loop's.
-    bool showAnswer(const ArdaxCommands::ArrKodBuffer &arrKod);
+    // Puts a fetched answer into `rows` by its kind byte; false when the
+    // kind is none of the loop's.
+    static bool showAnswer(const ArdaxCommands::ArrKodBuffer &arrKod, std::array<QString, 10> &rows);
 
     // "Прочитать!" of the configuration bytes: rows of address (three digits
     // at least) and value; nullopt after a message.

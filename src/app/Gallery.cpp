@@ -20,6 +20,7 @@
 #include "slavetools/FrmCFGRilko.h"
 #include "slavetools/FrmSlaveT.h"
 
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -191,6 +192,9 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
                         r.EdNumSensor1->setText(QStringLiteral("3"));
                         r.RGrTypeAD[2]->setChecked(true);
                         r.BtnStart->click();
+                        QEventLoop firstParameter; // a tick and the device's 600 ms
+                        QTimer::singleShot(1200, &firstParameter, &QEventLoop::quit);
+                        firstParameter.exec();
                         return static_cast<QWidget *>(&r);
                     },
                     [&w] {

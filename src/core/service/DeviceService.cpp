@@ -32,15 +32,6 @@ QString DeviceService::caption() const
     return kCaption + QString::number(portNumber ? portNumber() : 1);
 }
 
-ArdaxCommands *DeviceService::commands()
-{
-    const ServiceAccess::State s = m_access.state();
-    if (s != ServiceAccess::State::Ready) {
-        m_op.inform(ServiceAccess::refusal(s));
-        return nullptr;
-    }
-    return m_access.commands();
-}
 
 std::optional<int> DeviceService::askNumber(const QString &caption, const QString &prompt, const QString &initial, int lo, int hi)
 {
@@ -126,7 +117,7 @@ void DeviceService::changeArdaxAddress()
     const auto address = askNumber(QStringLiteral("Ардакс"), QStringLiteral("Новый адрес 1...126"), QStringLiteral("1"), 1, 126);
     if (!address)
         return;
-    ArdaxCommands *c = commands();
+    ArdaxCommands *c = m_access.ready(m_op);
     if (!c)
         return;
     if (!c->ChangeArdaxAddress(quint8(*address))) {
@@ -144,13 +135,13 @@ void DeviceService::changeArdaxAddress()
 
 void DeviceService::toModbus()
 {
-    if (ArdaxCommands *c = commands())
+    if (ArdaxCommands *c = m_access.ready(m_op))
         m_op.inform(c->WriteDeviceMemory(4, QByteArray(1, char(0x55))) ? kOk : kError);
 }
 
 void DeviceService::changeModbusAddress()
 {
-    ArdaxCommands *c = commands();
+    ArdaxCommands *c = m_access.ready(m_op);
     if (!c)
         return;
     const auto current = c->ReadDeviceMemory(5, 1);
@@ -164,7 +155,7 @@ void DeviceService::changeModbusAddress()
     if (!address)
         return;
     // The prompt let time pass: the line is asked again.
-    c = commands();
+    c = m_access.ready(m_op);
     if (!c)
         return;
     if (c->WriteDeviceMemory(5, QByteArray(1, char(*address)))) {
@@ -178,7 +169,7 @@ void DeviceService::changeModbusAddress()
 
 void DeviceService::status()
 {
-    ArdaxCommands *c = commands();
+    ArdaxCommands *c = m_access.ready(m_op);
     if (!c)
         return;
     const auto s = c->ReadDeviceStatus();
@@ -192,14 +183,14 @@ void DeviceService::status()
 
 void DeviceService::restart()
 {
-    if (ArdaxCommands *c = commands())
+    if (ArdaxCommands *c = m_access.ready(m_op))
         m_op.inform(c->RestartDevice() ? kResetDone : kError);
 }
 
 void DeviceService::displayVersion()
 {
     resetEnabled = true;
-    ArdaxCommands *c = commands();
+    ArdaxCommands *c = m_access.ready(m_op);
     if (!c)
         return;
     if (const auto id = c->ReadDeviceIdentity(1))
@@ -210,7 +201,7 @@ void DeviceService::displayVersion()
 
 std::optional<QString> DeviceService::readReplyDelay()
 {
-    ArdaxCommands *c = commands();
+    ArdaxCommands *c = m_access.ready(m_op);
     if (!c)
         return std::nullopt;
     const auto v = c->ReadReplyDelay();
@@ -229,7 +220,7 @@ bool DeviceService::writeReplyDelay(const QString &text)
         m_op.inform(check.message);
         return false;
     }
-    ArdaxCommands *c = commands();
+    ArdaxCommands *c = m_access.ready(m_op);
     if (!c)
         return false;
     if (!c->WriteReplyDelay(quint16(*check.value))) {
@@ -241,7 +232,7 @@ bool DeviceService::writeReplyDelay(const QString &text)
 
 std::optional<DeviceService::ClockTexts> DeviceService::readClock()
 {
-    ArdaxCommands *c = commands();
+    ArdaxCommands *c = m_access.ready(m_op);
     if (!c)
         return std::nullopt;
     const auto t = c->ReadDeviceClock();
@@ -300,7 +291,7 @@ bool DeviceService::writeClock(const QString &date, const QString &time)
         m_op.inform(message);
         return false;
     }
-    ArdaxCommands *c = commands();
+    ArdaxCommands *c = m_access.ready(m_op);
     if (!c)
         return false;
     if (!c->WriteDeviceClock(*values)) {
@@ -315,7 +306,7 @@ events::EventReadResult DeviceService::readEventsDirect(TransferProgress *progre
     const auto file = m_op.askFileName(FileDialog::Save, QStringLiteral("Сохранить файл событий"), eventcommands::kFileFilter, initialDir);
     if (!file || file->isEmpty())
         return {};
-    ArdaxCommands *c = commands();
+    ArdaxCommands *c = m_access.ready(m_op);
     if (!c)
         return {};
     events::EventReadResult r;

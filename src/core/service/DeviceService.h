@@ -93,8 +93,6 @@ public:
     events::EventReadResult readEventsDirect(TransferProgress *progress, const QString &initialDir = {});
 
 private:
-    // The commands when the link is ready; otherwise nullptr after the refusal.
-    ArdaxCommands *commands();
     // A typed number within [lo, hi]; nullopt when cancelled, empty or refused (after its message).
     std::optional<int> askNumber(const QString &caption, const QString &prompt, const QString &initial, int lo, int hi);
 

@@ -1,5 +1,6 @@
 #include "ServiceAccess.h"
 
+#include "Operator.h"
 #include "devices/SpaceVar.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/Line.h"
@@ -50,6 +51,15 @@ QString ServiceAccess::refusal(State state)
     default:
         return {};
     }
+}
+
+ArdaxCommands *ServiceAccess::ready(Operator &op)
+{
+    if (const State s = state(); s != State::Ready) {
+        op.inform(refusal(s));
+        return nullptr;
+    }
+    return commands();
 }
 
 ArdaxCommands *ServiceAccess::commands()

@@ -7,6 +7,7 @@
 namespace kelvo {
 class ArdaxCommands;
 class ExchangeCycle;
+class Operator;
 class Project;
 class TPribor;
 } // namespace kelvo
@@ -41,6 +42,8 @@ public:
     // answers land in their ArrKod. nullptr without a device. Ask state()
     // first, then hold the link for a command of several transactions.
     ArdaxCommands *commands();
+    // commands() when Ready; otherwise nullptr after telling `op` why.
+    ArdaxCommands *ready(Operator &op);
     LinkContext &context() const { return m_ctx; }
 
     [[nodiscard]] LinkContext::Hold hold() { return LinkContext::Hold(m_ctx); }

@@ -17,15 +17,6 @@ RilkoLoop::RilkoLoop(ServiceAccess &access, Operator &op) : m_access(access), m_
     types.fill(-1);
 }
 
-ArdaxCommands *RilkoLoop::commands()
-{
-    const ServiceAccess::State s = m_access.state();
-    if (s != ServiceAccess::State::Ready) {
-        m_op.inform(ServiceAccess::refusal(s));
-        return nullptr;
-    }
-    return m_access.commands();
-}
 
 std::optional<quint8> RilkoLoop::rilkoAddress(const QString &text)
 {
@@ -62,7 +53,7 @@ bool RilkoLoop::readTypes(const QString &rilkoText)
     const auto rilko = rilkoAddress(rilkoText);
     if (!rilko)
         return false;
-    ArdaxCommands *c = commands();
+    ArdaxCommands *c = m_access.ready(m_op);
     if (!c)
         return false;
     typesRead = false;
@@ -203,7 +194,7 @@ QString RilkoLoop::stateText(quint8 status)
 
 std::optional<QString> RilkoLoop::commandState()
 {
-    ArdaxCommands *c = commands();
+    ArdaxCommands *c = m_access.ready(m_op);
     if (!c)
         return std::nullopt;
     const auto status = c->TransitStatus();
@@ -244,7 +235,7 @@ bool RilkoLoop::setCounter(const QString &rilkoText, const QString &counterText,
         m_op.inform(QStringLiteral("'%1' - недопустимое значение счетчика: целое от 0 до 4294967295").arg(valueText));
         return false;
     }
-    ArdaxCommands *c = commands();
+    ArdaxCommands *c = m_access.ready(m_op);
     if (!c)
         return false;
     const LinkContext::Hold hold = m_access.hold();

@@ -77,7 +77,6 @@ public:
     static QByteArray counterRequest(quint8 rilko, quint8 counter, quint32 value);
 
 private:
-    ArdaxCommands *commands();
     std::optional<quint8> rilkoAddress(const QString &text);
     void showProgress(const QString &text);
 

@@ -137,15 +137,6 @@ SlaveLine::Tick SlaveLine::tick(const QString &slaveText)
     return Tick::Sent;
 }
 
-ArdaxCommands *SlaveLine::commands()
-{
-    const ServiceAccess::State s = m_access.state();
-    if (s != ServiceAccess::State::Ready) {
-        m_op.inform(ServiceAccess::refusal(s));
-        return nullptr;
-    }
-    return m_access.commands();
-}
 
 std::optional<quint32> SlaveLine::address(const QString &text, int count)
 {
@@ -161,9 +152,30 @@ std::optional<quint32> SlaveLine::address(const QString &text, int count)
     return quint32(*t.value);
 }
 
+std::optional<int> SlaveLine::count(const QString &text)
+{
+    const auto n = parseInt(text.trimmed());
+    if (!n)
+        m_op.inform(conversionError(text));
+    else if (*n < 1 || *n > kMaxCount)
+        m_op.inform(kCountRange);
+    else
+        return n;
+    return std::nullopt;
+}
+
+std::optional<std::pair<quint8, quint32>> SlaveLine::target(const QString &slaveText, const QString &addressText, int count)
+{
+    const auto s = slave(slaveText);
+    const auto a = s ? address(addressText, count) : std::nullopt;
+    if (!a)
+        return std::nullopt;
+    return std::pair{*s, *a};
+}
+
 std::optional<QByteArray> SlaveLine::read(quint8 slave, quint32 address, int count)
 {
-    ArdaxCommands *c = commands();
+    ArdaxCommands *c = m_access.ready(m_op);
     if (!c)
         return std::nullopt;
     const LinkContext::Hold hold = m_access.hold();
@@ -176,7 +188,7 @@ std::optional<QByteArray> SlaveLine::read(quint8 slave, quint32 address, int cou
 
 bool SlaveLine::write(quint8 slave, quint32 address, const QByteArray &data)
 {
-    ArdaxCommands *c = commands();
+    ArdaxCommands *c = m_access.ready(m_op);
     if (!c)
         return false;
     const LinkContext::Hold hold = m_access.hold();
@@ -191,69 +203,45 @@ bool SlaveLine::write(quint8 slave, quint32 address, const QByteArray &data)
 
 std::optional<QList<SlaveLine::Cell>> SlaveLine::readBytes(const QString &slaveText, const QString &fromText, const QString &countText)
 {
-    const auto s = slave(slaveText);
-    if (!s)
+    if (!slave(slaveText))
         return std::nullopt;
-    const auto n = parseInt(countText.trimmed());
-    if (!n) {
-        m_op.inform(conversionError(countText));
-        return std::nullopt;
-    }
-    if (*n < 1 || *n > kMaxCount) {
-        m_op.inform(kCountRange);
-        return std::nullopt;
-    }
-    const auto from = address(fromText, *n);
-    if (!from)
-        return std::nullopt;
-    const auto data = read(*s, *from, *n);
+    const auto n = count(countText);
+    const auto t = n ? target(slaveText, fromText, *n) : std::nullopt;
+    const auto data = t ? read(t->first, t->second, *n) : std::nullopt;
     if (!data)
         return std::nullopt;
     QList<Cell> cells;
     for (int i = 0; i < data->size(); ++i)
-        cells << Cell{QStringLiteral("%1").arg(*from + quint32(i), 3, 10, QLatin1Char('0')), QString::number(quint8(data->at(i)))};
+        cells << Cell{QStringLiteral("%1").arg(t->second + quint32(i), 3, 10, QLatin1Char('0')), QString::number(quint8(data->at(i)))};
     return cells;
 }
 
 bool SlaveLine::writeBytes(const QString &slaveText, const QString &fromText, const QString &countText, const QStringList &values)
 {
-    const auto s = slave(slaveText);
-    if (!s)
+    if (!slave(slaveText))
         return false;
-    const auto n = parseInt(countText.trimmed());
-    if (!n) {
-        m_op.inform(conversionError(countText));
-        return false;
-    }
-    if (*n < 1 || *n > kMaxCount) {
-        m_op.inform(kCountRange);
-        return false;
-    }
-    const auto from = address(fromText, *n);
-    if (!from)
+    const auto n = count(countText);
+    const auto t = n ? target(slaveText, fromText, *n) : std::nullopt;
+    if (!t)
         return false;
     // Every value is checked before a byte is sent; a value no byte holds is
     // refused rather than cut to its low byte.
     QByteArray data;
     for (int i = 0; i < *n; ++i) {
-        const QString text = values.value(i);
-        const Typed t = typedInteger(text, -128, 255, QStringLiteral("Байт %1").arg(*from + quint32(i)));
-        if (!t.value) {
-            m_op.inform(t.message);
+        const Typed byte = typedInteger(values.value(i), -128, 255, QStringLiteral("Байт %1").arg(t->second + quint32(i)));
+        if (!byte.value) {
+            m_op.inform(byte.message);
             return false;
         }
-        data.append(char(quint8(*t.value & 0xFF)));
+        data.append(char(quint8(*byte.value & 0xFF)));
     }
-    return write(*s, *from, data);
+    return write(t->first, t->second, data);
 }
 
 std::optional<QString> SlaveLine::readSingle(const QString &slaveText, const QString &addressText)
 {
-    const auto s = slave(slaveText);
-    const auto a = s ? address(addressText, 4) : std::nullopt;
-    if (!a)
-        return std::nullopt;
-    const auto data = read(*s, *a, 4);
+    const auto t = target(slaveText, addressText, 4);
+    const auto data = t ? read(t->first, t->second, 4) : std::nullopt;
     if (!data)
         return std::nullopt;
     return floatToStrF(BytesToSingle(true, reinterpret_cast<const quint8 *>(data->constData())), 2);
@@ -261,9 +249,8 @@ std::optional<QString> SlaveLine::readSingle(const QString &slaveText, const QSt
 
 bool SlaveLine::writeSingle(const QString &slaveText, const QString &addressText, const QString &valueText)
 {
-    const auto s = slave(slaveText);
-    const auto a = s ? address(addressText, 4) : std::nullopt;
-    if (!a)
+    const auto t = target(slaveText, addressText, 4);
+    if (!t)
         return false;
     const auto v = strToFloat(valueText);
     if (!v || std::fabs(*v) > double(std::numeric_limits<float>::max())) {
@@ -273,16 +260,13 @@ bool SlaveLine::writeSingle(const QString &slaveText, const QString &addressText
     const float f = float(*v);
     QByteArray data(4, '\0');
     std::memcpy(data.data(), &f, 4); // low byte first, as the device keeps it
-    return write(*s, *a, data);
+    return write(t->first, t->second, data);
 }
 
 std::optional<QString> SlaveLine::readWord(const QString &slaveText, const QString &addressText)
 {
-    const auto s = slave(slaveText);
-    const auto a = s ? address(addressText, 2) : std::nullopt;
-    if (!a)
-        return std::nullopt;
-    const auto data = read(*s, *a, 2);
+    const auto t = target(slaveText, addressText, 2);
+    const auto data = t ? read(t->first, t->second, 2) : std::nullopt;
     if (!data)
         return std::nullopt;
     return QString::number(quint8(data->at(0)) | (quint8(data->at(1)) << 8));
@@ -290,9 +274,8 @@ std::optional<QString> SlaveLine::readWord(const QString &slaveText, const QStri
 
 bool SlaveLine::writeWord(const QString &slaveText, const QString &addressText, const QString &valueText)
 {
-    const auto s = slave(slaveText);
-    const auto a = s ? address(addressText, 2) : std::nullopt;
-    if (!a)
+    const auto w = target(slaveText, addressText, 2);
+    if (!w)
         return false;
     const Typed t = typedInteger(valueText, 0, 65535, QStringLiteral("Целое число"));
     if (!t.value) {
@@ -302,7 +285,7 @@ bool SlaveLine::writeWord(const QString &slaveText, const QString &addressText, 
     QByteArray data;
     data.append(char(*t.value & 0xFF));
     data.append(char(*t.value >> 8));
-    return write(*s, *a, data);
+    return write(w->first, w->second, data);
 }
 
 } // namespace kelvo::slavetools

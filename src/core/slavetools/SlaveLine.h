@@ -85,9 +85,11 @@ public:
 private:
     std::optional<quint8> slave(const QString &text);
     std::optional<quint32> address(const QString &text, int count);
+    std::optional<int> count(const QString &text);
+    // The slave and the address of `count` bytes, checked; nullopt after the message.
+    std::optional<std::pair<quint8, quint32>> target(const QString &slaveText, const QString &addressText, int count);
     std::optional<QByteArray> read(quint8 slave, quint32 address, int count);
     bool write(quint8 slave, quint32 address, const QByteArray &data);
-    ArdaxCommands *commands();
 
     service::ServiceAccess &m_access;
     Operator &m_op;

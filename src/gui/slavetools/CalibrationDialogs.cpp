@@ -71,7 +71,7 @@ TClassCalibrAIn::TClassCalibrAIn(QWidget *owner, TSpaceVar &type, int codeOp)
     FEditCalibrValue->setObjectName(QStringLiteral("FEditCalibrValue"));
     auto *group = new QGroupBox(this);
     group->setObjectName(QStringLiteral("FRGTypeConnect"));
-    group->setFixedSize(160, 53);
+    group->setMinimumSize(160, 53);
     auto *groupLayout = new QVBoxLayout(group);
     groupLayout->setContentsMargins(4, 2, 4, 2);
     auto *buttons = new QButtonGroup(this);

@@ -1,21 +1,32 @@
 #include "Gallery.h"
 
 #include "config/FCfg.h"
+#include "config/FormShowEEPROM.h"
+#include "devices/SpaceVar.h"
 #include "events/FormBlackBox.h"
 #include "events/FormTuneEvents.h"
 #include "exchange/ExchangeCycle.h"
-#include "project/Project.h"
 #include "link/FormCOMMonitor.h"
 #include "link/FormCommunication.h"
 #include "link/FormCommunicationExtra.h"
 #include "link/Monitor.h"
+#include "project/Project.h"
 #include "project/TreeTags.h"
 #include "project/WorkFiles.h"
+#include "protocols/FormDeviceService.h"
 #include "shell/FormMainIDE.h"
-#include "project/Project.h"
 #include "shell/SmallWindows.h"
+#include "slavetools/CalibrationDialogs.h"
+#include "slavetools/FrmCFGRilko.h"
+#include "slavetools/FrmSlaveT.h"
 #include "variables/DeviceTables.h"
 #include "variables/VariablesDemo.h"
+
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <QApplication>
 #include <QDir>
@@ -45,6 +56,15 @@ void whenReady(QObject *context, std::function<bool()> ready, int timeoutMs, std
         then(ok);
     });
     timer->start();
+}
+
+// The variable of a device type whose write action is `action`.
+int variableWithAction(const TSpaceVar &type, const QString &action)
+{
+    for (int i = 0; i < type.FValue.size(); ++i)
+        if (type.FValue[i].ActionByWrite == action)
+            return i;
+    return 0;
 }
 
 } // namespace
@@ -196,6 +216,86 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
                                },
                                {}});
     }
+    // The service tools, on the simulated controller, its slaves and the I/O and power units' types.
+    m_shots << Shot{QStringLiteral("service-window.png"),
+                    [&w] {
+                        w.setMode(3);
+                        gui::TFormDeviceService &s = w.serviceWindow();
+                        s.core().ServiceLinkCheck(127);
+                        s.core().displayVersion();
+                        s.delayGroup()->show();
+                        if (const auto d = s.core().readReplyDelay())
+                            s.delayEdit()->setText(*d);
+                        s.clockGroup()->show();
+                        if (const auto t = s.core().readClock()) {
+                            s.dateEdit()->setText(t->date);
+                            s.timeEdit()->setText(t->time);
+                        }
+                        s.sync();
+                        return static_cast<QWidget *>(&w);
+                    },
+                    [&w] { w.setMode(0); }};
+    m_shots << Shot{QStringLiteral("memory-dump.png"),
+                    [&w] {
+                        w.memoryDumpWindow().showOnTop();
+                        w.memoryDumpWindow().Button1Click();
+                        return static_cast<QWidget *>(&w.memoryDumpWindow());
+                    },
+                    [&w] { w.memoryDumpWindow().hide(); }};
+    m_shots << Shot{QStringLiteral("slave-line.png"),
+                    [&w] {
+                        gui::TFrmSlaveT &s = w.slaveLineWindow();
+                        s.showInFront();
+                        s.runRound();
+                        s.BtnReadCfg->click();
+                        s.LEdit1->setText(QStringLiteral("346"));
+                        s.Btn1->click();
+                        return static_cast<QWidget *>(&s);
+                    },
+                    [&w] { w.slaveLineWindow().hide(); }};
+    m_shots << Shot{QStringLiteral("loop-controller.png"),
+                    [&w] {
+                        gui::TFrmCFGRilko &r = w.loopControllerWindow();
+                        r.showInFront();
+                        r.GetListAD->click(); // 16 rounds of 700 ms, as the device wants them
+                        r.EdNumSensor1->setText(QStringLiteral("3"));
+                        r.RGrTypeAD[2]->setChecked(true);
+                        r.BtnStart->click();
+                        QEventLoop firstParameter; // a tick and the device's 600 ms
+                        QTimer::singleShot(1200, &firstParameter, &QEventLoop::quit);
+                        firstParameter.exec();
+                        return static_cast<QWidget *>(&r);
+                    },
+                    [&w] {
+                        w.loopControllerWindow().BtnStop->click();
+                        w.loopControllerWindow().hide();
+                    }};
+    // The two dialogs of the configuration table's buttons, with their numbers retyped.
+    auto dialogs = std::make_shared<std::unique_ptr<QDialog>>();
+    m_shots << Shot{QStringLiteral("calibration.png"),
+                    [&w, dialogs] {
+                        TSpaceVar &dorvik = *devicetypes::byName(TSpaceVar::kDorvik);
+                        auto *d = new gui::TClassCalibrAIn(&w, dorvik, variableWithAction(dorvik, QStringLiteral("CalibrAIn1")));
+                        dialogs->reset(d);
+                        d->FEditRandomNumber->setText(QString::number(d->FRandomNumber));
+                        d->FRGTypeConnect[1]->setChecked(true);
+                        d->step();
+                        d->show();
+                        return static_cast<QWidget *>(d);
+                    },
+                    [dialogs] { dialogs->reset(); }};
+    m_shots << Shot{QStringLiteral("capacity.png"),
+                    [&w, dialogs] {
+                        TSpaceVar &ferrel = *devicetypes::byName(TSpaceVar::kFerrel);
+                        auto *d = new gui::TClassCap(&w, ferrel, variableWithAction(ferrel, QStringLiteral("Action_StartCap")));
+                        dialogs->reset(d);
+                        d->FEditRandomNumber->setText(QString::number(d->FRandomNumber));
+                        d->FEditTimeValue->setText(QStringLiteral("600"));
+                        d->step();
+                        d->show();
+                        return static_cast<QWidget *>(d);
+                    },
+                    [dialogs] { dialogs->reset(); }};
 }
 
 void Gallery::start(std::function<void(int)> done)

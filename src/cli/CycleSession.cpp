@@ -88,19 +88,24 @@ int CycleSession::parse(QStringList &args, const QString &fileOption, bool takes
 
 void CycleSession::start()
 {
+    const bool ardax = zelvar() && isArdaxFormat(session.protocol);
+    setUp(type, ardax && m_address > 0 ? quint8(m_address) : type->FAddressArdaxDef, !ardax && m_address > 0 ? m_address : -1);
+}
+
+void CycleSession::setUp(const TSpaceVar *t, quint8 ardaxAddress, int mbAddress)
+{
+    type = t;
     session.startTrace();
     project = std::make_unique<Project>(session.op);
     project->InitParPrj(type);
     project->AddVirtPrib();
     TParamsPrib *rec = project->addSingleDevice(type);
+    // The device's line is the one the command was given.
     rec->ProtocolAndFormat = session.protocol;
     rec->BaudRate = session.baud;
-    if (m_address > 0) {
-        if (zelvar() && isArdaxFormat(session.protocol))
-            rec->AddressArdax = quint8(m_address);
-        else
-            rec->MBAddress = quint8(m_address);
-    }
+    rec->AddressArdax = ardaxAddress;
+    if (mbAddress >= 0)
+        rec->MBAddress = quint8(mbAddress);
     project->params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
     adoptMark(*project);
 

@@ -65,6 +65,11 @@ struct CycleSession
     int parse(QStringList &args, const QString &fileOption, bool takesYes, const QString &fileKind = QStringLiteral("FILE.bin"),
               const QString &what = QStringLiteral("the configuration"));
 
+    // The project of one single device of `t` at the given addresses (a
+    // Modbus address of -1: the type's default), on the session's line, run
+    // by its own exchange cycle. The line options must have been taken.
+    void setUp(const TSpaceVar *t, quint8 ardaxAddress, int mbAddress = -1);
+
     TPribor &device() const;
     TVarConf &record() const;
     bool zelvar() const;

@@ -10,6 +10,7 @@
 #include "TableCli.h"
 #include "WatchCli.h"
 #include "Session.h"
+#include "SlaveToolsCli.h"
 
 #include <QCoreApplication>
 
@@ -42,6 +43,11 @@ const Command kCommands[] = {
     {"events", "read a controller's event log into a file, or show an event file", &cli::eventsCommand},
     {"modbus", "one Modbus RTU or ASCII request", &cli::modbusCommand},
     {"simulate", "serve simulated devices on a pseudo-terminal", &cli::simulateCommand},
+    {"dump", "print the memory dump of a configuration file", &cli::dumpCommand},
+    {"slave", "a slave controller's values and memory through the controller", &cli::slaveCommand},
+    {"loop", "a loop controller's device types, a parameter, a meter counter", &cli::loopCommand},
+    {"calibrate", "calibrate an input of a Dorvik", &cli::calibrateCommand},
+    {"capacity", "start or stop a Ferrel's battery-capacity measurement", &cli::capacityCommand},
 };
 
 QString helpText()
@@ -53,7 +59,7 @@ QString helpText()
     text += QStringLiteral("\n") + cli::projectUsage() + QStringLiteral("\n") + cli::variablesUsage() + QStringLiteral("\n")
             + cli::lineUsage() + QStringLiteral("\n") + cli::ardaxUsage() + QStringLiteral("\n") + cli::configUsage() + QStringLiteral("\n") + cli::eventsUsage() + QStringLiteral("\n")
             + cli::watchUsage() + QStringLiteral("\n") + cli::tableUsage() + QStringLiteral("\n")
-            + cli::modbusUsage() + QStringLiteral("\n") + cli::simulateUsage() + QStringLiteral("\n") + cli::Session::optionsUsage() + QStringLiteral("\n\n"
+            + cli::modbusUsage() + QStringLiteral("\n") + cli::simulateUsage() + QStringLiteral("\n") + cli::slaveToolsUsage() + QStringLiteral("\n") + cli::Session::optionsUsage() + QStringLiteral("\n\n"
             "Exit status: 0 done, 1 the work failed (the reason is printed), 2 bad arguments.");
     return text;
 }

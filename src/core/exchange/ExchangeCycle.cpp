@@ -14,6 +14,7 @@
 #include "project/TreeTags.h"
 #include "protocols/VersionTexts.h"
 #include "settings/ConnectSettings.h"
+#include "slavetools/Calibration.h"
 #include "text/Numbers.h"
 #include "variables/CycleSteps.h"
 
@@ -90,6 +91,9 @@ void ExchangeCycle::stopExchange()
 
 void ExchangeCycle::tick()
 {
+    // A window's command is on the line: this tick skips, the next one runs.
+    if (m_ctx.busy() || m_ctx.held())
+        return;
     if (m_project.params().LocationMark == 0) {
         if (m_port.isOpen() || m_port.waitingForPort())
             m_port.close();
@@ -334,6 +338,10 @@ void ExchangeCycle::runTasks(TPribor &device)
         m_ctx.pause();
         events::ReadEventsTask(m_ardax, m_ctx, m_op, m_tasks, hooks.progress, hooks.eventsRead, hooks.logLine);
     }
+    // A calibration of a Dorvik or a capacity command of a Ferrel left pending by its dialog.
+    if (TSpaceVar *type = devicetypes::byName(device.FSpaceVar->FSVName))
+        slavetools::RunPendingCommands(*type, m_modbus, m_project.params().ProtocolAndFormatCurrent, image.MB_Address, m_op,
+                                       [this] { m_ctx.pause(); });
     if (m_tasks.ToModbus) {
         m_ctx.pause();
         toModbus(device);

@@ -21,6 +21,7 @@
 #include "project/WorkFiles.h"
 #include "variables/DeviceTables.h"
 #include "variables/FormVisualisation.h"
+#include "service/ServiceAccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,6 +88,7 @@ TFormMainIDE::TFormMainIDE(const QString &appDir, Operator *op, QWidget *parent)
     connect(m_communication, &TFormCommunication::projectEdited, this, &TFormMainIDE::refresh);
     setupExchange();
     connectWorkFiles();
+    setupServiceWindows();
 
     m_sysTimer = new QTimer(this);
     m_sysTimer->setInterval(1000);

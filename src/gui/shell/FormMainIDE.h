@@ -28,6 +28,13 @@ namespace kelvo {
 
 namespace gui {
 class TFCfg;
+class TFormDeviceService;
+class TFrmCFGRilko;
+class TFrmSlaveT;
+class TFShowEEPROM;
+} // namespace gui
+namespace service {
+class ServiceAccess;
 }
 class ExchangeCycle;
 class GuiOperator;
@@ -91,6 +98,13 @@ public:
     const ViewState &viewState() const { return m_view; }
     gui::TFCfg &configurationWindow() { return *m_cfg; }
     TFormBlackBox &eventsWindow() { return *m_events; }
+    // The service tools: the "ВН" mode's window, the slave line and
+    // loop-controller windows, the memory dump, and the link they share.
+    gui::TFormDeviceService &serviceWindow() { return *m_serviceWindow; }
+    gui::TFrmSlaveT &slaveLineWindow() { return *m_slaveLine; }
+    gui::TFrmCFGRilko &loopControllerWindow() { return *m_loopController; }
+    gui::TFShowEEPROM &memoryDumpWindow() { return *m_memoryDump; }
+    service::ServiceAccess &serviceAccess() { return *m_serviceAccess; }
     bool startupPending() const { return m_startupPending; }
 
     // The refresh of SysTimer; the first one runs the start-up actions.
@@ -127,6 +141,7 @@ private:
     void onTaskTimer();
     void afterCommand();
     void readEvents(int eventTag);
+    void setupServiceWindows();
 
     QString m_appDir;
     std::unique_ptr<GuiOperator> m_ownOperator;
@@ -166,6 +181,11 @@ private:
     std::array<QLabel *, 7> m_modePages{};
     gui::TFCfg *m_cfg = nullptr;
     TFormBlackBox *m_events = nullptr;
+    std::unique_ptr<service::ServiceAccess> m_serviceAccess;
+    gui::TFormDeviceService *m_serviceWindow = nullptr;
+    gui::TFrmSlaveT *m_slaveLine = nullptr;
+    gui::TFrmCFGRilko *m_loopController = nullptr;
+    gui::TFShowEEPROM *m_memoryDump = nullptr;
     QPlainTextEdit *m_log = nullptr;
     std::array<QLabel *, 8> m_panels{};
     QMenu *m_projectMenu = nullptr;

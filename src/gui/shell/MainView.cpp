@@ -5,6 +5,7 @@
 #include "WorkFileTabs.h"
 #include "config/FCfg.h"
 #include "events/FormBlackBox.h"
+#include "protocols/FormDeviceService.h"
 #include "devices/SpaceVar.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/FormCommunication.h"
@@ -156,6 +157,8 @@ void TFormMainIDE::applyView()
         m_modes->setCurrentWidget(m_configForm->page());
     } else if (v.window >= ModeWindow::Variables && v.window <= ModeWindow::Graphs) {
         m_modes->setCurrentWidget(m_visualForm->page(int(v.window) - int(ModeWindow::Variables)));
+    } else if (v.window == ModeWindow::ServiceWindow) {
+        m_modes->setCurrentWidget(m_serviceWindow);
     } else {
         QLabel *page = m_modePages[size_t(v.window)];
         page->setText(QStringLiteral("%1\n\nРабочий файл: %2\n\nОкно этого режима ещё не построено в этой версии программы.")

@@ -1,5 +1,7 @@
 #include "FormVisualisation.h"
 
+#include "slavetools/CalibrationDialogs.h"
+
 #include "Operator.h"
 #include "VariableTableView.h"
 #include "devices/SpaceVar.h"
@@ -65,8 +67,18 @@ TFormConfig::TFormConfig(Operator &op, QObject *parent)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(m_title);
     layout->addWidget(m_view, 1);
-    connect(m_view, &TVariableTableView::controlRequested, this, [this] {
-        m_op.inform(QStringLiteral("Калибровка и измерение емкости батареи станут доступны вместе с сервисными инструментами."));
+    // "Калибровка" of a Dorvik and "Емкость" of a Ferrel: their dialogs leave
+    // the command pending in the device type for the next exchange cycle.
+    connect(m_view, &TVariableTableView::controlRequested, this, [this](int index, int kind) {
+        if (!m_device || !m_device->FSpaceVar)
+            return;
+        TSpaceVar *type = devicetypes::byName(m_device->FSpaceVar->FSVName);
+        if (!type)
+            return;
+        if (kind == vars::RowControl::Calibration)
+            gui::openCalibrationDialog(m_page, m_op, *type, index);
+        else if (kind == vars::RowControl::Capacity)
+            gui::openCapacityDialog(m_page, m_op, *type, index);
     });
 }
 
@@ -78,6 +90,7 @@ TFormConfig::~TFormConfig()
 
 void TFormConfig::setDevice(TPribor *device)
 {
+    m_device = device;
     const bool table = device && !device->FVirtuals && device->FSpaceVar && !device->FSpaceVar->isZelvar();
     m_view->setTable(table ? device->tables().config().tableVis.get() : nullptr);
     m_title->setText(table && device->FParamsPrib ? device->FParamsPrib->NamePrib + QStringLiteral(" (") + device->FSpaceVar->FSVName

@@ -63,6 +63,7 @@ private:
     QWidget *m_page;
     TVariableTableView *m_view;
     QLabel *m_title;
+    TPribor *m_device = nullptr;
 };
 
 } // namespace kelvo

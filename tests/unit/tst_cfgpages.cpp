@@ -135,6 +135,10 @@ public:
         m[441] = char(g.bounded(101));
         for (int a = 474; a < 494; a += 4)
             put(m, a, single(-10000, 10000));
+        for (int n = 0; n < 8; ++n)
+            slave(m, 444 + 3 * n);
+        for (int r = 0; r < 32; ++r)
+            condition(m, 620 + 16 * r);
         for (int e = 0; e < 7; ++e) {
             for (int k = 0; k < 4; ++k)
                 put(m, 494 + 18 * e + 4 * k, single(-10000, 10000));
@@ -189,6 +193,39 @@ private:
         } else {
             put(m, a + 10, single(-60000, 60000));
         }
+    }
+
+    // Slaves of the types the page knows carry an address it accepts.
+    void slave(QByteArray &m, int at)
+    {
+        static const quint8 kinds[] = {2, 3, 9, 34, 32, 65, 67, 69, 255, 40};
+        const quint8 kind = kinds[g.bounded(10)];
+        m[at + 1] = char(kind);
+        if (kind != 255 && kind != 40)
+            m[at] = char(1 + g.bounded(127));
+    }
+
+    // A packed time the editor shows and takes back: hours 0..23, minutes and seconds 0..59.
+    void packedTime(QByteArray &m, int at)
+    {
+        const int w = (g.bounded(24) << 11) | (g.bounded(60) << 5) | g.bounded(30);
+        m[at] = char(w >> 8);
+        m[at + 1] = char(w & 0xFF);
+    }
+
+    // Any bytes, the kind mostly from the list; times where the kind keeps
+    // them, and a dependency where the kind needs one. The constant stays
+    // any four bytes: the device's is read unchecked.
+    void condition(QByteArray &m, int at)
+    {
+        const int kind = g.bounded(20);
+        m[at] = char(kind < 18 ? kind : kind == 18 ? 255 : 17 + g.bounded(239));
+        if (kind == 9 || kind == 11 || kind == 12)
+            packedTime(m, at + 1);
+        if (kind >= 8 && kind <= 12)
+            packedTime(m, at + 3);
+        if (kind == 15 || kind == 16)
+            m[at + 9] = char(quint8(m[at + 9]) | 0x80);
     }
 
     void date(QByteArray &m, int at)
@@ -472,7 +509,7 @@ void TstCfgPages::pageFields()
     patch(image, setup);
     const TVarConf before = fromMemory(image);
     image.replace(address, stored.size(), stored);
-    const int group = key.startsWith(u"ArrSensors[") ? key.mid(11, 1).toInt() : key.startsWith(u"AdrNumAOut") || key.startsWith(u"AdrNumDut") ? 1 : 0;
+    const int group = PageOn(page).page->field(key)->group;
 
     // Stored bytes to the shown text.
     PageOn shows(page, fromMemory(image));

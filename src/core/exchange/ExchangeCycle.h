@@ -8,8 +8,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace kelvo {
+
+namespace cfgpages {
+class TSystemPage;
+}
 
 class LinkContext;
 class Line;
@@ -31,6 +36,7 @@ class TVarConf;
 class ExchangeCycle
 {
 public:
+    ~ExchangeCycle();
     ExchangeCycle(Project &project, LinkContext &ctx, PortControl &port, Operator &op, DeviceTasks &tasks,
                   const ConnectSettings &connect);
 
@@ -79,6 +85,12 @@ public:
     ArdaxCommands &ardax() { return m_ardax; }
     ModbusLink &modbus() { return m_modbus; }
 
+    // The system settings page whose routines the clock, delay, address,
+    // Modbus-line and sound tasks run (the configuration window's); its
+    // buttons raise this cycle's tasks. Without one the cycle keeps a page of its own.
+    void setSystemPage(cfgpages::TSystemPage *page);
+    cfgpages::TSystemPage &systemPage();
+
     // The record of the marked device and its type (nullptr when none).
     TPribor *device() const;
 
@@ -104,6 +116,9 @@ private:
     ModbusLink m_modbus;
     bool m_running = false;
     bool m_configVersionRead = false; // in this cycle's identification
+    bool m_mbParamsRead = false;      // this cycle read the controller's Modbus line
+    cfgpages::TSystemPage *m_systemPage = nullptr;
+    std::unique_ptr<cfgpages::TSystemPage> m_ownSystemPage;
     int m_taskInterval = 1000;
 };
 
@@ -113,9 +128,11 @@ private:
 // the mark names no device.
 TPribor *adoptMark(Project &project);
 
-// After the switch to Modbus: the controller's Modbus line becomes the
-// project's current line and the marked single device's own settings.
-void MB_ParamsToProject(TParamsProject &project, TParamsPrib *marked, const TVarConf &image);
+// The controller's Modbus settings (its parameter byte and address) into
+// the marked device's record. After the switch to Modbus (`line`) they are
+// also the line the program reaches it on: the project's current line and
+// a single device's own baud rate and format.
+void MB_ParamsToProject(TParamsProject &project, TParamsPrib *marked, quint8 mbParams, quint8 mbAddress, bool line = true);
 // After the switch back to Ardax: the same for the Ardax line, so that the
 // project remembers the switch when the device is marked again.
 void ArdaxParamsToProject(TParamsProject &project, TParamsPrib *marked);

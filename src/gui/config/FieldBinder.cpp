@@ -139,7 +139,7 @@ void FieldBinder::refresh()
             static_cast<QLabel *>(w)->setText(f->label);
             break;
         }
-        w->setEnabled(!f->readOnly);
+        w->setEnabled(!f->readOnly && f->enabled);
         w->setVisible(f->visible);
     }
 }

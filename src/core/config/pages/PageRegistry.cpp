@@ -1,9 +1,13 @@
 #include "PageRegistry.h"
 
 #include "AssignPage.h"
+#include "CalendarPage.h"
+#include "ConditionsPage.h"
 #include "DriveGeneralPages.h"
 #include "SensorsPage.h"
+#include "SlavesPage.h"
 #include "StrategyPages.h"
+#include "SystemPage.h"
 
 #include <cstring>
 
@@ -33,6 +37,10 @@ const Entry kPages[] = {
     {"recup", &make<TRecupPage>},
     {"drives", &make<TDrivePage>},
     {"general", &make<TGeneralPage>},
+    {"conditions", &make<TConditionsPage>},
+    {"calendar", &make<TCalendarPage>},
+    {"slaves", &make<TSlavesPage>},
+    {"system", &make<TSystemPage>},
 };
 
 } // namespace

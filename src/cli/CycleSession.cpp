@@ -9,6 +9,7 @@
 #include "project/Pribor.h"
 #include "project/Project.h"
 #include "project/TreeTags.h"
+#include "text/Numbers.h"
 
 namespace kelvo::cli {
 
@@ -24,6 +25,23 @@ void ProgressLines::detail(const QString &text)
 
 CycleSession::CycleSession() = default;
 CycleSession::~CycleSession() = default;
+
+bool CycleSession::checkLineOptions(QStringList &args)
+{
+    if (!args.isEmpty()) {
+        printErr(QStringLiteral("unexpected argument: ") + args.first());
+        return false;
+    }
+    if (session.port.isEmpty()) {
+        printErr(QStringLiteral("--port PATH is required"));
+        return false;
+    }
+    if (session.trace) {
+        session.monitor.setOn(true);
+        session.monitor.setEcho([](const QString &line) { printErr(line); });
+    }
+    return true;
+}
 
 int CycleSession::parse(QStringList &args, const QString &fileOption, bool takesYes, const QString &fileKind, const QString &what)
 {
@@ -43,24 +61,55 @@ int CycleSession::parse(QStringList &args, const QString &fileOption, bool takes
         return 2;
     }
     file = *f;
-    if (!args.isEmpty()) {
-        printErr(QStringLiteral("unexpected argument: ") + args.first());
+    if (!checkLineOptions(args))
         return 2;
-    }
-    if (session.port.isEmpty()) {
-        printErr(QStringLiteral("--port PATH is required"));
-        return 2;
-    }
-    if (session.trace) {
-        session.monitor.setOn(true);
-        session.monitor.setEcho([](const QString &line) { printErr(line); });
-    }
+    setUp(address, false);
+    return 0;
+}
 
+int CycleSession::parseDevice(QStringList &args, bool modbusLine)
+{
+    if (!session.takeOptions(args))
+        return 2;
+    if (isArdaxFormat(session.protocol) == modbusLine) {
+        printErr(modbusLine ? QStringLiteral("the controller is asked over its Modbus line here: --protocol \"MODBUS RTU 8N1\" or another Modbus format")
+                            : QStringLiteral("the controller's own settings travel over Ardax only (--protocol \"ARDAX 8N1\")"));
+        return 2;
+    }
+    quint8 address = 127;
+    if (modbusLine) {
+        const auto a = takeOption(args, QStringLiteral("--address"));
+        const auto n = a ? parseInt(*a) : std::nullopt;
+        if (!n || *n < 1 || *n > 247) {
+            printErr(QStringLiteral("--address takes the controller's Modbus address, 1..247"));
+            return 2;
+        }
+        address = quint8(*n);
+    } else if (!takeArdaxAddress(args, address)) {
+        return 2;
+    }
+    if (!checkLineOptions(args))
+        return 2;
+    setUp(address, modbusLine);
+    // The controller's settings are reached whatever configuration it holds.
+    cycle->ConfigVersionDeclined = true;
+    return 0;
+}
+
+void CycleSession::setUp(quint8 address, bool modbusLine)
+{
     const TSpaceVar *zelvar = devicetypes::byName(TSpaceVar::kZelvar);
     project = std::make_unique<Project>(session.op);
     project->InitParPrj(zelvar);
     project->AddVirtPrib();
-    project->addSingleDevice(zelvar)->AddressArdax = address;
+    TParamsPrib *rec = project->addSingleDevice(zelvar);
+    if (modbusLine) {
+        rec->MBAddress = address;
+        rec->ProtocolAndFormat = session.protocol;
+        rec->BaudRate = session.baud;
+    } else {
+        rec->AddressArdax = address;
+    }
     project->params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
     adoptMark(*project);
 
@@ -71,7 +120,6 @@ int CycleSession::parse(QStringList &args, const QString &fileOption, bool takes
     ctx = std::make_unique<LinkContext>(session.monitor, systemClock());
     cycle = std::make_unique<ExchangeCycle>(*project, *ctx, *port, session.op, tasks, connect);
     cycle->hooks.progress = &progress;
-    return 0;
 }
 
 TVarConf &CycleSession::record()
@@ -87,12 +135,14 @@ bool CycleSession::identify()
             return false; // refused: the reason was printed
     }
     if (!cycle->LinkConnected) {
-        printErr(QStringLiteral("no valid answer from a controller at Ardax address %1 on %2")
-                     .arg(record().AddressArdax)
+        const bool ardax = isArdaxFormat(project->params().ProtocolAndFormatCurrent);
+        printErr(QStringLiteral("no valid answer from a controller at %1 address %2 on %3")
+                     .arg(ardax ? QStringLiteral("Ardax") : QStringLiteral("Modbus"))
+                     .arg(ardax ? record().AddressArdax : record().MB_Address)
                      .arg(session.port));
         return false;
     }
-    printOut(cycle->versionTexts());
+    (versionsOut ? printOut : printErr)(cycle->versionTexts());
     if (cycle->identificationsCompleted == 0) {
         printErr(QStringLiteral("the controller answers, but its configuration version could not be read"));
         return false;

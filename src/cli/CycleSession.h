@@ -45,12 +45,18 @@ struct CycleSession
     DeviceTasks tasks;
     ProgressLines progress;
     QString file;
+    bool versionsOut = true; // the identification's version texts on standard output (else standard error)
 
     // The line options, --address and `fileOption` FILE (required; `fileKind`
     // names it in the message, "FILE.bin"); `what` is said when the protocol
     // is not Ardax. 0 ready, 2 bad arguments.
     int parse(QStringList &args, const QString &fileOption, bool takesYes, const QString &fileKind = QStringLiteral("FILE.bin"),
               const QString &what = QStringLiteral("the configuration"));
+    // The line options and --address for a setting of the controller itself,
+    // no file: over Ardax (--address 1..127, 127 by default), or with
+    // `modbusLine` over the Modbus line of --protocol and --baud (--address
+    // the Modbus address 1..247, required). 0 ready, 2 bad arguments.
+    int parseDevice(QStringList &args, bool modbusLine = false);
 
     TVarConf &record();
 
@@ -60,6 +66,11 @@ struct CycleSession
     bool identify();
 
     bool said(const QString &message) const { return session.op.messages().contains(message); }
+
+private:
+    // The one-controller project marked, its line and the exchange cycle.
+    void setUp(quint8 address, bool modbusLine);
+    bool checkLineOptions(QStringList &args);
 };
 
 } // namespace kelvo::cli

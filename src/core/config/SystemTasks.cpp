@@ -173,10 +173,10 @@ bool SoundArdax(Target &t)
     return true;
 }
 
-bool runSystemTasks(Target &t)
+RunResult runSystemTasks(Target &t)
 {
     DeviceTasks &k = t.tasks;
-    bool mbParamsRead = false;
+    RunResult result;
     const struct
     {
         bool DeviceTasks::*flag;
@@ -194,10 +194,11 @@ bool runSystemTasks(Target &t)
         t.ctx.pause();
         const bool ok = step.routine(t);
         k.*step.flag = false;
+        ++(ok ? result.done : result.failed);
         if (step.flag == &DeviceTasks::ReadMBParams)
-            mbParamsRead = ok;
+            result.mbParamsRead = ok;
     }
-    return mbParamsRead;
+    return result;
 }
 
 } // namespace kelvo::systemtasks

@@ -48,9 +48,14 @@ bool SoundArdax(Target &t);
 
 // The page's raised tasks in their order (clock read and write, delay read
 // and write, address read and write, Modbus parameters read and write,
-// sound), each after the pause and each clearing its flag. Returns whether
-// the Modbus parameters were read in this run (the switch to Modbus needs it).
-bool runSystemTasks(Target &t);
+// sound), each after the pause and each clearing its flag.
+struct RunResult
+{
+    bool mbParamsRead = false; // the switch to Modbus needs this run's read
+    int done = 0;
+    int failed = 0;
+};
+RunResult runSystemTasks(Target &t);
 
 } // namespace systemtasks
 } // namespace kelvo

@@ -298,9 +298,12 @@ void ExchangeCycle::runTasks(TPribor &device)
     }
     // The system settings page's tasks: the controller speaks them over Ardax only.
     m_mbParamsRead = false;
+    systemTasksFailed = 0;
     if (zelvar && isArdaxFormat(m_project.params().ProtocolAndFormatCurrent)) {
         systemtasks::Target target{systemPage(), m_ardax, m_ctx, m_op, m_tasks, m_project.params(), device.FParamsPrib, &image};
-        m_mbParamsRead = systemtasks::runSystemTasks(target);
+        const auto run = systemtasks::runSystemTasks(target);
+        m_mbParamsRead = run.mbParamsRead;
+        systemTasksFailed = run.failed;
     } else {
         m_tasks.ReadDateTime = m_tasks.WriteDateTime = m_tasks.ReadDelay = m_tasks.WriteDelay = false;
         m_tasks.ReadAddress = m_tasks.WriteAddress = m_tasks.ReadMBParams = m_tasks.WriteMBParams = m_tasks.Sound = false;

@@ -50,6 +50,7 @@ public:
     bool SearchActive = false;
     bool VisualisationRunning = false;
     bool ConfigErrorsFound = false; // the last configuration read found dates that are none
+    int systemTasksFailed = 0;      // the system page's tasks of the last cycle that did not succeed
     int identificationsStarted = 0;
     int identificationsCompleted = 0;
 

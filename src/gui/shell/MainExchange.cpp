@@ -52,6 +52,9 @@ void TFormMainIDE::setupExchange()
         m_events->loadFile(path); // the same path may hold new records now
         applyView();
     };
+    // The system settings page runs its tasks in the cycle; the slave operations use its link.
+    m_cycle->setSystemPage(m_cfg->systemPage());
+    m_cfg->setSlaveMaster(&m_cycle->ardax());
     // The progress window cannot be closed while a transfer fills a record.
     m_info->setBusy([this] { return m_cycle->running(); });
 

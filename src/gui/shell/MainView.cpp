@@ -123,7 +123,7 @@ void TFormMainIDE::applyView()
     TVarConf *record = zelvarConfig ? &device->VarConfig : nullptr;
     if (m_cfg->record() != record)
         m_cfg->setRecord(record);
-    m_cfg->setLinkState(v.linkConnected, isArdaxFormat(p.ProtocolAndFormatCurrent));
+    m_cfg->setLinkState(v.linkConnected, isArdaxFormat(p.ProtocolAndFormatCurrent), p.LocationMark != 0);
     // The log is read from the marked device only, with nothing else on the line.
     m_events->setReadEnabled(v.linkConnected && p.LocationMark != 0 && device && device->FParamsPrib
                              && tags::deviceTagOf(p, device->FParamsPrib) == p.LocationMark && device->FSpaceVar

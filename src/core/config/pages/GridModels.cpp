@@ -1,6 +1,7 @@
 #include "GridModels.h"
 
 #include "AssignPage.h"
+#include "ConditionsPage.h"
 #include "SensorsPage.h"
 
 namespace kelvo::cfgpages {
@@ -121,6 +122,41 @@ QModelIndex TAssignGridModel::indexOfKey(const QString &key) const
             if (keyAt(index(r, c)) == key)
                 return index(r, c);
     return {};
+}
+
+TConditionGridModel::TConditionGridModel(TConditionsPage &page, QObject *parent) : QAbstractTableModel(parent), m_page(page)
+{
+    connect(&page, &TCfgPage::changed, this,
+            [this] { emit dataChanged(index(0, 0), index(TConditionsPage::kRows - 1, TConditionsPage::kColumns - 1)); });
+}
+
+int TConditionGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : TConditionsPage::kRows;
+}
+
+int TConditionGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : TConditionsPage::kColumns;
+}
+
+QVariant TConditionGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || role != Qt::DisplayRole)
+        return {};
+    return m_page.gridText(index.row() + 1, index.column());
+}
+
+QVariant TConditionGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= TConditionsPage::kColumns)
+        return {};
+    return m_page.gridText(0, section);
+}
+
+Qt::ItemFlags TConditionGridModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
 } // namespace kelvo::cfgpages

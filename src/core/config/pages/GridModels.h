@@ -5,6 +5,7 @@
 namespace kelvo::cfgpages {
 
 class TAssignPage;
+class TConditionsPage;
 class TSensorsPage;
 
 // The grids of the configuration pages as table models over their page
@@ -52,6 +53,22 @@ private:
 
     TAssignPage &m_page;
     int m_group;
+};
+
+// "StGrCond": the 32 conditions in 13 columns, from the record; read-only.
+class TConditionGridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit TConditionGridModel(TConditionsPage &page, QObject *parent = nullptr);
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    TConditionsPage &m_page;
 };
 
 } // namespace kelvo::cfgpages

@@ -373,12 +373,26 @@ void TConditionsPage::choiceMade(const QString &changed)
             if (record())
                 defaultOperandTexts(r);
             layoutRow(r);
+            showOutputValues(r);
         } else if (changed == key(r, "Output")) {
             if (f(r, "Output").choice == NoOutput)
                 f(r, "Priority.If").text = f(r, "Priority.Else").text = QStringLiteral("0");
             layoutRow(r);
+            showOutputValues(r);
         }
     }
+}
+
+// The entry's IF and ELSE values as the output type now chosen reads them:
+// whole numbers for "D", tenths for "A".
+void TConditionsPage::showOutputValues(int r)
+{
+    if (!record())
+        return;
+    const auto &b = rec().Conditions[size_t(r)].b;
+    const bool discrete = f(r, "Output").choice == Discrete || discreteOnly(kindOf(r));
+    f(r, "IfValueOutput").text = discrete ? QString::number(b[IfValue]) : tenths(b[IfValue], 5);
+    f(r, "ElseValueOutput").text = discrete ? QString::number(b[ElseValue]) : tenths(b[ElseValue], 5);
 }
 
 void TConditionsPage::checkMade(const QString &changed)

@@ -76,6 +76,7 @@ private:
     int kindOf(int r) const;
     void layoutRow(int r);
     void defaultOperandTexts(int r);
+    void showOutputValues(int r);
     // Entry r's fields lie together, in the order of their names.
     static int fieldIndex(const char *name);
     PageField &f(int r, const char *name) { return fields()[r * kFieldsPerRow + fieldIndex(name)]; }

@@ -132,7 +132,7 @@ TVarConf demoRecord()
         c.Conditions[size_t(r)].b = bytes;
         c.Conditions[size_t(r)].Notch = notch;
     };
-    condition(0, {8, 0, 3, 0x00, 0x78, 0, 0x80 | 5, 1, 0, 0x40, 0x21, 0}, 0.0f);   // 15 s after input 3: D5
+    condition(0, {8, 0, 3, 0x00, 0x08, 0, 0x80 | 5, 1, 0, 0x40, 0x21, 0}, 0.0f);   // 16 s after input 3: D5
     condition(1, {1, 0, 2, 255, 0, 0, 2, 45, 0, 0x60, 0x10, 0}, 5.0f);              // outdoor below 5: A2 4,5 V
     condition(2, {12, 0x30, 0x00, 0x58, 0x00, 8, 0x80 | 1, 1, 0, 0xC1, 0x11, 0}, 0.0f); // on 06:00, off 11:00; after entry 2
     return c;

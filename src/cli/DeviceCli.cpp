@@ -3,6 +3,7 @@
 #include "DeviceCli.h"
 
 #include "CycleSession.h"
+#include "config/pages/SlavesPage.h"
 #include "config/pages/SystemPage.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/LineParams.h"
@@ -103,7 +104,10 @@ QString deviceUsage()
         "to-modbus                                 switch the controller to its Modbus line (read first)\n"
         "to-ardax --address N --protocol F --baud B\n"
         "                                          switch a controller on its Modbus line (address N,\n"
-        "                                          1..247) back to Ardax");
+        "                                          1..247) back to Ardax\n"
+        "slave version|reset|address --slave N [--new M]\n"
+        "                                          a slave on the controller's own line (N, M 1..127),\n"
+        "                                          through the controller as the tab \"Ведомые\" does it");
 }
 
 int clockCommand(const QStringList &input)
@@ -286,6 +290,39 @@ int toArdaxCommand(const QStringList &input)
     d.tasks().ToArdax = true;
     d.run(&d.tasks().ToArdax);
     return d.said(QStringLiteral("Прибор переведен на протокол \"АРДАКС\".")) ? 0 : 1;
+}
+
+int slaveCommand(const QStringList &input)
+{
+    QStringList args = input;
+    const QString what = args.isEmpty() ? QString() : args.takeFirst();
+    const auto slave = takeOption(args, QStringLiteral("--slave"));
+    const auto to = takeOption(args, QStringLiteral("--new"));
+    if ((what != QLatin1String("version") && what != QLatin1String("reset") && what != QLatin1String("address")) || !slave
+        || (what == QLatin1String("address")) != to.has_value()) {
+        printErr(QStringLiteral("usage: slave version|reset|address --slave N [--new M] --port PATH [--address N]"));
+        return 2;
+    }
+    DeviceSession d;
+    if (const int rc = d.open(args))
+        return rc;
+    // The page's own operation, its checks and its messages.
+    cfgpages::TSlavesPage page;
+    page.setText(QStringLiteral("EditAddressSlave"), *slave);
+    if (to)
+        page.setText(QStringLiteral("EditNewAddressSlave"), *to);
+    CliOperator &op = d.s.session.op;
+    op.echo = false;
+    const qsizetype from = op.messages().size();
+    ArdaxCommands &master = d.s.cycle->ardax();
+    const bool ok = what == QLatin1String("version") ? page.askVersion(master, op)
+                    : what == QLatin1String("reset") ? page.restart(master, op)
+                                                     : page.changeAddress(master, op);
+    for (const QString &m : op.messages().mid(from))
+        printOut(plain(m));
+    if (ok && what == QLatin1String("version"))
+        printOut(page.field(QStringLiteral("LblSlaveVersion"))->text);
+    return ok ? 0 : 1;
 }
 
 } // namespace kelvo::cli

@@ -13,5 +13,6 @@ int soundCommand(const QStringList &args);
 int resetCommand(const QStringList &args);
 int toModbusCommand(const QStringList &args);
 int toArdaxCommand(const QStringList &args);
+int slaveCommand(const QStringList &args);
 
 } // namespace kelvo::cli

@@ -37,6 +37,7 @@ const Command kCommands[] = {
     {"reset", "restart a controller", &cli::resetCommand},
     {"to-modbus", "switch a controller to its Modbus line", &cli::toModbusCommand},
     {"to-ardax", "switch a controller on its Modbus line back to Ardax", &cli::toArdaxCommand},
+    {"slave", "version, restart or new address of a slave through the controller", &cli::slaveCommand},
     {"read-config", "read a controller's configuration into a file", &cli::readConfigCommand},
     {"write-config", "write a configuration file to a controller", &cli::writeConfigCommand},
     {"config", "show or set a configuration file's fields as the pages do", &cli::configCommand},

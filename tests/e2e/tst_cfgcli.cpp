@@ -347,6 +347,8 @@ void TstCfgCli::deviceSettings()
         {{"mbparams", "--set", "--mb-address", "33", "--baud", "19200", "--format", "8E1", "--float", "ord_mant"}, {}},
         {{"mbparams"}, {"Чтение произведено!", "address 33, 19200, MODBUS RTU 8E1, ord_mant"}},
         {{"sound", "on"}, {"Звук включен!", "Сброс выполнен!"}},
+        {{"slave", "version", "--slave", "2"}, {"Тип 32    Версия 201"}},
+        {{"slave", "reset", "--slave", "2"}, {"Ok рестарт ведомого!"}},
         {{"address", "--set", "5"}, {"Запись произведена!", "Сброс выполнен!"}},
         {{"address", "--address", "5"}, {"Чтение произведено!", "5"}},
         {{"to-modbus", "--address", "5"},
@@ -393,6 +395,9 @@ void TstCfgCli::deviceSettingsRefused_data()
     QTest::newRow("values without --set") << QStringList{"mbparams", "--mb-address", "5"} << -1 << false << 2 << "give --set";
     QTest::newRow("sound what") << QStringList{"sound"} << -1 << false << 2 << "sound on|off";
     QTest::newRow("bad date") << QStringList{"clock", "--set", "31.02.2025 10:00:00"} << -1 << false << 2 << "dd.mm.yyyy";
+    QTest::newRow("new slave address 200") << QStringList{"slave", "address", "--slave", "2", "--new", "200"} << -1 << false << 1
+                                           << "Значение 200 вне допустимого диапазона!";
+    QTest::newRow("slave not there") << QStringList{"slave", "version", "--slave", "6"} << -1 << false << 1 << "данные не получены";
     QTest::newRow("to Ardax over Ardax") << QStringList{"to-ardax", "--address", "5"} << -1 << false << 2 << "Modbus";
 }
 

@@ -142,48 +142,41 @@ int clockCommand(const QStringList &input)
     return d.run(&d.tasks().WriteDateTime) ? 0 : 1;
 }
 
-int delayCommand(const QStringList &input)
+namespace {
+
+// A panel of the page read, or --set N typed into it and written.
+int panelCommand(const QStringList &input, const char *panel, int min, int max, bool DeviceTasks::*read, bool DeviceTasks::*write)
 {
     QStringList args = input;
     bool bad = false;
-    const auto set = numberOption(args, QStringLiteral("--set"), 0, 255, bad);
+    const auto set = numberOption(args, QStringLiteral("--set"), min, max, bad);
     if (bad)
         return 2;
     DeviceSession d;
     if (const int rc = d.open(args))
         return rc;
     if (set) {
-        d.page().setFieldText("ReplyDelay", QString::number(*set));
-        d.tasks().WriteDelay = true;
-        return d.run(&d.tasks().WriteDelay) ? 0 : 1;
+        d.page().setFieldText(panel, QString::number(*set));
+        d.tasks().*write = true;
+        return d.run(&(d.tasks().*write)) ? 0 : 1;
     }
-    d.tasks().ReadDelay = true;
-    if (!d.run(&d.tasks().ReadDelay))
+    d.tasks().*read = true;
+    if (!d.run(&(d.tasks().*read)))
         return 1;
-    printOut(d.page().text("ReplyDelay"));
+    printOut(d.page().text(panel));
     return 0;
+}
+
+} // namespace
+
+int delayCommand(const QStringList &input)
+{
+    return panelCommand(input, "ReplyDelay", 0, 255, &DeviceTasks::ReadDelay, &DeviceTasks::WriteDelay);
 }
 
 int addressCommand(const QStringList &input)
 {
-    QStringList args = input;
-    bool bad = false;
-    const auto set = numberOption(args, QStringLiteral("--set"), 1, 127, bad);
-    if (bad)
-        return 2;
-    DeviceSession d;
-    if (const int rc = d.open(args))
-        return rc;
-    if (set) {
-        d.page().setFieldText("AddressArdax", QString::number(*set));
-        d.tasks().WriteAddress = true;
-        return d.run(&d.tasks().WriteAddress) ? 0 : 1;
-    }
-    d.tasks().ReadAddress = true;
-    if (!d.run(&d.tasks().ReadAddress))
-        return 1;
-    printOut(d.page().text("AddressArdax"));
-    return 0;
+    return panelCommand(input, "AddressArdax", 1, 127, &DeviceTasks::ReadAddress, &DeviceTasks::WriteAddress);
 }
 
 int mbparamsCommand(const QStringList &input)

@@ -86,6 +86,40 @@ int CycleSession::parse(QStringList &args, const QString &fileOption, bool takes
     return 0;
 }
 
+int CycleSession::parseDevice(QStringList &args, bool modbusLine)
+{
+    if (!session.takeOptions(args))
+        return 2;
+    if (isArdaxFormat(session.protocol) == modbusLine) {
+        printErr(modbusLine ? QStringLiteral("the controller is asked over its Modbus line here: --protocol \"MODBUS RTU 8N1\" or another Modbus format")
+                            : QStringLiteral("the controller's own settings travel over Ardax only (--protocol \"ARDAX 8N1\")"));
+        return 2;
+    }
+    quint8 address = 127;
+    if (modbusLine) {
+        const auto a = takeOption(args, QStringLiteral("--address"));
+        const auto n = a ? parseInt(*a) : std::nullopt;
+        if (!n || *n < 1 || *n > 247) {
+            printErr(QStringLiteral("--address takes the controller's Modbus address, 1..247"));
+            return 2;
+        }
+        address = quint8(*n);
+    } else if (!takeArdaxAddress(args, address)) {
+        return 2;
+    }
+    if (!args.isEmpty()) {
+        printErr(QStringLiteral("unexpected argument: ") + args.first());
+        return 2;
+    }
+    if (!session.lineGiven())
+        return 2;
+    const TSpaceVar *zelvarType = devicetypes::byName(TSpaceVar::kZelvar);
+    setUp(zelvarType, modbusLine ? zelvarType->FAddressArdaxDef : address, modbusLine ? address : -1);
+    // The controller's settings are reached whatever configuration it holds.
+    cycle->ConfigVersionDeclined = true;
+    return 0;
+}
+
 void CycleSession::start()
 {
     const bool ardax = zelvar() && isArdaxFormat(session.protocol);
@@ -154,15 +188,15 @@ bool CycleSession::identify()
         if (!runCycle() || project->params().LocationMark == 0)
             return false; // refused: the reason was printed
     }
+    const bool ardax = isArdaxFormat(project->params().ProtocolAndFormatCurrent);
     if (!cycle->LinkConnected) {
         const TVarConf &c = record();
-        printErr(zelvar() && isArdaxFormat(session.protocol)
-                     ? QStringLiteral("no valid answer from a controller at Ardax address %1 on %2").arg(c.AddressArdax).arg(session.lineName())
-                     : QStringLiteral("no valid answer from a %1 at Modbus address %2 on %3").arg(type->FPrName).arg(c.MB_Address).arg(session.lineName()));
+        printErr(ardax ? QStringLiteral("no valid answer from a controller at Ardax address %1 on %2").arg(c.AddressArdax).arg(session.lineName())
+                       : QStringLiteral("no valid answer from a %1 at Modbus address %2 on %3").arg(type->FPrName).arg(c.MB_Address).arg(session.lineName()));
         return false;
     }
-    printOut(cycle->versionTexts());
-    if (zelvar() && isArdaxFormat(session.protocol) && cycle->identificationsCompleted == 0) {
+    (versionsOut ? printOut : printErr)(cycle->versionTexts());
+    if (ardax && cycle->identificationsCompleted == 0) {
         printErr(QStringLiteral("the controller answers, but its configuration version could not be read"));
         return false;
     }

@@ -52,6 +52,7 @@ struct CycleSession
     DeviceTasks tasks;
     ProgressLines progress;
     QString file;
+    bool versionsOut = true; // the identification's version texts on standard output (else standard error)
 
     // Takes the device and line options out of `args`; false after a message.
     bool takeOptions(QStringList &args, const QString &defaultType);
@@ -64,11 +65,17 @@ struct CycleSession
     // 0 ready, 2 bad arguments.
     int parse(QStringList &args, const QString &fileOption, bool takesYes, const QString &fileKind = QStringLiteral("FILE.bin"),
               const QString &what = QStringLiteral("the configuration"));
-
     // The project of one single device of `t` at the given addresses (a
     // Modbus address of -1: the type's default), on the session's line, run
     // by its own exchange cycle. The line options must have been taken.
     void setUp(const TSpaceVar *t, quint8 ardaxAddress, int mbAddress = -1);
+
+    // The line options and --address for a setting of the controller itself,
+    // no file: over Ardax (--address 1..127, 127 by default), or with
+    // `modbusLine` over the Modbus line of --protocol and --baud (--address
+    // the Modbus address 1..247, required). Then the session is set up.
+    // 0 ready, 2 bad arguments.
+    int parseDevice(QStringList &args, bool modbusLine = false);
 
     TPribor &device() const;
     TVarConf &record() const;

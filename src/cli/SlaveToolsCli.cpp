@@ -1,6 +1,7 @@
 #include "SlaveToolsCli.h"
 
 #include "CycleSession.h"
+#include "DeviceCli.h"
 #include "config/ConfigImageFile.h"
 #include "config/MemoryDump.h"
 #include "config/VarConf.h"
@@ -164,6 +165,9 @@ int dumpCommand(const QStringList &input)
 
 int slaveCommand(const QStringList &input)
 {
+    // The slave's own settings are the tab "Ведомые"'s; its values and memory are this window's.
+    if (!input.isEmpty() && (input[0] == QLatin1String("version") || input[0] == QLatin1String("reset") || input[0] == QLatin1String("address")))
+        return slaveSettingsCommand(input);
     QStringList args = input;
     const auto slave = takeOption(args, QStringLiteral("--slave"));
     if (!slave || slave->isEmpty()) {

@@ -3,6 +3,7 @@
 #include "VariablesCommand.h"
 #include "LineCommand.h"
 #include "ArdaxCli.h"
+#include "DeviceCli.h"
 #include "SimulateCommand.h"
 #include "ModbusCli.h"
 #include "ConfigCli.h"
@@ -32,8 +33,13 @@ const Command kCommands[] = {
     {"identify", "Ardax identity, versions and status of a controller", &cli::identifyCommand},
     {"mem", "read or write a controller's memory over Ardax", &cli::memCommand},
     {"clock", "read or set a controller's date and time", &cli::clockCommand},
-    {"delay", "read a controller's reply delay", &cli::delayCommand},
+    {"delay", "read or set a controller's reply delay", &cli::delayCommand},
+    {"address", "read or change a controller's Ardax address", &cli::addressCommand},
+    {"mbparams", "read or write a controller's Modbus line parameters", &cli::mbparamsCommand},
+    {"sound", "switch a controller's sound on or off", &cli::soundCommand},
     {"reset", "restart a controller", &cli::resetCommand},
+    {"to-modbus", "switch a controller to its Modbus line", &cli::toModbusCommand},
+    {"to-ardax", "switch a controller on its Modbus line back to Ardax", &cli::toArdaxCommand},
     {"read-config", "read a device's configuration (or configuration table) into a file", &cli::readConfigCommand},
     {"write-config", "write a configuration (or configuration-table) file to a device", &cli::writeConfigCommand},
     {"watch", "poll variables of a device as the visualisation does", &cli::watchCommand},
@@ -57,7 +63,7 @@ QString helpText()
     for (const Command &c : kCommands)
         text += QStringLiteral("  %1  %2\n").arg(QLatin1String(c.name), -12).arg(QLatin1String(c.summary));
     text += QStringLiteral("\n") + cli::projectUsage() + QStringLiteral("\n") + cli::variablesUsage() + QStringLiteral("\n")
-            + cli::lineUsage() + QStringLiteral("\n") + cli::ardaxUsage() + QStringLiteral("\n") + cli::configUsage() + QStringLiteral("\n") + cli::eventsUsage() + QStringLiteral("\n")
+            + cli::lineUsage() + QStringLiteral("\n") + cli::ardaxUsage() + QStringLiteral("\n") + cli::deviceUsage() + QStringLiteral("\n") + cli::configUsage() + QStringLiteral("\n") + cli::eventsUsage() + QStringLiteral("\n")
             + cli::watchUsage() + QStringLiteral("\n") + cli::tableUsage() + QStringLiteral("\n")
             + cli::modbusUsage() + QStringLiteral("\n") + cli::simulateUsage() + QStringLiteral("\n") + cli::slaveToolsUsage() + QStringLiteral("\n") + cli::Session::optionsUsage() + QStringLiteral("\n\n"
             "Exit status: 0 done, 1 the work failed (the reason is printed), 2 bad arguments.");

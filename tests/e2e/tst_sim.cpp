@@ -294,7 +294,7 @@ void TstSim::cliAgainstSimulatedController()
     QVERIFY(QString::fromUtf8(r.err).contains(QStringLiteral("<ТО = 67>")));
     r = test::run(test::cliPath(), {QStringLiteral("reset"), QStringLiteral("--port"), sim.pty, QStringLiteral("--address"), QStringLiteral("9")});
     QCOMPARE(r.exitCode, 1);
-    QVERIFY(r.err.contains("no valid answer from address 9"));
+    QVERIFY(r.err.contains("no valid answer from a controller at Ardax address 9"));
 }
 
 void TstSim::realModbusPeers_data()

@@ -355,7 +355,7 @@ void TstExchange::protocolSwitches()
     r.image().MB_Params = 0xA2;
     r.image().MB_Address = 33;
     r.cycle.tick();
-    r.tasks.ToModbus = true;
+    r.tasks.ReadMBParams = r.tasks.ToModbus = true; // as "Перейти на ModBus" raises them
     r.cycle.tick();
     QCOMPARE(r.op.messages.last(),
              u"Прибор переведен на протокол ModBus.\r\nПараметры связи с прибором помещены в ветку \"Связь\".\r\n"
@@ -546,6 +546,7 @@ void TstExchange::switchFailures()
     const QString format = p.ProtocolAndFormatCurrent;
     r.bus.addFault({.kind = Fault::Silence, .code = silentCode});
     (task == 0 ? r.tasks.ToModbus : r.tasks.ToArdax) = true;
+    r.tasks.ReadMBParams = task == 0;
     r.cycle.tick();
     QCOMPARE(r.op.messages, QStringList{message});
     QVERIFY(!r.tasks.ToModbus && !r.tasks.ToArdax);

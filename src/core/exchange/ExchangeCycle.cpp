@@ -4,6 +4,8 @@
 #include "DriverSteps.h"
 #include "Operator.h"
 #include "config/ConfigTransfer.h"
+#include "config/SystemTasks.h"
+#include "config/pages/SystemPage.h"
 #include "devices/SpaceVar.h"
 #include "events/EventRead.h"
 #include "link/Clock.h"
@@ -55,6 +57,24 @@ ExchangeCycle::ExchangeCycle(Project &project, LinkContext &ctx, PortControl &po
 }
 
 ExchangeCycle::~ExchangeCycle() = default;
+
+void ExchangeCycle::setSystemPage(cfgpages::TSystemPage *page)
+{
+    m_systemPage = page;
+    if (page)
+        page->attach(&m_tasks, &VisualisationRunning, &m_op);
+}
+
+cfgpages::TSystemPage &ExchangeCycle::systemPage()
+{
+    if (m_systemPage)
+        return *m_systemPage;
+    if (!m_ownSystemPage) {
+        m_ownSystemPage = std::make_unique<cfgpages::TSystemPage>();
+        m_ownSystemPage->attach(&m_tasks, &VisualisationRunning, &m_op);
+    }
+    return *m_ownSystemPage;
+}
 
 TPribor *ExchangeCycle::device() const
 {
@@ -305,8 +325,18 @@ void ExchangeCycle::runTasks(TPribor &device)
                                             : QStringLiteral("     Сброс не выполнен!     "));
         m_tasks.ResetArdax = false;
     }
-    // The clock, delay, address, Modbus-line and sound tasks belong to the
-    // system settings page; they stay raised until that page performs them.
+    // The system settings page's tasks: the controller speaks them over Ardax only.
+    m_mbParamsRead = false;
+    systemTasksFailed = 0;
+    if (zelvar && isArdaxFormat(m_project.params().ProtocolAndFormatCurrent)) {
+        systemtasks::Target target{systemPage(), m_ardax, m_ctx, m_op, m_tasks, m_project.params(), device.FParamsPrib, &image};
+        const auto run = systemtasks::runSystemTasks(target);
+        m_mbParamsRead = run.mbParamsRead;
+        systemTasksFailed = run.failed;
+    } else {
+        m_tasks.ReadDateTime = m_tasks.WriteDateTime = m_tasks.ReadDelay = m_tasks.WriteDelay = false;
+        m_tasks.ReadAddress = m_tasks.WriteAddress = m_tasks.ReadMBParams = m_tasks.WriteMBParams = m_tasks.Sound = false;
+    }
     if (m_tasks.ReadConfig) {
         m_tasks.ReadConfig = false;
         m_ctx.pause();
@@ -427,6 +457,18 @@ void ExchangeCycle::toArdax(TPribor &device)
 
 void ExchangeCycle::toModbus(TPribor &device)
 {
+    // Only to a line read from the controller in this very cycle: a device
+    // switched to settings the program does not know could not be reached.
+    if (!m_mbParamsRead) {
+        m_op.inform(QStringLiteral("     Ошибка перехода!     "));
+        return;
+    }
+    QString why;
+    const auto settings = systemPage().modbusSettings(&why);
+    if (!settings) {
+        m_op.inform(why);
+        return;
+    }
     if (!m_ardax.WriteDeviceMemory(4, QByteArray(1, char(0x55)))) {
         m_op.inform(QStringLiteral("     Ошибка перехода!     "));
         return;
@@ -436,7 +478,9 @@ void ExchangeCycle::toModbus(TPribor &device)
         m_op.inform(QStringLiteral("Сброс не выполнен! Произведите сброс прибора вручную!"));
         return;
     }
-    MB_ParamsToProject(m_project.params(), device.FParamsPrib, device.VarConfig);
+    MB_ParamsToProject(m_project.params(), device.FParamsPrib, settings->params, settings->address);
+    device.VarConfig.MB_Params = settings->params; // the next identification asks there
+    device.VarConfig.MB_Address = settings->address;
     m_op.inform(QStringLiteral("Прибор переведен на протокол ModBus.\r\nПараметры связи с прибором помещены в ветку "
                                "\"Связь\".\r\nСохраните файл проекта для сохранения параметров связи."));
 }
@@ -458,23 +502,25 @@ TPribor *adoptMark(Project &project)
     return marked;
 }
 
-void MB_ParamsToProject(TParamsProject &project, TParamsPrib *marked, const TVarConf &image)
+void MB_ParamsToProject(TParamsProject &project, TParamsPrib *marked, quint8 mbParams, quint8 mbAddress, bool line)
 {
-    const QString baud = mbParamsBaud(image.MB_Params), format = mbParamsFormat(image.MB_Params);
+    const QString baud = mbParamsBaud(mbParams), format = mbParamsFormat(mbParams);
     const auto kind = tags::decode(project.LocationMark).kind;
-    if (kind == tags::Kind::Single) {
+    if (kind == tags::Kind::Single && line) {
         project.BaudRateCurrent = baud;
         project.ProtocolAndFormatCurrent = format;
     }
     if (!marked)
         return;
-    marked->MBAddress = image.MB_Address;
+    marked->MBAddress = mbAddress;
     if (kind == tags::Kind::Single) {
-        marked->BaudRate = baud;
-        marked->ProtocolAndFormat = format;
-        marked->MBParams = quint8((marked->MBParams & 0x7F) | (image.MB_Params & 0x80));
+        if (line) {
+            marked->BaudRate = baud;
+            marked->ProtocolAndFormat = format;
+        }
+        marked->MBParams = quint8((marked->MBParams & 0x7F) | (mbParams & 0x80));
     } else {
-        marked->MBParams = image.MB_Params;
+        marked->MBParams = mbParams;
     }
 }
 

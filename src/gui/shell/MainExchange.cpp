@@ -56,6 +56,9 @@ void TFormMainIDE::setupExchange()
         if (m_taskTimer)
             m_taskTimer->setInterval(ms);
     };
+    // The system settings page runs its tasks in the cycle; the slave operations use its link.
+    m_cycle->setSystemPage(m_cfg->systemPage());
+    m_cfg->setSlaveMaster(&m_cycle->ardax());
     // The progress window cannot be closed while a transfer fills a record.
     m_info->setBusy([this] { return m_cycle->running(); });
 

@@ -136,7 +136,7 @@ void TFormMainIDE::applyView()
     TVarConf *record = zelvarConfig ? &device->VarConfig : nullptr;
     if (m_cfg->record() != record)
         m_cfg->setRecord(record);
-    m_cfg->setLinkState(v.linkConnected, isArdaxFormat(p.ProtocolAndFormatCurrent));
+    m_cfg->setLinkState(v.linkConnected, isArdaxFormat(p.ProtocolAndFormatCurrent), p.LocationMark != 0);
     m_visualForm->setDevice(cur);
     m_configForm->setDevice(cur);
     if (cur && cur->hasTables()) {

@@ -56,6 +56,10 @@ TFCfg::TFCfg(Operator &op, QWidget *parent) : QWidget(parent), m_op(op), m_check
         connect(w, &TCfgPageWidget::clearRequested, this, [this, w](int group) { clearPage(w, group); });
         m_widgets.push_back(w);
         (isOuterPage(page->id()) ? m_outer : m_inner)->addTab(w, page->caption());
+        if (auto *slaves = qobject_cast<TSlavesPageWidget *>(w)) {
+            connect(slaves, &TSlavesPageWidget::slaveLineRequested, this, &TFCfg::slaveLineRequested);
+            connect(slaves, &TSlavesPageWidget::loopControllerRequested, this, &TFCfg::loopControllerRequested);
+        }
     }
     setRecord(nullptr);
 }

@@ -75,6 +75,9 @@ signals:
     void readFromFileRequested(); // " Прочитать из файла "
     // An apply or a "Сброс значений" changed the record.
     void recordEdited();
+    // The slave page's windows: "Ведомый  Zelvar" and "Ведомый  Рилко".
+    void slaveLineRequested();
+    void loopControllerRequested();
 
 private:
     void applyPage(TCfgPageWidget *w, int group);

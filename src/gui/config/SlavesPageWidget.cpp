@@ -80,15 +80,9 @@ TSlavesPageWidget::TSlavesPageWidget(TSlavesPage &page, QWidget *parent) : TCfgP
     connect(ask, &QPushButton::clicked, this, [this] { run(&TSlavesPage::askVersion); });
     connect(reset, &QPushButton::clicked, this, [this] { run(&TSlavesPage::restart); });
     connect(exec, &QPushButton::clicked, this, [this] { run(&TSlavesPage::changeAddress); });
-    // Their windows belong to the slave-device tools.
-    connect(zelvar, &QPushButton::clicked, this, [this] {
-        if (m_op)
-            m_op->inform(QStringLiteral("Окно ведомого Zelvar появится вместе с сервисными инструментами ведомых приборов."));
-    });
-    connect(rilko, &QPushButton::clicked, this, [this] {
-        if (m_op)
-            m_op->inform(QStringLiteral("Окно ведомого Рилко появится вместе с сервисными инструментами ведомых приборов."));
-    });
+    // Their windows belong to the slave-device tools; the main window opens them.
+    connect(zelvar, &QPushButton::clicked, this, &TSlavesPageWidget::slaveLineRequested);
+    connect(rilko, &QPushButton::clicked, this, &TSlavesPageWidget::loopControllerRequested);
     m_operations = {ask, reset, exec};
     connect(&page, &cfgpages::TCfgPage::changed, this,
             [this, label] { label->setText(m_slaves.field(QStringLiteral("LblSlaveVersion"))->text); });

@@ -25,6 +25,12 @@ class TSlavesPageWidget : public TCfgPageWidget
 public:
     explicit TSlavesPageWidget(cfgpages::TSlavesPage &page, QWidget *parent = nullptr);
 
+signals:
+    void slaveLineRequested();      // "Ведомый  Zelvar"
+    void loopControllerRequested(); // "Ведомый  Рилко"
+
+public:
+
     // The marked controller's Ardax commands and where the results are said.
     void setMaster(ArdaxCommands *master, Operator *op);
     void linkStateChanged(bool connected, bool ardaxLine) override;

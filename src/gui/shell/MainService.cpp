@@ -3,6 +3,8 @@
 // the one link they share with the exchange cycle.
 #include "FormMainIDE.h"
 
+#include "config/FCfg.h"
+
 #include "Operator.h"
 #include "SmallWindows.h"
 #include "config/FormShowEEPROM.h"
@@ -63,6 +65,9 @@ void TFormMainIDE::setupServiceWindows()
 
     m_slaveLine = new gui::TFrmSlaveT(*m_serviceAccess, *m_op, this);
     m_loopController = new gui::TFrmCFGRilko(*m_serviceAccess, *m_op, this);
+    // The configuration window's slave page opens the slave windows.
+    connect(m_cfg, &gui::TFCfg::slaveLineRequested, m_slaveLine, &gui::TFrmSlaveT::showInFront);
+    connect(m_cfg, &gui::TFCfg::loopControllerRequested, m_loopController, &gui::TFrmCFGRilko::showInFront);
     m_memoryDump = new gui::TFShowEEPROM(*m_op, this);
     m_memoryDump->setRecordSource([this]() -> const TVarConf * {
         const TPribor *cur = m_project->CurrentPribor();

@@ -80,7 +80,7 @@ void ExchangeCycle::stopExchange()
 
 void ExchangeCycle::tick()
 {
-    if (m_project.params().LocationMark == 0) {
+    if (m_project.params().LocationMark == 0 && !SearchActive) {
         if (m_port.isOpen() || m_port.waitingForPort())
             m_port.close();
         return;
@@ -138,10 +138,14 @@ void ExchangeCycle::run()
         ~Done() { flag = false; }
     } done{m_running};
 
-    if (!prepareLine())
+    if (!prepareLine()) {
+        SearchActive = false; // a search that gets no line ends: its window notices
         return;
+    }
     Monitor &monitor = m_ctx.monitor();
     monitor.MonitorLine(QStringLiteral("<<< НАЧАЛО СЕАНСА СВЯЗИ>>>"));
+    if (SearchActive && hooks.runSearch)
+        hooks.runSearch(); // the whole search, before the marked device's turn
     // The device is resolved once: the tasks run on the device identified.
     TPribor *dev = device();
     m_configVersionRead = false;

@@ -7,6 +7,7 @@
 #include "ModbusCli.h"
 #include "ConfigCli.h"
 #include "EventsCli.h"
+#include "SearchCli.h"
 #include "Session.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,7 @@ const Command kCommands[] = {
     {"config", "show or set a configuration file's fields as the pages do", &cli::configCommand},
     {"events", "read a controller's event log into a file, or show an event file", &cli::eventsCommand},
     {"modbus", "one Modbus RTU or ASCII request", &cli::modbusCommand},
+    {"search", "search the line for devices, as the search window does", &cli::searchCommand},
     {"simulate", "serve simulated devices on a pseudo-terminal", &cli::simulateCommand},
 };
 
@@ -47,7 +49,7 @@ QString helpText()
         text += QStringLiteral("  %1  %2\n").arg(QLatin1String(c.name), -12).arg(QLatin1String(c.summary));
     text += QStringLiteral("\n") + cli::projectUsage() + QStringLiteral("\n") + cli::variablesUsage() + QStringLiteral("\n")
             + cli::lineUsage() + QStringLiteral("\n") + cli::ardaxUsage() + QStringLiteral("\n") + cli::configUsage() + QStringLiteral("\n") + cli::eventsUsage() + QStringLiteral("\n")
-            + cli::modbusUsage() + QStringLiteral("\n") + cli::simulateUsage() + QStringLiteral("\n") + cli::Session::optionsUsage() + QStringLiteral("\n\n"
+            + cli::modbusUsage() + QStringLiteral("\n") + cli::searchUsage() + QStringLiteral("\n") + cli::simulateUsage() + QStringLiteral("\n") + cli::Session::optionsUsage() + QStringLiteral("\n\n"
             "Exit status: 0 done, 1 the work failed (the reason is printed), 2 bad arguments.");
     return text;
 }

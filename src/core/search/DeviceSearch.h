@@ -63,6 +63,7 @@ public:
     void sync();
 
     bool searching() const { return m_searching; } // from "Старт" until it is over
+    bool active() const;                           // the flag is up: not asked to stop
     bool running() const { return m_running; }     // on the line now
     bool completed() const { return m_completed; } // the last search probed its whole plan
     const Results &results() const { return m_results; }
@@ -84,7 +85,6 @@ private:
         std::optional<FoundDevice> device;
         bool lineRefused = false;
     };
-    bool active() const;
     bool SearchAddress(const QString &format, int rate, int index, const QList<int> &addresses);
     Probe ProbeAddress(const QString &format, int rate, int address, int attempt);
     std::optional<FoundDevice> probeArdax(int address);

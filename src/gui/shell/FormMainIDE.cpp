@@ -12,6 +12,7 @@
 #include "link/FormCOMMonitor.h"
 #include "link/FormCommunication.h"
 #include "link/FormCommunicationExtra.h"
+#include "link/FormFindPribors.h"
 #include "link/LinkContext.h"
 #include "link/Monitor.h"
 #include "link/SerialLink.h"
@@ -19,6 +20,8 @@
 #include "project/Project.h"
 #include "project/Startup.h"
 #include "project/WorkFiles.h"
+#include "search/AddFound.h"
+#include "search/DeviceSearch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,6 +87,12 @@ TFormMainIDE::TFormMainIDE(const QString &appDir, Operator *op, QWidget *parent)
     connect(m_communication, &TFormCommunication::projectEdited, this, &TFormMainIDE::refresh);
     setupExchange();
     connectWorkFiles();
+    m_findPribors = new TFormFindPribors(*m_search, m_connect, *m_op, m_appDir, this);
+    connect(m_communication, &TFormCommunication::searchRequested, this, &TFormMainIDE::showFindPribors);
+    connect(m_findPribors, &TFormFindPribors::addRequested, this, [this](const FoundDevice &d) {
+        search::addFoundToProject(*m_files, *m_op, d);
+        afterCommand();
+    });
 
     m_sysTimer = new QTimer(this);
     m_sysTimer->setInterval(1000);
@@ -342,6 +351,7 @@ void TFormMainIDE::storeSettings()
     m_ide.activeWorkFileTag = m_workTabs.activeTag();
     m_ide.save(m_appDir);
     m_connect.save(m_appDir);
+    m_findPribors->storeSettings();
     m_ports.save(m_appDir);
 
     FormGeometry g = m_geometry;
@@ -413,6 +423,11 @@ void TFormMainIDE::showCommunication(int treeTag)
     m_communication->raise();
 }
 
+void TFormMainIDE::showFindPribors()
+{
+    m_findPribors->open();
+}
+
 void TFormMainIDE::showMonitor()
 {
     m_monitorWindow->show();
@@ -421,6 +436,7 @@ void TFormMainIDE::showMonitor()
 
 void TFormMainIDE::closeEvent(QCloseEvent *event)
 {
+    m_search->StopSearch(); // a search ends at its next probe and puts the line back
     if (m_cycle->running()) {
         // The exchange ends first; the window closes after it.
         m_closeAfterCycle = true;

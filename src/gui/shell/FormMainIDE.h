@@ -30,6 +30,7 @@ namespace kelvo {
 namespace gui {
 class TFCfg;
 }
+class DeviceSearch;
 class ExchangeCycle;
 class GuiOperator;
 class LinkContext;
@@ -37,12 +38,14 @@ class Monitor;
 class Operator;
 class Project;
 class SerialLink;
+class SerialSearchPort;
 class SerialPortControl;
 class TFormAbout;
 class TFormBlackBox;
 class TFormCOMMonitor;
 class TFormCommunication;
 class TFormCommunicationExtra;
+class TFormFindPribors;
 class TFormInfo;
 class TFormParamVisual;
 class TWorkFileTabs;
@@ -78,6 +81,8 @@ public:
     TWorkFileTabs &workFileTabs() { return *m_tabs; }
     TFormCommunication &communicationWindow() { return *m_communication; }
     TFormCommunicationExtra &communicationExtraWindow() { return *m_communicationExtra; }
+    TFormFindPribors &findPriborsWindow() { return *m_findPribors; }
+    DeviceSearch &deviceSearch() { return *m_search; }
     TFormCOMMonitor &monitorWindow() { return *m_monitorWindow; }
     TFormInfo &infoWindow() { return *m_info; }
     QTimer &taskTimer() { return *m_taskTimer; }
@@ -101,6 +106,7 @@ public:
     void StopExchange();
     void showCommunication(int treeTag = 1);
     void showMonitor();
+    void showFindPribors();
     void setMode(int regim, int subRegimVis = -1);
 
 protected:
@@ -139,6 +145,8 @@ private:
     std::unique_ptr<SerialPortControl> m_port;
     std::unique_ptr<LinkContext> m_link;
     std::unique_ptr<ExchangeCycle> m_cycle;
+    std::unique_ptr<SerialSearchPort> m_searchPort;
+    std::unique_ptr<DeviceSearch> m_search;
     QTimer *m_taskTimer = nullptr;
     bool m_closeAfterCycle = false;
     TServiceParams m_service;
@@ -179,6 +187,7 @@ private:
     QTimer *m_runningTimer = nullptr;
     TFormCommunication *m_communication = nullptr;
     TFormCommunicationExtra *m_communicationExtra = nullptr;
+    TFormFindPribors *m_findPribors = nullptr;
     TFormCOMMonitor *m_monitorWindow = nullptr;
     TFormAbout *m_about = nullptr;
     TFormInfo *m_info = nullptr;

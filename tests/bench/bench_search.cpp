@@ -8,19 +8,7 @@
 // extra pauses count 21 ms each), over the estimate the window shows, the CPU
 // spent, how late a 10 ms timer of the window came at worst, and how soon a
 // "Стоп" given in the middle took effect.
-#include "TestSupport.h"
-#include "devices/SpaceVar.h"
-#include "exchange/DeviceTasks.h"
-#include "exchange/ExchangeCycle.h"
-#include "link/Clock.h"
-#include "link/LinkContext.h"
-#include "link/Monitor.h"
-#include "link/PortMap.h"
-#include "link/SerialLink.h"
-#include "link/SerialPortControl.h"
-#include "project/Project.h"
-#include "search/DeviceSearch.h"
-#include "settings/ConnectSettings.h"
+#include "SerialSearchRig.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -90,48 +78,16 @@ private:
     double m_start = 0, m_end = 0, m_silentMs = 0;
 };
 
-// The local port as the exchange cycle uses it, handing out the timed line.
-class TimedPort : public PortControl
+// The search rig with each transaction of the cycle timed; the port open and
+// set up before the clock starts.
+struct Rig : test::SerialSearchRig
 {
-public:
-    TimedPort(SerialPortControl &inner, TimingLine &line) : m_inner(inner), m_line(line) {}
-    Line *line() override { return &m_line; }
-    bool isOpen() const override { return m_inner.isOpen(); }
-    bool open() override { return m_inner.open(); }
-    bool setupArdax() override { return m_inner.setupArdax(); }
-    bool setupModbus(const LineParams &p) override { return m_inner.setupModbus(p); }
-    void close() override { m_inner.close(); }
-
-private:
-    SerialPortControl &m_inner;
-    TimingLine &m_line;
-};
-
-struct Rig
-{
-    test::ScriptedOperator op;
-    Monitor monitor;
-    Project project{op};
-    ConnectSettings connect;
-    PortMap ports;
-    SerialLink serial{monitor, op, systemClock()};
-    SerialPortControl inner{serial, connect, ports};
     TimingLine timing{serial};
-    TimedPort port{inner, timing};
-    LinkContext ctx{monitor, systemClock()};
-    DeviceTasks tasks;
-    ExchangeCycle cycle{project, ctx, port, op, tasks, connect};
-    SerialSearchPort searchPort{serial};
-    DeviceSearch search{cycle, ctx, searchPort};
-
-    explicit Rig(const QString &pty)
+    explicit Rig(const QString &pty) : SerialSearchRig(pty)
     {
-        project.InitParPrj(devicetypes::first());
-        project.AddVirtPrib();
-        ports.setPath(1, pty);
-        // The port open and set up before the clock starts.
-        inner.open();
-        inner.setupArdax();
+        port.watcher = &timing;
+        port.open();
+        port.setupArdax();
     }
 };
 

@@ -4,19 +4,8 @@
 #include "Scenario.h"
 #include "SimBus.h"
 #include "SimPty.h"
+#include "SerialSearchRig.h"
 #include "SimZelvar.h"
-#include "TestSupport.h"
-#include "devices/SpaceVar.h"
-#include "exchange/DeviceTasks.h"
-#include "exchange/ExchangeCycle.h"
-#include "link/LinkContext.h"
-#include "link/Monitor.h"
-#include "link/PortMap.h"
-#include "link/SerialLink.h"
-#include "link/SerialPortControl.h"
-#include "project/Project.h"
-#include "search/DeviceSearch.h"
-#include "settings/ConnectSettings.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -65,30 +54,6 @@ QStringList lines(const QByteArray &out)
     return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
 }
 
-// The program's own exchange cycle and serial link, nothing marked.
-struct CoreSearch
-{
-    test::ScriptedOperator op;
-    Monitor monitor;
-    Project project{op};
-    ConnectSettings connect;
-    PortMap ports;
-    SerialLink serial{monitor, op, systemClock()};
-    SerialPortControl port{serial, connect, ports};
-    LinkContext ctx{monitor, systemClock()};
-    DeviceTasks tasks;
-    ExchangeCycle cycle{project, ctx, port, op, tasks, connect};
-    SerialSearchPort searchPort{serial};
-    DeviceSearch search{cycle, ctx, searchPort};
-
-    explicit CoreSearch(const QString &path)
-    {
-        project.InitParPrj(devicetypes::first());
-        project.AddVirtPrib();
-        ports.setPath(1, path);
-    }
-};
-
 // Two pseudo-terminals joined by socat: a peer serves on `a`, we talk on `b`.
 struct PtyPair
 {
@@ -129,7 +94,7 @@ private slots:
 void TstSearchCli::coreOnTheSerialLink()
 {
     SimulatedLine sim;
-    CoreSearch core(sim.server.path());
+    test::SerialSearchRig core(sim.server.path());
     SearchPlan plan;
     plan.formats = {u"ARDAX 8N1"_s, u"MODBUS ASCII 7E1"_s, u"MODBUS RTU 8E1"_s};
     plan.rates = {9600};

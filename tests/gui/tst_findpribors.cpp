@@ -1,24 +1,17 @@
 // The search window in the main window, on the simulated devices: COM1 is a
 // pseudo-terminal served in this process, so the window's own serial link,
 // task timer and exchange cycle run the search.
-#include "SimBus.h"
-#include "SimPty.h"
-#include "Scenario.h"
-#include "TestSupport.h"
+#include "MainWindowRig.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/FormCommunication.h"
 #include "link/FormFindPribors.h"
-#include "link/PortMap.h"
 #include "project/Project.h"
 #include "project/TreeTags.h"
 #include "project/WorkFiles.h"
 #include "search/DeviceSearch.h"
-#include "settings/IdeSettings.h"
-#include "shell/FormMainIDE.h"
 
 #include <QCheckBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -28,31 +21,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Bench
+struct Bench : test::MainWindowRig
 {
-    QTemporaryDir dir;
-    QString appDir = dir.path() + u'/';
-    sim::SimBus bus;
-    sim::SimPtyServer server{bus};
-    test::ScriptedOperator op;
-    std::unique_ptr<TFormMainIDE> w;
-
-    Bench()
-    {
-        sim::addDefaultDevices(bus);
-        QString error;
-        if (!server.open(&error))
-            qFatal("no pseudo-terminal: %s", qPrintable(error));
-        IdeSettings s = IdeSettings::defaults(appDir);
-        s.showAbout = false;
-        s.save(appDir);
-        PortMap ports;
-        ports.setPath(1, server.path());
-        ports.save(appDir);
-        w = std::make_unique<TFormMainIDE>(appDir, &op);
-        w->show();
-        QTRY_VERIFY(!w->startupPending());
-    }
     TFormFindPribors &window() { return w->findPriborsWindow(); }
     QPushButton *button(const char *name) { return window().findChild<QPushButton *>(QLatin1String(name)); }
     QCheckBox *box(const QString &name) { return window().findChild<QCheckBox *>(name); }

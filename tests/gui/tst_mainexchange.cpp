@@ -1,3 +1,4 @@
+#include "MainWindowRig.h"
 #include "TestSupport.h"
 #include "Scenario.h"
 #include "SimBus.h"
@@ -30,36 +31,9 @@ using namespace kelvo::sim;
 
 namespace {
 
-// The main window on the simulated devices: COM1 is a pseudo-terminal served
-// in this process, so the window's own serial link, task timer and exchange
-// cycle do the work.
-struct Bench
+struct Bench : test::MainWindowRig
 {
-    QTemporaryDir dir;
-    QString appDir = dir.path() + QLatin1Char('/');
-    SimBus bus;
-    SimPtyServer server{bus};
-    SimZelvar *zelvar = nullptr;
-    test::ScriptedOperator op;
-    std::unique_ptr<TFormMainIDE> w;
-
-    Bench()
-    {
-        addDefaultDevices(bus);
-        zelvar = static_cast<SimZelvar *>(bus.find(QStringLiteral("Zelvar")));
-        QString error;
-        if (!server.open(&error))
-            qFatal("no pseudo-terminal: %s", qPrintable(error));
-        IdeSettings s = IdeSettings::defaults(appDir);
-        s.showAbout = false;
-        s.save(appDir);
-        PortMap ports;
-        ports.setPath(1, server.path());
-        ports.save(appDir);
-        w = std::make_unique<TFormMainIDE>(appDir, &op);
-        w->show();
-        QTRY_VERIFY(!w->startupPending());
-    }
+    SimZelvar *zelvar = static_cast<SimZelvar *>(bus.find(QStringLiteral("Zelvar")));
     TPribor &marked() { return *w->project().CurrentPribor(); }
     QByteArray memory() const { return zelvar->bank0.left(TVarConf::kMemorySize); }
 };

@@ -139,6 +139,25 @@ struct SearchRig
 
 const QStringList kBoth = {u"ARDAX 8N1"_s, u"MODBUS RTU 8N1"_s};
 
+// A project with no device yet and its work-file commands.
+struct FilesRig
+{
+    QTemporaryDir dir;
+    test::ScriptedOperator op;
+    Project project{op};
+    WorkTabs tabs;
+    DeviceTasks tasks;
+    int regim = 0;
+    WorkFiles files{project, op, tabs, tasks, regim};
+
+    FilesRig()
+    {
+        project.InitParPrj(devicetypes::first());
+        project.AddVirtPrib();
+        project.params().ProjectName = dir.filePath(u"site.prj"_s);
+    }
+};
+
 } // namespace
 
 class TstSearch : public QObject
@@ -551,16 +570,10 @@ void TstSearch::addToProject()
     QFETCH(QString, format);
     QFETCH(int, rate);
     QFETCH(QString, refusal);
-    QTemporaryDir dir;
-    test::ScriptedOperator op;
-    Project project(op);
-    project.InitParPrj(devicetypes::first());
-    project.AddVirtPrib();
-    project.params().ProjectName = dir.filePath(u"site.prj"_s);
-    WorkTabs tabs;
-    DeviceTasks tasks;
-    int regim = 0;
-    WorkFiles files(project, op, tabs, tasks, regim);
+    FilesRig r;
+    test::ScriptedOperator &op = r.op;
+    Project &project = r.project;
+    WorkFiles &files = r.files;
     int devicesChanged = 0;
     files.hooks.devicesChanged = [&] { ++devicesChanged; };
 
@@ -605,19 +618,12 @@ void TstSearch::addToProject()
 
 void TstSearch::addWhileBusy()
 {
-    test::ScriptedOperator op;
-    Project project(op);
-    project.InitParPrj(devicetypes::first());
-    project.AddVirtPrib();
-    WorkTabs tabs;
-    DeviceTasks tasks;
-    int regim = 0;
-    WorkFiles files(project, op, tabs, tasks, regim);
-    files.hooks.busy = [] { return true; };
-    op.answers = {Answer::Yes};
-    QVERIFY(!search::addFoundToProject(files, op, FoundDevice{u"MODBUS RTU 8N1"_s, 9600, 16, 62, 105}));
-    QCOMPARE(op.messages, QStringList{u"Дождитесь окончания обмена с прибором."_s});
-    QCOMPARE(project.params().deviceCount(), 0);
+    FilesRig r;
+    r.files.hooks.busy = [] { return true; };
+    r.op.answers = {Answer::Yes};
+    QVERIFY(!search::addFoundToProject(r.files, r.op, FoundDevice{u"MODBUS RTU 8N1"_s, 9600, 16, 62, 105}));
+    QCOMPARE(r.op.messages, QStringList{u"Дождитесь окончания обмена с прибором."_s});
+    QCOMPARE(r.project.params().deviceCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TstSearch)

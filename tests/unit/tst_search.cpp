@@ -186,7 +186,6 @@ private slots:
     void csv();
     void addToProject_data();
     void addToProject();
-    void addWhileBusy();
 };
 
 void TstSearch::lists()
@@ -614,16 +613,6 @@ void TstSearch::addToProject()
     op.answers = {Answer::No};
     QVERIFY(!search::addFoundToProject(files, op, found));
     QCOMPARE(project.params().FSingle.size(), size_t(1));
-}
-
-void TstSearch::addWhileBusy()
-{
-    FilesRig r;
-    r.files.hooks.busy = [] { return true; };
-    r.op.answers = {Answer::Yes};
-    QVERIFY(!search::addFoundToProject(r.files, r.op, FoundDevice{u"MODBUS RTU 8N1"_s, 9600, 16, 62, 105}));
-    QCOMPARE(r.op.messages, QStringList{u"Дождитесь окончания обмена с прибором."_s});
-    QCOMPARE(r.project.params().deviceCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TstSearch)

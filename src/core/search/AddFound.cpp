@@ -63,8 +63,6 @@ QString refusalToAdd(const FoundDevice &d)
 
 TParamsPrib *addFoundToProject(WorkFiles &files, Operator &op, const FoundDevice &d)
 {
-    if (files.refuseWhileExchanging())
-        return nullptr;
     if (const QString why = refusalToAdd(d); !why.isEmpty()) {
         op.inform(why);
         return nullptr;

@@ -32,7 +32,7 @@ class TFormFindPribors : public QWidget
 public:
     // The choices come from "ParamsFind.ini" in `appDir` and go back there
     // when the window closes.
-    TFormFindPribors(DeviceSearch &search, const ConnectSettings &connect, Operator &op, const QString &appDir,
+    TFormFindPribors(DeviceSearch &search, const ConnectSettings &settings, Operator &op, const QString &appDir,
                      QWidget *parent = nullptr);
     ~TFormFindPribors() override;
 

@@ -9,11 +9,13 @@
 #include "link/FormCOMMonitor.h"
 #include "link/FormCommunication.h"
 #include "link/FormCommunicationExtra.h"
+#include "link/FormFindPribors.h"
 #include "link/Monitor.h"
 #include "project/Project.h"
 #include "project/TreeTags.h"
 #include "project/WorkFiles.h"
 #include "protocols/FormDeviceService.h"
+#include "search/DeviceSearch.h"
 #include "shell/FormMainIDE.h"
 #include "shell/SmallWindows.h"
 #include "slavetools/CalibrationDialogs.h"
@@ -67,6 +69,20 @@ int variableWithAction(const TSpaceVar &type, const QString &action)
     return 0;
 }
 
+// A real search of the simulated line for the search window's picture, over
+// a few addresses of two formats at 9600 so that it is quick.
+bool startDemoSearch(TFormMainIDE &w)
+{
+    SearchChoices choices;
+    choices.formats = {true, false, false, false, true, false, false, false};
+    choices.rates.fill(false);
+    choices.rates[3] = true;
+    TFormFindPribors &find = w.findPriborsWindow();
+    find.setChoices(choices);
+    find.setAddressLists({127, 1, 2}, {15, 16, 17, 126, 127});
+    return find.start();
+}
+
 } // namespace
 
 Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject(parent), m_window(w), m_dir(dir)
@@ -115,6 +131,12 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
              return static_cast<QWidget *>(&w.monitorWindow());
          },
          [&w] { w.monitorWindow().hide(); }},
+        {QStringLiteral("find-pribors.png"),
+         [&w] {
+             w.showFindPribors();
+             return static_cast<QWidget *>(&w.findPriborsWindow());
+         },
+         [&w] { w.findPriborsWindow().hide(); }},
         {QStringLiteral("events.png"),
          [&w] {
              w.setMode(1);
@@ -345,7 +367,20 @@ void Gallery::readEvents()
                 ++m_failures;
             }
             m_window.refresh();
-            next();
+            if (!startDemoSearch(m_window)) {
+                ++m_failures;
+                next();
+                return;
+            }
+            whenReady(
+                this, [this] { return !m_window.deviceSearch().searching(); }, 30000,
+                [this](bool found) {
+                    if (!found) {
+                        std::fprintf(stderr, "The simulated line was not searched in time\n");
+                        ++m_failures;
+                    }
+                    next();
+                });
         });
 }
 

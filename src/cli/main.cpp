@@ -10,6 +10,7 @@
 #include "EventsCli.h"
 #include "TableCli.h"
 #include "WatchCli.h"
+#include "SearchCli.h"
 #include "Session.h"
 #include "SlaveToolsCli.h"
 
@@ -48,6 +49,7 @@ const Command kCommands[] = {
     {"config", "show or set a configuration file's fields as the pages do", &cli::configCommand},
     {"events", "read a controller's event log into a file, or show an event file", &cli::eventsCommand},
     {"modbus", "one Modbus RTU or ASCII request", &cli::modbusCommand},
+    {"search", "search the line for devices, as the search window does", &cli::searchCommand},
     {"simulate", "serve simulated devices on a pseudo-terminal", &cli::simulateCommand},
     {"dump", "print the memory dump of a configuration file", &cli::dumpCommand},
     {"slave", "a slave controller's values and memory through the controller", &cli::slaveCommand},
@@ -65,7 +67,7 @@ QString helpText()
     text += QStringLiteral("\n") + cli::projectUsage() + QStringLiteral("\n") + cli::variablesUsage() + QStringLiteral("\n")
             + cli::lineUsage() + QStringLiteral("\n") + cli::ardaxUsage() + QStringLiteral("\n") + cli::deviceUsage() + QStringLiteral("\n") + cli::configUsage() + QStringLiteral("\n") + cli::eventsUsage() + QStringLiteral("\n")
             + cli::watchUsage() + QStringLiteral("\n") + cli::tableUsage() + QStringLiteral("\n")
-            + cli::modbusUsage() + QStringLiteral("\n") + cli::simulateUsage() + QStringLiteral("\n") + cli::slaveToolsUsage() + QStringLiteral("\n") + cli::Session::optionsUsage() + QStringLiteral("\n\n"
+            + cli::modbusUsage() + QStringLiteral("\n") + cli::searchUsage() + QStringLiteral("\n") + cli::simulateUsage() + QStringLiteral("\n") + cli::slaveToolsUsage() + QStringLiteral("\n") + cli::Session::optionsUsage() + QStringLiteral("\n\n"
             "Exit status: 0 done, 1 the work failed (the reason is printed), 2 bad arguments.");
     return text;
 }

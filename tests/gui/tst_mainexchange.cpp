@@ -270,7 +270,7 @@ void TstMainExchange::demonstration()
     QVERIFY(gallery.waitForFinished(90000));
     QVERIFY2(gallery.exitCode() == 0, gallery.readAllStandardError().constData());
     for (const char *name : {"main-window", "communication", "communication-device", "communication-extra", "monitor", "progress",
-                             "about", "visual-params", "events", "events-filter", "config-sensors", "config-general"})
+                             "about", "visual-params", "events", "events-filter", "config-sensors", "config-general", "find-pribors"})
         QVERIFY2(QFileInfo(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")).size() > 1000, name);
 }
 

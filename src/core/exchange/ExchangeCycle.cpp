@@ -114,7 +114,7 @@ void ExchangeCycle::tick()
     // A window's command is on the line: this tick skips, the next one runs.
     if (m_ctx.busy() || m_ctx.held())
         return;
-    if (m_project.params().LocationMark == 0) {
+    if (m_project.params().LocationMark == 0 && !SearchActive) {
         if (m_port.isOpen() || m_port.waitingForPort())
             m_port.close();
         m_driver->close();
@@ -188,10 +188,14 @@ void ExchangeCycle::run()
         }
     } stale{*this};
 
-    if (!prepareLine())
+    if (!prepareLine()) {
+        SearchActive = false; // a search that gets no line ends: its window notices
         return;
+    }
     Monitor &monitor = m_ctx.monitor();
     monitor.MonitorLine(QStringLiteral("<<< НАЧАЛО СЕАНСА СВЯЗИ>>>"));
+    if (SearchActive && hooks.runSearch)
+        hooks.runSearch(); // the whole search, before the marked device's turn
     // The device is resolved once: the tasks run on the device identified.
     TPribor *dev = device();
     m_configVersionRead = false;

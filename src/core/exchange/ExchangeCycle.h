@@ -63,12 +63,13 @@ public:
         std::function<void()> configurationRead;     // the configuration pages show the new record
         std::function<void(const QString &)> logLine; // the message list
         std::function<void(const QString &)> eventsRead; // the events view shows the file just read
+        std::function<void()> runSearch;             // the device search, while SearchActive
         TransferProgress *progress = nullptr;
         std::function<void(int ms)> taskInterval;       // the task timer takes a new interval
     } hooks;
 
     // The task timer's tick: a cycle and its total time when a device is
-    // marked, otherwise the port closed.
+    // marked or a search waits for the line, otherwise the port closed.
     void tick();
     // One exchange cycle.
     void run();

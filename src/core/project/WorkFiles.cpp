@@ -204,6 +204,10 @@ bool WorkFiles::openProjectFile(const QString &path)
 
 bool WorkFiles::saveProject()
 {
+    if (hooks.searching && hooks.searching()) {
+        m_op.inform(workfiletexts::kWaitExchange);
+        return false;
+    }
     if (!projectcommands::saveProject(m_project, m_op))
         return false;
     log(startuptexts::kSaved, m_project.params().ProjectName);
@@ -213,6 +217,10 @@ bool WorkFiles::saveProject()
 
 bool WorkFiles::saveProjectAs()
 {
+    if (hooks.searching && hooks.searching()) {
+        m_op.inform(workfiletexts::kWaitExchange);
+        return false;
+    }
     const QString name = m_project.params().ProjectName;
     QString chosen;
     if (!askFile(true, QStringLiteral("Сохранить проект как"), workfiletexts::kProjectFilter,

@@ -85,6 +85,7 @@ public:
         std::function<void()> expandTree;                  // redraw fully expanded
         std::function<void(int tag)> expandNode;           // bring a work-file node into view
         std::function<bool()> busy;                        // an exchange cycle is on the line
+        std::function<bool()> searching;                   // a device search holds the line: no project save
         std::function<void()> projectReplaced;             // created or opened: tasks off, exchange off
         std::function<void()> projectCreated;              // the task timer runs at 500 ms from now on
         std::function<void()> devicesChanged;              // a device added or deleted

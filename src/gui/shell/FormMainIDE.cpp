@@ -12,6 +12,7 @@
 #include "link/FormCOMMonitor.h"
 #include "link/FormCommunication.h"
 #include "link/FormCommunicationExtra.h"
+#include "link/FormFindPribors.h"
 #include "link/LinkContext.h"
 #include "link/Monitor.h"
 #include "link/SerialLink.h"
@@ -22,6 +23,8 @@
 #include "variables/DeviceTables.h"
 #include "variables/FormVisualisation.h"
 #include "service/ServiceAccess.h"
+#include "search/AddFound.h"
+#include "search/DeviceSearch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -89,6 +92,12 @@ TFormMainIDE::TFormMainIDE(const QString &appDir, Operator *op, QWidget *parent)
     setupExchange();
     connectWorkFiles();
     setupServiceWindows();
+    m_findPribors = new TFormFindPribors(*m_search, m_connect, *m_op, m_appDir, this);
+    connect(m_communication, &TFormCommunication::searchRequested, this, &TFormMainIDE::showFindPribors);
+    connect(m_findPribors, &TFormFindPribors::addRequested, this, [this](const FoundDevice &d) {
+        search::addFoundToProject(*m_files, *m_op, d);
+        afterCommand();
+    });
 
     m_sysTimer = new QTimer(this);
     m_sysTimer->setInterval(1000);
@@ -371,6 +380,7 @@ void TFormMainIDE::storeSettings()
     m_ide.activeWorkFileTag = m_workTabs.activeTag();
     m_ide.save(m_appDir);
     m_connect.save(m_appDir);
+    m_findPribors->storeSettings();
     m_ports.save(m_appDir);
 
     FormGeometry g = m_geometry;
@@ -442,6 +452,11 @@ void TFormMainIDE::showCommunication(int treeTag)
     m_communication->raise();
 }
 
+void TFormMainIDE::showFindPribors()
+{
+    m_findPribors->open();
+}
+
 void TFormMainIDE::showMonitor()
 {
     m_monitorWindow->show();
@@ -450,6 +465,7 @@ void TFormMainIDE::showMonitor()
 
 void TFormMainIDE::closeEvent(QCloseEvent *event)
 {
+    m_search->StopSearch(); // a search ends at its next probe and puts the line back
     if (m_cycle->running()) {
         // The exchange ends first; the window closes after it.
         m_closeAfterCycle = true;

@@ -36,6 +36,7 @@ class TFShowEEPROM;
 namespace service {
 class ServiceAccess;
 }
+class DeviceSearch;
 class ExchangeCycle;
 class GuiOperator;
 class LinkContext;
@@ -43,6 +44,7 @@ class Monitor;
 class Operator;
 class Project;
 class SerialLink;
+class SerialSearchPort;
 class SerialPortControl;
 class TFormAbout;
 class TFormBlackBox;
@@ -50,6 +52,7 @@ class TFormCOMMonitor;
 class TFormCommunication;
 class TFormCommunicationExtra;
 class TFormConfig;
+class TFormFindPribors;
 class TFormInfo;
 class TFormParamVisual;
 class TFormVisualisation;
@@ -86,6 +89,8 @@ public:
     TWorkFileTabs &workFileTabs() { return *m_tabs; }
     TFormCommunication &communicationWindow() { return *m_communication; }
     TFormCommunicationExtra &communicationExtraWindow() { return *m_communicationExtra; }
+    TFormFindPribors &findPriborsWindow() { return *m_findPribors; }
+    DeviceSearch &deviceSearch() { return *m_search; }
     TFormCOMMonitor &monitorWindow() { return *m_monitorWindow; }
     TFormInfo &infoWindow() { return *m_info; }
     TFormVisualisation &visualisationWindow() { return *m_visualForm; }
@@ -120,6 +125,7 @@ public:
     void StopExchange();
     void showCommunication(int treeTag = 1);
     void showMonitor();
+    void showFindPribors();
     void setMode(int regim, int subRegimVis = -1);
 
 protected:
@@ -159,6 +165,8 @@ private:
     std::unique_ptr<SerialPortControl> m_port;
     std::unique_ptr<LinkContext> m_link;
     std::unique_ptr<ExchangeCycle> m_cycle;
+    std::unique_ptr<SerialSearchPort> m_searchPort;
+    std::unique_ptr<DeviceSearch> m_search;
     QTimer *m_taskTimer = nullptr;
     bool m_closeAfterCycle = false;
     TServiceParams m_service;
@@ -203,6 +211,7 @@ private:
     QTimer *m_runningTimer = nullptr;
     TFormCommunication *m_communication = nullptr;
     TFormCommunicationExtra *m_communicationExtra = nullptr;
+    TFormFindPribors *m_findPribors = nullptr;
     TFormCOMMonitor *m_monitorWindow = nullptr;
     TFormAbout *m_about = nullptr;
     TFormInfo *m_info = nullptr;

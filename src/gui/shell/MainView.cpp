@@ -187,7 +187,7 @@ void TFormMainIDE::applyView()
     m_reset->setEnabled(v.reset);
     m_transferBar->setEnabled(v.transferToolbar);
     m_write->setEnabled(v.writeButton);
-    m_communication->setLinkControlsEnabled(v.linkControls);
+    m_communication->setLinkControlsEnabled(v.linkControls && !m_cycle->SearchActive);
     m_tabs->setLabel(v.workFileLabel, v.saveButtonVisible);
 
     m_service.Connect = v.linkConnected;

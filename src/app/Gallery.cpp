@@ -1,20 +1,38 @@
 #include "Gallery.h"
 
 #include "config/FCfg.h"
+#include "config/FormShowEEPROM.h"
+#include "devices/SpaceVar.h"
 #include "events/FormBlackBox.h"
 #include "events/FormTuneEvents.h"
 #include "exchange/ExchangeCycle.h"
-#include "project/Project.h"
 #include "link/FormCOMMonitor.h"
 #include "link/FormCommunication.h"
 #include "link/FormCommunicationExtra.h"
+#include "link/FormFindPribors.h"
 #include "link/Monitor.h"
+#include "project/Project.h"
 #include "project/TreeTags.h"
 #include "project/WorkFiles.h"
+#include "protocols/FormDeviceService.h"
+#include "search/DeviceSearch.h"
 #include "shell/FormMainIDE.h"
 #include "shell/SmallWindows.h"
+#include "slavetools/CalibrationDialogs.h"
+#include "slavetools/FrmCFGRilko.h"
+#include "slavetools/FrmSlaveT.h"
+#include "variables/DeviceTables.h"
+#include "variables/VariablesDemo.h"
 
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -42,6 +60,29 @@ void whenReady(QObject *context, std::function<bool()> ready, int timeoutMs, std
     timer->start();
 }
 
+// The variable of a device type whose write action is `action`.
+int variableWithAction(const TSpaceVar &type, const QString &action)
+{
+    for (int i = 0; i < type.FValue.size(); ++i)
+        if (type.FValue[i].ActionByWrite == action)
+            return i;
+    return 0;
+}
+
+// A real search of the simulated line for the search window's picture, over
+// a few addresses of two formats at 9600 so that it is quick.
+bool startDemoSearch(TFormMainIDE &w)
+{
+    SearchChoices choices;
+    choices.formats = {true, false, false, false, true, false, false, false};
+    choices.rates.fill(false);
+    choices.rates[3] = true;
+    TFormFindPribors &find = w.findPriborsWindow();
+    find.setChoices(choices);
+    find.setAddressLists({127, 1, 2}, {15, 16, 17, 126, 127});
+    return find.start();
+}
+
 } // namespace
 
 Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject(parent), m_window(w), m_dir(dir)
@@ -50,6 +91,8 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
     m_shots = {
         {QStringLiteral("main-window.png"),
          [&w] {
+             // The controller's configuration, its tab in front.
+             w.workFiles().viewWorkFile(tags::tagOf(tags::Kind::Single, 0, tags::Node::Config));
              w.setMode(0);
              return static_cast<QWidget *>(&w);
          },
@@ -90,6 +133,12 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
              return static_cast<QWidget *>(&w.monitorWindow());
          },
          [&w] { w.monitorWindow().hide(); }},
+        {QStringLiteral("find-pribors.png"),
+         [&w] {
+             w.showFindPribors();
+             return static_cast<QWidget *>(&w.findPriborsWindow());
+         },
+         [&w] { w.findPriborsWindow().hide(); }},
         {QStringLiteral("events.png"),
          [&w] {
              w.setMode(1);
@@ -126,6 +175,59 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
              return static_cast<QWidget *>(params);
          },
          [&w] { w.findChild<TFormParamVisual *>()->hide(); }},
+        // The controller's variables declared, watched live and plotted.
+        {QStringLiteral("variables.png"),
+         [&w] {
+             w.workFiles().startVisualisation();
+             fillDemoVariables(*w.project().CurrentPribor());
+             w.setMode(2, 0);
+             return static_cast<QWidget *>(&w);
+         },
+         {}},
+        {QStringLiteral("watch.png"),
+         [&w] {
+             w.setVisualisation(true);
+             w.setMode(2, 1);
+             return static_cast<QWidget *>(&w);
+         },
+         {},
+         [&w] {
+             const vars::TTabless &watch = *w.project().CurrentPribor()->tables().visual().tableVis;
+             return !watch.cell(0, 1, vars::col::Value).isEmpty() && !watch.cell(0, 2, vars::col::Value).isEmpty();
+         }},
+        {QStringLiteral("tracks.png"),
+         [&w] {
+             w.setMode(2, 2);
+             return static_cast<QWidget *>(&w);
+         },
+         [&w] { w.setVisualisation(false); }},
+        // The I/O module marked once the controller's last cycle has ended, its configuration table read.
+        {QStringLiteral("config-table.png"),
+         [&w] {
+             w.StopExchange();
+             return static_cast<QWidget *>(&w);
+         },
+         {},
+         [&w, marked = std::make_shared<bool>(false)] {
+             if (w.exchange().running()) {
+                 // The transfer's closing message is answered as the engineer would.
+                 for (QWidget *top : QApplication::topLevelWidgets())
+                     if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible())
+                         box->accept();
+                 return false;
+             }
+             if (!*marked) {
+                 *marked = true;
+                 w.markWithoutAsking(tags::tagOf(tags::Kind::Single, 1, tags::Node::Device));
+                 w.tasks().ReadConfig = true; // the table on show is read, without the question about saving it
+                 w.setMode(0);
+                 return false;
+             }
+             if (!w.exchange().LinkConnected || w.tasks().ReadConfig)
+                 return false;
+             w.setMode(0);
+             return true;
+         }},
     };
     const QStringList pages = w.configurationWindow().pageIds();
     for (int i = 0; i < pages.size(); ++i) {
@@ -138,6 +240,86 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
                                },
                                {}});
     }
+    // The service tools, on the simulated controller, its slaves and the I/O and power units' types.
+    m_shots << Shot{QStringLiteral("service-window.png"),
+                    [&w] {
+                        w.setMode(3);
+                        gui::TFormDeviceService &s = w.serviceWindow();
+                        s.core().ServiceLinkCheck(127);
+                        s.core().displayVersion();
+                        s.delayGroup()->show();
+                        if (const auto d = s.core().readReplyDelay())
+                            s.delayEdit()->setText(*d);
+                        s.clockGroup()->show();
+                        if (const auto t = s.core().readClock()) {
+                            s.dateEdit()->setText(t->date);
+                            s.timeEdit()->setText(t->time);
+                        }
+                        s.sync();
+                        return static_cast<QWidget *>(&w);
+                    },
+                    [&w] { w.setMode(0); }};
+    m_shots << Shot{QStringLiteral("memory-dump.png"),
+                    [&w] {
+                        w.memoryDumpWindow().showOnTop();
+                        w.memoryDumpWindow().Button1Click();
+                        return static_cast<QWidget *>(&w.memoryDumpWindow());
+                    },
+                    [&w] { w.memoryDumpWindow().hide(); }};
+    m_shots << Shot{QStringLiteral("slave-line.png"),
+                    [&w] {
+                        gui::TFrmSlaveT &s = w.slaveLineWindow();
+                        s.showInFront();
+                        s.runRound();
+                        s.BtnReadCfg->click();
+                        s.LEdit1->setText(QStringLiteral("346"));
+                        s.Btn1->click();
+                        return static_cast<QWidget *>(&s);
+                    },
+                    [&w] { w.slaveLineWindow().hide(); }};
+    m_shots << Shot{QStringLiteral("loop-controller.png"),
+                    [&w] {
+                        gui::TFrmCFGRilko &r = w.loopControllerWindow();
+                        r.showInFront();
+                        r.GetListAD->click(); // 16 rounds of 700 ms, as the device wants them
+                        r.EdNumSensor1->setText(QStringLiteral("3"));
+                        r.RGrTypeAD[2]->setChecked(true);
+                        r.BtnStart->click();
+                        QEventLoop firstParameter; // a tick and the device's 600 ms
+                        QTimer::singleShot(1200, &firstParameter, &QEventLoop::quit);
+                        firstParameter.exec();
+                        return static_cast<QWidget *>(&r);
+                    },
+                    [&w] {
+                        w.loopControllerWindow().BtnStop->click();
+                        w.loopControllerWindow().hide();
+                    }};
+    // The two dialogs of the configuration table's buttons, with their numbers retyped.
+    auto dialogs = std::make_shared<std::unique_ptr<QDialog>>();
+    m_shots << Shot{QStringLiteral("calibration.png"),
+                    [&w, dialogs] {
+                        TSpaceVar &dorvik = *devicetypes::byName(TSpaceVar::kDorvik);
+                        auto *d = new gui::TClassCalibrAIn(&w, dorvik, variableWithAction(dorvik, QStringLiteral("CalibrAIn1")));
+                        dialogs->reset(d);
+                        d->FEditRandomNumber->setText(QString::number(d->FRandomNumber));
+                        d->FRGTypeConnect[1]->setChecked(true);
+                        d->step();
+                        d->show();
+                        return static_cast<QWidget *>(d);
+                    },
+                    [dialogs] { dialogs->reset(); }};
+    m_shots << Shot{QStringLiteral("capacity.png"),
+                    [&w, dialogs] {
+                        TSpaceVar &ferrel = *devicetypes::byName(TSpaceVar::kFerrel);
+                        auto *d = new gui::TClassCap(&w, ferrel, variableWithAction(ferrel, QStringLiteral("Action_StartCap")));
+                        dialogs->reset(d);
+                        d->FEditRandomNumber->setText(QString::number(d->FRandomNumber));
+                        d->FEditTimeValue->setText(QStringLiteral("600"));
+                        d->step();
+                        d->show();
+                        return static_cast<QWidget *>(d);
+                    },
+                    [dialogs] { dialogs->reset(); }};
 }
 
 void Gallery::start(std::function<void(int)> done)
@@ -187,7 +369,20 @@ void Gallery::readEvents()
                 ++m_failures;
             }
             m_window.refresh();
-            next();
+            if (!startDemoSearch(m_window)) {
+                ++m_failures;
+                next();
+                return;
+            }
+            whenReady(
+                this, [this] { return !m_window.deviceSearch().searching(); }, 30000,
+                [this](bool found) {
+                    if (!found) {
+                        std::fprintf(stderr, "The simulated line was not searched in time\n");
+                        ++m_failures;
+                    }
+                    next();
+                });
         });
 }
 
@@ -208,13 +403,26 @@ void Gallery::next()
     }
     const Shot shot = m_shots[m_index++];
     QWidget *w = shot.show();
-    // A moment for the layout and a timer tick or two of the window.
-    QTimer::singleShot(400, this, [this, shot, w] {
-        if (!save(w, shot.file))
+    auto take = [this, shot, w] {
+        // A moment for the layout and a timer tick or two of the window.
+        QTimer::singleShot(400, this, [this, shot, w] {
+            if (!save(w, shot.file))
+                ++m_failures;
+            if (shot.hide)
+                shot.hide();
+            next();
+        });
+    };
+    if (!shot.ready) {
+        take();
+        return;
+    }
+    whenReady(this, shot.ready, 30000, [this, shot, take](bool ok) {
+        if (!ok) {
+            std::fprintf(stderr, "%s: the window was not ready in time\n", qPrintable(shot.file));
             ++m_failures;
-        if (shot.hide)
-            shot.hide();
-        next();
+        }
+        take();
     });
 }
 

@@ -29,6 +29,7 @@ private:
         QString file;
         std::function<QWidget *()> show; // sets the window up and answers it
         std::function<void()> hide;
+        std::function<bool()> ready = {}; // the picture waits for it (30 s at most)
     };
     void readEvents();
     void next();

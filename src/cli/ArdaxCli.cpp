@@ -81,9 +81,6 @@ QString ardaxUsage()
     return QStringLiteral("usage: kelvo-cli identify LINE [--address N]\n"
                           "       kelvo-cli mem read --from ADDR --count N LINE [--address N]\n"
                           "       kelvo-cli mem write --from ADDR HEXBYTES LINE [--address N]\n"
-                          "       kelvo-cli clock [--set now] LINE [--address N]\n"
-                          "       kelvo-cli delay LINE [--address N]\n"
-                          "       kelvo-cli reset LINE [--address N]\n"
                           "LINE is --port PATH or --driver HOST:PORT [--self-port N] [--line N];\n"
                           "ADDR is decimal or 0x-hexadecimal, 24 bits (bank 1 from 0x10000)");
 }
@@ -189,61 +186,6 @@ int memCommand(const QStringList &input)
         done += chunk.size();
     }
     printOut(QStringLiteral("%1 bytes written").arg(data.size()));
-    return 0;
-}
-
-int clockCommand(const QStringList &input)
-{
-    QStringList args = input;
-    const auto set = takeOption(args, QStringLiteral("--set"));
-    if (set && *set != QLatin1String("now")) {
-        printErr(QStringLiteral("--set takes: now"));
-        return 2;
-    }
-    ArdaxSession s;
-    if (const int rc = s.open(args))
-        return rc;
-    if (set) {
-        const QDateTime now = QDateTime::currentDateTime();
-        const std::array<quint8, 6> t = {quint8(now.time().hour()), quint8(now.time().minute()), quint8(now.time().second()),
-                                         quint8(now.date().day()),  quint8(now.date().month()),  quint8(now.date().year() - 2000)};
-        if (!s.commands->WriteDeviceClock(t))
-            return s.noAnswer(QStringLiteral("clock --set"));
-        printOut(QStringLiteral("set to ") + dateTimeText(now));
-        return 0;
-    }
-    const auto t = s.commands->ReadDeviceClock();
-    if (!t)
-        return s.noAnswer(QStringLiteral("clock"));
-    const QDateTime dt(QDate(2000 + (*t)[5], (*t)[4], (*t)[3]), QTime((*t)[0], (*t)[1], (*t)[2]));
-    printOut(dt.isValid() ? dateTimeText(dt)
-                          : QStringLiteral("invalid date and time: %1 %2 %3 %4 %5 %6")
-                                .arg((*t)[0]).arg((*t)[1]).arg((*t)[2]).arg((*t)[3]).arg((*t)[4]).arg((*t)[5]));
-    return dt.isValid() ? 0 : 1;
-}
-
-int delayCommand(const QStringList &input)
-{
-    QStringList args = input;
-    ArdaxSession s;
-    if (const int rc = s.open(args))
-        return rc;
-    const auto d = s.commands->ReadReplyDelay();
-    if (!d)
-        return s.noAnswer(QStringLiteral("delay"));
-    printOut(QString::number(*d));
-    return 0;
-}
-
-int resetCommand(const QStringList &input)
-{
-    QStringList args = input;
-    ArdaxSession s;
-    if (const int rc = s.open(args))
-        return rc;
-    if (!s.commands->RestartDevice())
-        return s.noAnswer(QStringLiteral("reset"));
-    printOut(QStringLiteral("restarted"));
     return 0;
 }
 

@@ -4,12 +4,9 @@
 
 namespace kelvo::cli {
 
-// Ardax commands of kelvo-cli: identify, mem, clock, delay, reset.
+// Ardax commands of kelvo-cli: identify, mem (the device settings are in DeviceCli).
 int identifyCommand(const QStringList &args);
 int memCommand(const QStringList &args);
-int clockCommand(const QStringList &args);
-int delayCommand(const QStringList &args);
-int resetCommand(const QStringList &args);
 QString ardaxUsage();
 
 } // namespace kelvo::cli

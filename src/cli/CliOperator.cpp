@@ -19,7 +19,8 @@ void printErr(const QString &text)
 void CliOperator::inform(const QString &text)
 {
     m_messages << text;
-    printErr(text);
+    if (echo)
+        printErr(text);
 }
 
 Answer CliOperator::ask(const QString &text, bool)

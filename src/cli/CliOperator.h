@@ -13,6 +13,7 @@ class CliOperator : public Operator
 {
 public:
     bool yes = false;
+    bool echo = true; // messages to standard error as they come
     void inform(const QString &text) override;
     Answer ask(const QString &text, bool withCancel = false) override;
     const QStringList &messages() const { return m_messages; }

@@ -3,27 +3,127 @@
 #include "CycleSession.h"
 #include "config/ConfigImageFile.h"
 #include "config/ConfigTransfer.h"
+#include "config/VarConf.h"
 #include "config/pages/ConfigScript.h"
 #include "config/pages/PageRegistry.h"
 #include "devices/SpaceVar.h"
 #include "exchange/DeviceTasks.h"
-#include "config/VarConf.h"
 #include "exchange/ExchangeCycle.h"
+#include "link/LineParams.h"
+#include "project/Pribor.h"
+#include "text/Cp1251.h"
 #include "text/Numbers.h"
+#include "text/SafeSave.h"
+#include "variables/ConfigTableTransfer.h"
+#include "variables/DeviceTables.h"
+#include "variables/TableFiles.h"
 
 namespace kelvo::cli {
+namespace {
+
+// 0 ready, 2 bad arguments.
+int parse(DeviceSession &s, QStringList &args, const QString &fileOption, bool takesYes, QString &file)
+{
+    s.session.op.yes = takesYes && takeFlag(args, QStringLiteral("--yes"));
+    if (!s.takeOptions(args, QStringLiteral("Zelvar")))
+        return 2;
+    if (s.zelvar() && !isArdaxFormat(s.session.protocol)) {
+        printErr(QStringLiteral("the configuration travels over Ardax only (--protocol \"ARDAX 8N1\")"));
+        return 2;
+    }
+    const auto f = takeOption(args, fileOption);
+    if (!f || f->isEmpty()) {
+        printErr(fileOption + (s.zelvar() ? QStringLiteral(" FILE.bin is required") : QStringLiteral(" FILE is required")));
+        return 2;
+    }
+    file = *f;
+    if (!args.isEmpty()) {
+        printErr(QStringLiteral("unexpected argument: ") + args.first());
+        return 2;
+    }
+    if (!s.session.lineGiven())
+        return 2;
+    s.start();
+    return 0;
+}
+
+TVarConf &record(DeviceSession &s)
+{
+    return s.device().VarConfig;
+}
+
+// A controller answers only when its configuration version was read too.
+bool identifyController(DeviceSession &s)
+{
+    if (!s.identify())
+        return false;
+    if (s.cycle->identificationsCompleted == 0) {
+        printErr(QStringLiteral("the controller answers, but its configuration version could not be read"));
+        return false;
+    }
+    return true;
+}
+
+int readTable(DeviceSession &s, const QString &file)
+{
+    if (!s.identify())
+        return 1;
+    s.tasks.ReadConfig = true;
+    s.runCycle();
+    if (s.tasks.ReadConfig || !s.said(vars::configtable::kRead))
+        return 1;
+    QStringList messages;
+    const QString text = vars::tablefiles::documentText(s.device().tables(), vars::tablefiles::Kind::Configuration, &messages);
+    for (const QString &m : messages)
+        printErr(m);
+    QString error;
+    if (!saveFileSafely(file, cp1251::encode(text), &error)) {
+        printErr(QStringLiteral("Ошибка сохранения файла ") + file + QStringLiteral(": ") + error);
+        return 1;
+    }
+    printOut(QStringLiteral("Конфигурация прочитана: ") + file);
+    return 0;
+}
+
+int writeTable(DeviceSession &s, const QString &file)
+{
+    QString error;
+    const std::optional<QByteArray> bytes = vars::tablefiles::readFileBytes(file, &error);
+    if (!bytes) {
+        printErr(error + QStringLiteral(" ") + file);
+        return 1;
+    }
+    const auto out = vars::tablefiles::readDocument(s.device().tables(), vars::tablefiles::Kind::Configuration, *bytes,
+                                                    s.type->FSVName);
+    for (const QString &m : out.messages)
+        printErr(m);
+    if (!out.ok || !out.messages.isEmpty())
+        return 1;
+    if (!s.identify())
+        return 1;
+    s.tasks.WriteConfig = true;
+    s.tasks.WriteConfigIndex = -1;
+    s.runCycle();
+    return s.said(vars::configtable::kWritten) ? 0 : 1;
+}
+
+} // namespace
 
 QString configUsage()
 {
     return QStringLiteral(
-        "read-config --port PATH|--driver HOST:PORT [--address N] --out FILE.bin\n"
-        "    reads a controller's whole configuration (13 blocks, up to four attempts each) into a\n"
-        "    configuration file; a controller whose configuration version is not 2,00 is not read\n"
-        "write-config --port PATH|--driver HOST:PORT [--address N] --in FILE.bin [--yes]\n"
+        "read-config --port PATH|--driver HOST:PORT [--device Zelvar|Dorvik|Ferrel] [--address N] --out FILE\n"
+        "    Zelvar (the default): reads a controller's whole configuration (13 blocks, up to four\n"
+        "    attempts each) into a configuration file; a controller whose configuration version is\n"
+        "    not 2,00 is not read. Dorvik, Ferrel: reads the configuration table over Modbus,\n"
+        "    variable by variable, into a configuration-table file\n"
+        "write-config --port PATH|--driver HOST:PORT [--device Zelvar|Dorvik|Ferrel] [--address N] --in FILE [--yes]\n"
         "    writes a configuration file to the controller (12 steps); --yes answers the questions\n"
         "    about a controller holding a configuration of another version. The file does not hold\n"
-        "    the pump alternation time: it is written as 0, as by the program after opening a file\n"
-        "    (address: the controller's Ardax address, 127 by default)\n"
+        "    the pump alternation time: it is written as 0, as by the program after opening a file.\n"
+        "    Dorvik, Ferrel: writes every writable variable of a configuration-table file\n"
+        "    (address: the controller's Ardax address, 127 by default; the Modbus address of a\n"
+        "    Dorvik or Ferrel, its type's default when absent)\n"
         "config show FILE.bin [--page NAME]\n"
         "    prints every field of a configuration file as the configuration window's pages show it:\n"
         "    key, tab, value, tab, page, tab, label; the key is the record's field as the memory dump\n"
@@ -38,14 +138,17 @@ QString configUsage()
 int readConfigCommand(const QStringList &arguments)
 {
     QStringList args = arguments;
-    CycleSession s;
-    if (const int rc = s.parse(args, QStringLiteral("--out"), false))
+    DeviceSession s;
+    QString file;
+    if (const int rc = parse(s, args, QStringLiteral("--out"), false, file))
         return rc;
-    if (!s.identify())
+    if (!s.zelvar())
+        return readTable(s, file);
+    if (!identifyController(s))
         return 1;
-    if (s.record().CfgVersion != TVarConf::kVersion) {
+    if (record(s).CfgVersion != TVarConf::kVersion) {
         printErr(QStringLiteral("the controller holds a configuration of version %1, not 2,00: not read")
-                     .arg(versionText(s.record().CfgVersion)));
+                     .arg(versionText(record(s).CfgVersion)));
         return 1;
     }
     s.tasks.ReadConfig = true;
@@ -54,26 +157,29 @@ int readConfigCommand(const QStringList &arguments)
     if (s.tasks.ReadConfig || s.said(QStringLiteral("     Ошибка чтения конфигурации!     ")))
         return 1;
     QString error;
-    if (!configfile::WriteConfToFile(s.record(), s.file, &error)) {
-        printErr(QStringLiteral("Ошибка сохранения файла ") + s.file + QStringLiteral(": ") + error);
+    if (!configfile::WriteConfToFile(record(s), file, &error)) {
+        printErr(QStringLiteral("Ошибка сохранения файла ") + file + QStringLiteral(": ") + error);
         return 1;
     }
-    printOut(QStringLiteral("Конфигурация прочитана: ") + s.file);
+    printOut(QStringLiteral("Конфигурация прочитана: ") + file);
     return 0;
 }
 
 int writeConfigCommand(const QStringList &arguments)
 {
     QStringList args = arguments;
-    CycleSession s;
-    if (const int rc = s.parse(args, QStringLiteral("--in"), true))
+    DeviceSession s;
+    QString file;
+    if (const int rc = parse(s, args, QStringLiteral("--in"), true, file))
         return rc;
+    if (!s.zelvar())
+        return writeTable(s, file);
     QString error;
-    if (!configfile::ReadConfigFile(s.record(), s.file, &error)) {
+    if (!configfile::ReadConfigFile(record(s), file, &error)) {
         printErr(error);
         return 1;
     }
-    if (!s.identify())
+    if (!identifyController(s))
         return 1;
     if (s.cycle->ConfigVersionDeclined) {
         printErr(QStringLiteral("not written: the controller holds a configuration of another version (give --yes to overwrite it)"));

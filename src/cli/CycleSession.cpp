@@ -10,6 +10,7 @@
 #include "project/Pribor.h"
 #include "project/Project.h"
 #include "project/TreeTags.h"
+#include "text/Numbers.h"
 
 namespace kelvo::cli {
 
@@ -26,18 +27,49 @@ void ProgressLines::detail(const QString &text)
 CycleSession::CycleSession() = default;
 CycleSession::~CycleSession() = default;
 
+bool CycleSession::zelvar() const
+{
+    return type && type->isZelvar();
+}
+
+bool CycleSession::takeOptions(QStringList &args, const QString &defaultType)
+{
+    const QString name = takeOption(args, QStringLiteral("--device")).value_or(defaultType);
+    type = devicetypes::byShortName(name);
+    if (!type) {
+        printErr(QStringLiteral("unknown device type: ") + name + QStringLiteral(" (Zelvar, Dorvik or Ferrel)"));
+        return false;
+    }
+    // The line speaks the type's own protocol unless told otherwise.
+    if (!args.contains(QStringLiteral("--protocol")))
+        session.protocol = type->FProtocolAndFormatDef;
+    if (!session.takeOptions(args))
+        return false;
+    if (const auto a = takeOption(args, QStringLiteral("--address"))) {
+        const auto n = parseInt(*a);
+        const int top = zelvar() && isArdaxFormat(session.protocol) ? 127 : 247;
+        if (!n || *n < 1 || *n > top) {
+            printErr(QStringLiteral("--address takes 1..%1").arg(top));
+            return false;
+        }
+        m_address = *n;
+    }
+    if (!zelvar() && isArdaxFormat(session.protocol)) {
+        printErr(QStringLiteral("a %1 speaks Modbus only (--protocol \"MODBUS RTU 8N1\" and the like)").arg(type->FPrName));
+        return false;
+    }
+    return true;
+}
+
 int CycleSession::parse(QStringList &args, const QString &fileOption, bool takesYes, const QString &fileKind, const QString &what)
 {
     session.op.yes = takesYes && takeFlag(args, QStringLiteral("--yes"));
-    if (!session.takeOptions(args))
+    if (!takeOptions(args, QStringLiteral("Zelvar")))
         return 2;
-    if (!isArdaxFormat(session.protocol)) {
+    if (!zelvar() || !isArdaxFormat(session.protocol)) {
         printErr(what + QStringLiteral(" travels over Ardax only (--protocol \"ARDAX 8N1\")"));
         return 2;
     }
-    quint8 address = 127;
-    if (!takeArdaxAddress(args, address))
-        return 2;
     const auto f = takeOption(args, fileOption);
     if (!f || f->isEmpty()) {
         printErr(fileOption + QLatin1Char(' ') + fileKind + QStringLiteral(" is required"));
@@ -50,13 +82,64 @@ int CycleSession::parse(QStringList &args, const QString &fileOption, bool takes
     }
     if (!session.lineGiven())
         return 2;
-    session.startTrace();
+    start();
+    return 0;
+}
 
-    const TSpaceVar *zelvar = devicetypes::byName(TSpaceVar::kZelvar);
+int CycleSession::parseDevice(QStringList &args, bool modbusLine)
+{
+    if (!session.takeOptions(args))
+        return 2;
+    if (isArdaxFormat(session.protocol) == modbusLine) {
+        printErr(modbusLine ? QStringLiteral("the controller is asked over its Modbus line here: --protocol \"MODBUS RTU 8N1\" or another Modbus format")
+                            : QStringLiteral("the controller's own settings travel over Ardax only (--protocol \"ARDAX 8N1\")"));
+        return 2;
+    }
+    quint8 address = 127;
+    if (modbusLine) {
+        const auto a = takeOption(args, QStringLiteral("--address"));
+        const auto n = a ? parseInt(*a) : std::nullopt;
+        if (!n || *n < 1 || *n > 247) {
+            printErr(QStringLiteral("--address takes the controller's Modbus address, 1..247"));
+            return 2;
+        }
+        address = quint8(*n);
+    } else if (!takeArdaxAddress(args, address)) {
+        return 2;
+    }
+    if (!args.isEmpty()) {
+        printErr(QStringLiteral("unexpected argument: ") + args.first());
+        return 2;
+    }
+    if (!session.lineGiven())
+        return 2;
+    const TSpaceVar *zelvarType = devicetypes::byName(TSpaceVar::kZelvar);
+    setUp(zelvarType, modbusLine ? zelvarType->FAddressArdaxDef : address, modbusLine ? address : -1);
+    // The controller's settings are reached whatever configuration it holds.
+    cycle->ConfigVersionDeclined = true;
+    return 0;
+}
+
+void CycleSession::start()
+{
+    const bool ardax = zelvar() && isArdaxFormat(session.protocol);
+    setUp(type, ardax && m_address > 0 ? quint8(m_address) : type->FAddressArdaxDef, !ardax && m_address > 0 ? m_address : -1);
+}
+
+void CycleSession::setUp(const TSpaceVar *t, quint8 ardaxAddress, int mbAddress)
+{
+    type = t;
+    session.startTrace();
     project = std::make_unique<Project>(session.op);
-    project->InitParPrj(zelvar);
+    project->InitParPrj(type);
     project->AddVirtPrib();
-    project->addSingleDevice(zelvar)->AddressArdax = address;
+    TParamsPrib *rec = project->addSingleDevice(type);
+    // The device's line is the one the command was given.
+    rec->ProtocolAndFormat = session.protocol;
+    rec->BaudRate = session.baud;
+    rec->AddressArdax = ardaxAddress;
+    if (mbAddress >= 0)
+        rec->MBAddress = quint8(mbAddress);
     project->params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
     adoptMark(*project);
 
@@ -68,12 +151,16 @@ int CycleSession::parse(QStringList &args, const QString &fileOption, bool takes
     ctx = std::make_unique<LinkContext>(session.monitor, systemClock());
     cycle = std::make_unique<ExchangeCycle>(*project, *ctx, *port, session.op, tasks, connect);
     cycle->hooks.progress = &progress;
-    return 0;
 }
 
-TVarConf &CycleSession::record()
+TPribor &CycleSession::device() const
 {
-    return project->CurrentPribor()->VarConfig;
+    return *project->CurrentPribor();
+}
+
+TVarConf &CycleSession::record() const
+{
+    return device().VarConfig;
 }
 
 bool CycleSession::runCycle()
@@ -101,14 +188,15 @@ bool CycleSession::identify()
         if (!runCycle() || project->params().LocationMark == 0)
             return false; // refused: the reason was printed
     }
+    const bool ardax = isArdaxFormat(project->params().ProtocolAndFormatCurrent);
     if (!cycle->LinkConnected) {
-        printErr(QStringLiteral("no valid answer from a controller at Ardax address %1 on %2")
-                     .arg(record().AddressArdax)
-                     .arg(session.lineName()));
+        const TVarConf &c = record();
+        printErr(ardax ? QStringLiteral("no valid answer from a controller at Ardax address %1 on %2").arg(c.AddressArdax).arg(session.lineName())
+                       : QStringLiteral("no valid answer from a %1 at Modbus address %2 on %3").arg(type->FPrName).arg(c.MB_Address).arg(session.lineName()));
         return false;
     }
-    printOut(cycle->versionTexts());
-    if (cycle->identificationsCompleted == 0) {
+    (versionsOut ? printOut : printErr)(cycle->versionTexts());
+    if (ardax && cycle->identificationsCompleted == 0) {
         printErr(QStringLiteral("the controller answers, but its configuration version could not be read"));
         return false;
     }

@@ -13,6 +13,8 @@ class ExchangeCycle;
 class LinkContext;
 class Project;
 class SerialPortControl;
+class TPribor;
+class TSpaceVar;
 class TVarConf;
 } // namespace kelvo
 
@@ -28,14 +30,19 @@ public:
     void finish() override {}
 };
 
-// A one-controller project on the line, run by the program's own exchange
-// cycle: the commands raise its tasks as the windows do.
+// A one-device project on the line (a serial port or a driver's), marked and
+// run by the program's own exchange cycle: the commands raise its tasks as
+// the windows do. The options --device Zelvar|Dorvik|Ferrel (a default when
+// absent) and --address N (the Ardax address of a controller, 1..127, or the
+// Modbus address of the others, 1..247; the type's default when absent); the
+// line's protocol defaults to the type's own.
 struct CycleSession
 {
     CycleSession();
     ~CycleSession();
 
     Session session;
+    const TSpaceVar *type = nullptr;
     std::unique_ptr<Project> project;
     std::unique_ptr<LinkContext> ctx;
     std::unique_ptr<SerialPortControl> port;
@@ -45,25 +52,51 @@ struct CycleSession
     DeviceTasks tasks;
     ProgressLines progress;
     QString file;
+    bool versionsOut = true; // the identification's version texts on standard output (else standard error)
 
-    // The line options, --address and `fileOption` FILE (required; `fileKind`
-    // names it in the message, "FILE.bin"); `what` is said when the protocol
-    // is not Ardax. 0 ready, 2 bad arguments.
+    // Takes the device and line options out of `args`; false after a message.
+    bool takeOptions(QStringList &args, const QString &defaultType);
+    // Builds the project and the cycle on the line; the line opens at the first cycle.
+    void start();
+
+    // For the controller's commands: the line options, --address and
+    // `fileOption` FILE (required; `fileKind` names it in the message,
+    // "FILE.bin"); `what` is said when the protocol is not Ardax. Then start().
+    // 0 ready, 2 bad arguments.
     int parse(QStringList &args, const QString &fileOption, bool takesYes, const QString &fileKind = QStringLiteral("FILE.bin"),
               const QString &what = QStringLiteral("the configuration"));
+    // The project of one single device of `t` at the given addresses (a
+    // Modbus address of -1: the type's default), on the session's line, run
+    // by its own exchange cycle. The line options must have been taken.
+    void setUp(const TSpaceVar *t, quint8 ardaxAddress, int mbAddress = -1);
 
-    TVarConf &record();
+    // The line options and --address for a setting of the controller itself,
+    // no file: over Ardax (--address 1..127, 127 by default), or with
+    // `modbusLine` over the Modbus line of --protocol and --baud (--address
+    // the Modbus address 1..247, required). Then the session is set up.
+    // 0 ready, 2 bad arguments.
+    int parseDevice(QStringList &args, bool modbusLine = false);
+
+    TPribor &device() const;
+    TVarConf &record() const;
+    bool zelvar() const;
 
     // One exchange as the task timer runs it: over the driver the first cycle
     // pings, and once the driver has answered the next one exchanges.
     bool runCycle();
 
     // The identification alone, up to three cycles as the program's timer
-    // would run them; false (after saying why) when the controller is not
-    // there or its configuration version cannot be read.
+    // would run them; false (after saying why) when the device does not
+    // answer, or a controller's configuration version cannot be read.
     bool identify();
 
     bool said(const QString &message) const { return session.op.messages().contains(message); }
+
+private:
+    int m_address = -1;
 };
+
+// The commands that work on any device call it so.
+using DeviceSession = CycleSession;
 
 } // namespace kelvo::cli

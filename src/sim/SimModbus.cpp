@@ -113,6 +113,13 @@ QByteArray ModbusSpace::handle(const QByteArray &pdu)
         const quint16 start = word(pdu, 1), count = word(pdu, 3);
         if (count < 1 || count > 123 || quint8(pdu[5]) != 2 * count || pdu.size() != 6 + 2 * count)
             return exception(fn, 3);
+        if (blockWriteHook) {
+            QList<quint16> values;
+            for (int i = 0; i < count; ++i)
+                values << word(pdu, 6 + 2 * i);
+            if (auto answer = blockWriteHook(start, values))
+                return *answer;
+        }
         for (int i = 0; i < count; ++i)
             if (!holding.contains(quint16(start + i)) || !writableHolding.contains(quint16(start + i)))
                 return exception(fn, 2);

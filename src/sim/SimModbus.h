@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QSet>
 
@@ -25,6 +26,10 @@ public:
     std::function<std::optional<quint16>(quint16 reg, bool inputSpace)> readHook;
     // Writes with a side effect; true when the hook took the write itself.
     std::function<bool(quint16 reg, quint16 value)> writeHook;
+    // A write of several registers (function 16) that is one command of the
+    // device rather than register by register: the answer PDU when the hook
+    // took it (an exception answer included), nothing to go on as usual.
+    std::function<std::optional<QByteArray>(quint16 start, const QList<quint16> &values)> blockWriteHook;
 
     QByteArray handle(const QByteArray &pdu);
 

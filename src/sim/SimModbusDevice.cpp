@@ -2,6 +2,7 @@
 
 #include "devices/SpaceVar.h"
 #include "text/Numbers.h"
+#include "SimFrames.h"
 
 #include <QDateTime>
 
@@ -10,6 +11,11 @@
 
 namespace kelvo::sim {
 namespace {
+
+// The Dorvik's calibration frame as its firmware checks it.
+constexpr quint16 kCalibrationStart = 0x5CA1;
+constexpr quint16 kCalibrationEnd = 0xCA15;
+constexpr char kCalibrationLabel[12] = "CALIBRATION";
 
 quint16 floatWord(float f, bool high)
 {
@@ -80,10 +86,30 @@ void SimModbusDevice::buildDorvik()
         if (reg != 60000)
             return false;
         serviceWords << value;
-        if (value == 0x55AA)
+        if (!m_calibration.isEmpty() || value == kCalibrationStart)
+            calibrationWord(value);
+        else if (value == 0x55AA)
             ++restarts;
         return true;
     };
+}
+
+void SimModbusDevice::calibrationWord(quint16 value)
+{
+    m_calibration << value;
+    if (m_calibration.size() < 12)
+        return;
+    const QList<quint16> w = std::exchange(m_calibration, {});
+    bool ok = w[11] == kCalibrationEnd;
+    for (int i = 0; i < 6; ++i)
+        ok = ok && (w[1 + i] & 0xFF) == quint8(kCalibrationLabel[2 * i]) && (w[1 + i] >> 8) == quint8(kCalibrationLabel[2 * i + 1]);
+    const QByteArray kind = QByteArray(1, char(w[7] & 0xFF)) + char(w[7] >> 8) + char(w[8] & 0xFF);
+    const bool supply = kind == "PWR";
+    ok = ok && (supply || kind == "AIN") && (w[8] >> 8) == 0 && w[9] >= 1 && w[9] <= (supply ? 2 : 4);
+    if (ok)
+        calibrations << Calibration{supply, w[9], w[10]};
+    else
+        ++brokenCalibrations;
 }
 
 std::optional<quint16> SimModbusDevice::dorvikReading(quint16 reg, bool in) const
@@ -150,6 +176,16 @@ void SimModbusDevice::buildFerrel()
     space.holding[46163] = 30;
     space.holding[40200] = 95;
     space.readHook = [this](quint16 reg, bool in) { return ferrelReading(reg, in); };
+    // The capacity command: command, then the time's high and low byte.
+    space.blockWriteHook = [this](quint16 start, const QList<quint16> &v) -> std::optional<QByteArray> {
+        if (start != 46172 || v.size() != 3)
+            return std::nullopt;
+        if ((v[0] != 9 && v[0] != 10) || v[1] > 255 || v[2] > 255)
+            return ModbusSpace::exception(16, 3);
+        serviceWords << v;
+        capacityCommands << CapacityCommand{v[0], v[1] * 256 + v[2]};
+        return QByteArray(1, char(16)) + u16be(start) + u16be(3);
+    };
     space.writeHook = [this](quint16 reg, quint16 value) {
         if (reg == 46172) {
             serviceWords << value;

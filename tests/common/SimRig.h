@@ -12,8 +12,45 @@
 #include "link/Monitor.h"
 #include "protocols/ArdaxCommands.h"
 #include "protocols/ArdaxLink.h"
+#include "link/LineParams.h"
+#include "link/PortControl.h"
 
 namespace kelvo::test {
+
+// The simulated line as the cycle's port; it can refuse to open.
+class SimPort : public PortControl
+{
+public:
+    explicit SimPort(sim::SimLine &line) : m_line(line) {}
+    Line *line() override { return &m_line; }
+    bool isOpen() const override { return m_open; }
+    bool open() override { return m_open = openable; }
+    bool setupArdax() override
+    {
+        setups << QStringLiteral("ARDAX");
+        return true;
+    }
+    bool setupModbus(const LineParams &p) override
+    {
+        setups << QStringLiteral("MODBUS %1 %2").arg(p.baudRate).arg(p.parity);
+        return true;
+    }
+    void close() override
+    {
+        m_open = false;
+        waiting = false;
+    }
+    bool waitingForPort() const override { return waiting; }
+
+    bool openable = true;
+    bool waiting = false;
+    QStringList setups;
+
+private:
+    sim::SimLine &m_line;
+    bool m_open = false;
+};
+
 
 struct ArdaxSimRig
 {

@@ -11,6 +11,7 @@ fields, named as the memory dump names them (indexes from 0):
   PresetTempAir=21.5           Options=32776                TempStTempBW[1]=-25:30
   SPVPIDKoef[0].PropK=2.5      PIDKoef[3].PeriodDif=4       Slaves[0]=5:32:1
   RecupWinterUmin=25           KoefCounters[2]=0.5          DCFlags=3
+  Conditions[4].Kind=8         Conditions[4].Notch=21.5     Calendars[0]=5:0:0:0:128
 
 Singles are given as decimal numbers, integers in decimal; the JSON output
 uses the field layout that config_file_writer.py expects.
@@ -29,6 +30,8 @@ RECUPERATION = ["RecupWinterDeltaTmin", "RecupWinterUmin", "RecupWinterDeltaTmax
 DRIVES = ["DC1FullTime", "DC1MinTime", "DC1LuftTime", "DC2FullTime", "DC2MinTime", "DC2LuftTime"]
 OVERLOAD = ["DAC1erProcent", "DAC1erTime", "DAC2erProcent", "DAC2erTime"]
 DATE_PARTS = ["Hour", "Minute", "Second", "Day", "Month", "Year"]
+CONDITION_BYTES = ["Kind", "AdrInput1", "NumInput1", "AdrInput2", "NumInput2", "AdrOutput", "NumOutput",
+                   "IfValueOutput", "ElseValueOutput", "Flags", "Priority", "Memo"]
 PID_PARTS = ["PropK", "IntK", "DifK", "StartIntError"]
 TABLES = {"AdrNumAIn": "ain", "AdrNumAOut": "aout", "AdrNumDIn": "din", "AdrNumDut": "dout"}
 
@@ -118,6 +121,22 @@ def put(key, value):
             entry[4] = (entry[4] & ~0xFF) | int(value)
         else:
             entry[PID_PARTS.index(m.group(3))] = float(value)
+        return
+    m = re.fullmatch(r"Conditions\[(\d+)\]\.(\w+)", key)
+    if m:
+        entry = r["conditions"][int(m.group(1))]
+        if m.group(2) == "Notch":
+            entry[12] = float(value)
+        elif m.group(2) == "NotchWords":  # the two set-points of kinds 15 and 16, in tenths
+            first, second = pair(value)
+            entry[12] = struct.unpack("<f", struct.pack("<HH", first, second))[0]
+        else:
+            entry[CONDITION_BYTES.index(m.group(2))] = int(value)
+        return
+    m = re.fullmatch(r"Calendars\[(\d+)\]", key)
+    if m:
+        column = int(m.group(1))
+        r["calendars"][5 * column:5 * column + 5] = pair(value)
         return
     m = re.fullmatch(r"KoefCounters\[(\d)\]", key)
     if m:

@@ -1,6 +1,12 @@
+#include "Scenario.h"
+#include "SimBus.h"
+#include "SimPty.h"
+#include "SimZelvar.h"
 #include "TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +49,29 @@ QMap<QString, ShownLine> showLines(const QString &path, const QStringList &extra
     return lines;
 }
 
+// The simulated controller on a pseudo-terminal this process serves while
+// kelvo-cli talks to it.
+struct SimulatedLine
+{
+    sim::SimBus bus;
+    sim::SimPtyServer server{bus};
+    sim::SimZelvar *zelvar = nullptr;
+
+    SimulatedLine()
+    {
+        sim::addDefaultDevices(bus);
+        zelvar = static_cast<sim::SimZelvar *>(bus.find(QStringLiteral("Zelvar")));
+        QString error;
+        if (!server.open(&error))
+            qFatal("no pseudo-terminal: %s", qPrintable(error));
+    }
+    test::ProcessResult cli(QStringList args)
+    {
+        args << QStringLiteral("--port") << server.path();
+        return test::runServing(args, 120000);
+    }
+};
+
 } // namespace
 
 class TstCfgCli : public QObject
@@ -58,6 +87,9 @@ private slots:
     void setRefusesAndWritesNothing_data();
     void setRefusesAndWritesNothing();
     void setReportsChanges();
+    void deviceSettings();
+    void deviceSettingsRefused_data();
+    void deviceSettingsRefused();
 };
 
 void TstCfgCli::showPrintsTheEncodings_data()
@@ -99,6 +131,20 @@ void TstCfgCli::showPrintsTheEncodings_data()
     QTest::newRow("no date") << QStringList{"WinterBegin.Month=13"} << "WinterBegin.Date" << "" << "Общие";
     QTest::newRow("night") << QStringList{"NightBegin.Hour=21", "NightBegin.Minute=30"} << "NightBegin" << "21:30:00" << "Общие";
     QTest::newRow("counter") << QStringList{"KoefCounters[1]=0.125"} << "KoefCounters[1]" << "0,1250" << "Общие";
+    QTest::newRow("slave") << QStringList{"Slaves[2]=17:9:1"} << "Slaves[2].Kind" << "Рилко (9)" << "Общие";
+    QTest::newRow("slave address") << QStringList{"Slaves[2]=17:9:1"} << "Slaves[2].Address" << "17" << "Общие";
+    QTest::newRow("slave line") << QStringList{"Slaves[0]=3:65:35"} << "Slaves[0].BaudOpt.Frame" << "8 бит/нечет/1 стоп" << "Общие";
+    QTest::newRow("no slave") << QStringList{"Slaves[0]=3:40:35"} << "Slaves[0].Kind" << "Нет" << "Общие";
+    QTest::newRow("condition") << QStringList{"Conditions[4].Kind=12"} << "Conditions[4].Kind" << "Вкл/Выкл по таймеру" << "БУ и Ф";
+    QTest::newRow("condition time") << QStringList{"Conditions[4].Kind=9", "Conditions[4].AdrInput1=8", "Conditions[4].NumInput1=66"}
+                                    << "Conditions[4].AdrInput1" << "01:02:04" << "БУ и Ф";
+    QTest::newRow("set-points") << QStringList{"Conditions[1].Kind=15", "Conditions[1].Flags=128", "Conditions[1].NotchWords=215:300"}
+                                << "Conditions[1].NumInput2" << "30,0" << "БУ и Ф";
+    QTest::newRow("constant") << QStringList{"Conditions[0].Kind=0", "Conditions[0].Flags=32", "Conditions[0].Notch=-7.25"}
+                              << "Conditions[0].Notch" << "-7,25" << "БУ и Ф";
+    QTest::newRow("calendar start") << QStringList{"Calendars[0]=5:3:0:0:128"} << "Calendars.Start" << "01.05.2016" << "Календарь";
+    QTest::newRow("calendar days") << QStringList{"Calendars[0]=5:3:0:0:128"} << "Calendars[0]" << "1 2" << "Календарь";
+    QTest::newRow("Modbus address") << QStringList{"MB_Address=33"} << "MB_Address" << "33" << "Системная конфигурация";
 }
 
 void TstCfgCli::showPrintsTheEncodings()
@@ -184,6 +230,13 @@ void TstCfgCli::setChangesTheFieldAndItsRules_data()
                                   << QStringList{"MinTempBackWater=12"};
     QTest::newRow("two pages") << QStringList{"PresetTempWarming=50.0"} << QStringList{"PIDKoef[1].PropK=1,5", "DelayOnVent1=7"}
                                << QStringList{"PresetTempWarming=50.0", "PIDKoef[1].PropK=1.5", "DelayOnVent1=7"};
+    QTest::newRow("slave") << QStringList{} << QStringList{"Slaves[0].Kind=Зельвар (32)", "Slaves[0].Address=5"}
+                           << QStringList{"Slaves[0]=5:32:1"};
+    QTest::newRow("condition") << QStringList{}
+                               << QStringList{"Conditions[2].Kind=Импульсы длинные", "Conditions[2].NumInput1=6", "Conditions[2].NumOutput=2"}
+                               << QStringList{"Conditions[2].Kind=14", "Conditions[2].AdrInput1=0", "Conditions[2].AdrInput2=0",
+                                              "Conditions[2].NumInput1=6", "Conditions[2].NumOutput=130", "Conditions[2].Flags=64"};
+    QTest::newRow("days off") << QStringList{} << QStringList{"Calendars[0]=1 2 3"} << QStringList{"Calendars[0]=1:7:0:0:0"};
 }
 
 void TstCfgCli::setChangesTheFieldAndItsRules()
@@ -220,6 +273,10 @@ void TstCfgCli::setRefusesAndWritesNothing_data()
     QTest::newRow("box") << QStringList{"DCFlags.bit0=yes"} << 1 << "1 or 0";
     QTest::newRow("unknown key") << QStringList{"Nope=1"} << 2 << "no page shows the field Nope";
     QTest::newRow("no value") << QStringList{"PresetTempAir"} << 2 << "KEY=VALUE";
+    QTest::newRow("set-points without dependency") << QStringList{"Conditions[0].Kind=если O1больше, 2 уст."} << 1
+                                                   << "Должна быть зависимость!";
+    QTest::newRow("slave without address") << QStringList{"Slaves[0].Kind=Фарен (2)"} << 1 << "Значение 0 вне допустимого диапазона!";
+    QTest::newRow("device setting") << QStringList{"MB_Address=5"} << 1 << "kelvo-cli clock, delay, address, mbparams, sound";
 }
 
 void TstCfgCli::setRefusesAndWritesNothing()
@@ -260,6 +317,103 @@ void TstCfgCli::setReportsChanges()
                                     QStringLiteral("PresetTempAir=1")});
     QCOMPARE(missing.exitCode, 1);
     QVERIFY(QString::fromUtf8(missing.err).contains(QStringLiteral("не существует!")));
+}
+
+// The controller's own settings from a script, one after another on one
+// simulated controller: each prints the page's result text.
+void TstCfgCli::deviceSettings()
+{
+    SimulatedLine line;
+    sim::SimZelvar &z = *line.zelvar;
+    const quint8 ownBits = quint8(z.bank0[3]) & 0x4C;
+    struct Step
+    {
+        QStringList args;
+        QStringList out; // the lines of standard output
+    };
+    const Step steps[] = {
+        {{"clock", "--set", "07.03.2025 14:05:09"}, {"Запись произведена!"}},
+        {{"delay", "--set", "40"}, {"Запись произведена!", "Сброс выполнен!"}},
+        {{"delay"}, {"40"}},
+        {{"mbparams", "--set", "--mb-address", "33", "--baud", "19200", "--format", "8E1", "--float", "ord_mant"}, {}},
+        {{"mbparams"}, {"Чтение произведено!", "address 33, 19200, MODBUS RTU 8E1, ord_mant"}},
+        {{"sound", "on"}, {"Звук включен!", "Сброс выполнен!"}},
+        {{"slave", "version", "--slave", "2"}, {"Тип 32    Версия 201"}},
+        {{"slave", "reset", "--slave", "2"}, {"Ok рестарт ведомого!"}},
+        {{"address", "--set", "5"}, {"Запись произведена!", "Сброс выполнен!"}},
+        {{"address", "--address", "5"}, {"Чтение произведено!", "5"}},
+        {{"to-modbus", "--address", "5"},
+         {"Прибор переведен на протокол ModBus.", "Параметры связи с прибором помещены в ветку \"Связь\".",
+          "Сохраните файл проекта для сохранения параметров связи.", "--protocol \"MODBUS RTU 8E1\" --baud 19200 --address 33"}},
+        {{"to-ardax", "--address", "33", "--protocol", "MODBUS RTU 8E1", "--baud", "19200"}, {"Прибор переведен на протокол \"АРДАКС\"."}},
+        {{"reset", "--address", "5"}, {"Сброс выполнен!"}},
+    };
+    for (const Step &step : steps) {
+        const test::ProcessResult r = line.cli(step.args);
+        QVERIFY2(r.exitCode == 0, qPrintable(step.args.join(u' ') + u' ' + QString::fromUtf8(r.err)));
+        if (!step.out.isEmpty())
+            QCOMPARE(QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts), step.out);
+        QVERIFY(r.err.contains("Zelvar")); // the identification on standard error
+    }
+    QCOMPARE(z.deviceTime().date().year(), 2025);
+    QCOMPARE(int(z.replyDelay), 40);
+    QCOMPARE(int(quint8(z.bank0[3])), 0xA2 | ownBits);
+    QCOMPARE(int(quint8(z.bank0[5])), 33);
+    QCOMPARE(int(z.bank0[443]), 1);
+    QCOMPARE(int(z.address), 5);
+    QVERIFY(!z.modbusMode);
+    const test::ProcessResult clock = line.cli({QStringLiteral("clock"), QStringLiteral("--address"), QStringLiteral("5")});
+    QCOMPARE(clock.exitCode, 0);
+    QVERIFY2(clock.out.startsWith("07.03.2025 14:0"), clock.out.constData());
+}
+
+void TstCfgCli::deviceSettingsRefused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("silent"); // a command the controller does not answer, -1 none
+    QTest::addColumn<bool>("mbRead"); // the reads of the Modbus parameters go unanswered
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("text"); // in standard output for 1, standard error for 2
+    QTest::newRow("no controller there") << QStringList{"clock", "--address", "9"} << -1 << false << 1 << "";
+    QTest::newRow("write refused") << QStringList{"delay", "--set", "9"} << 0x3D << false << 1 << "Ошибка записи!";
+    QTest::newRow("read refused") << QStringList{"mbparams"} << -1 << true << 1 << "Ошибка чтения!";
+    QTest::newRow("switch without its read") << QStringList{"to-modbus"} << -1 << true << 1 << "Ошибка перехода!";
+    QTest::newRow("restart refused") << QStringList{"sound", "off"} << 0x17 << false << 1 << "Сброс не выполнен!";
+    QTest::newRow("unknown baud rate") << QStringList{"mbparams", "--set", "--baud", "300"} << -1 << false << 2 << "--baud takes one of";
+    QTest::newRow("delay 256") << QStringList{"delay", "--set", "256"} << -1 << false << 2 << "--set takes 0..255";
+    QTest::newRow("address 128") << QStringList{"address", "--set", "128"} << -1 << false << 2 << "--set takes 1..127";
+    QTest::newRow("Modbus address 248") << QStringList{"mbparams", "--set", "--mb-address", "248"} << -1 << false << 2 << "1..247";
+    QTest::newRow("values without --set") << QStringList{"mbparams", "--mb-address", "5"} << -1 << false << 2 << "give --set";
+    QTest::newRow("sound what") << QStringList{"sound"} << -1 << false << 2 << "sound on|off";
+    QTest::newRow("bad date") << QStringList{"clock", "--set", "31.02.2025 10:00:00"} << -1 << false << 2 << "dd.mm.yyyy";
+    QTest::newRow("new slave address 200") << QStringList{"slave", "address", "--slave", "2", "--new", "200"} << -1 << false << 1
+                                           << "Значение 200 вне допустимого диапазона!";
+    QTest::newRow("slave not there") << QStringList{"slave", "version", "--slave", "6"} << -1 << false << 1 << "данные не получены";
+    QTest::newRow("to Ardax over Ardax") << QStringList{"to-ardax", "--address", "5"} << -1 << false << 2 << "Modbus";
+}
+
+void TstCfgCli::deviceSettingsRefused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, silent);
+    QFETCH(bool, mbRead);
+    QFETCH(int, exitCode);
+    QFETCH(QString, text);
+    SimulatedLine line;
+    const QByteArray memory = line.zelvar->bank0.left(1194);
+    if (silent >= 0)
+        line.bus.addFault({.kind = sim::Fault::Silence, .code = silent});
+    if (mbRead)
+        line.bus.addFault({.kind = sim::Fault::FailRange, .from = 3, .to = 5});
+    const test::ProcessResult r = line.cli(args);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(QString::fromUtf8(exitCode == 2 ? r.err : r.out).contains(text), r.out.constData());
+    // Arguments are refused before the line is used; the baud rate is
+    // looked up in the lists the read fills.
+    if (exitCode == 2 && !text.contains(u"one of"))
+        QCOMPARE(line.zelvar->received.size(), 0);
+    if (mbRead || silent < 0)
+        QCOMPARE(line.zelvar->bank0.left(1194), memory);
 }
 
 QTEST_GUILESS_MAIN(TstCfgCli)

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "SimProcess.h"
 #include "SimRig.h"
 #include "Scenario.h"
 #include "SimBus.h"
@@ -26,24 +27,7 @@ namespace {
 using Rig = test::ArdaxSimRig;
 
 // `kelvo-cli simulate` on a pseudo-terminal for peers outside this process.
-struct SimProcess
-{
-    QProcess p;
-    QString pty;
-
-    explicit SimProcess(const QStringList &args = {})
-    {
-        p.start(test::cliPath(), QStringList{QStringLiteral("simulate")} + args);
-        if (p.waitForReadyRead(10000))
-            pty = QString::fromUtf8(p.readLine()).trimmed();
-    }
-    ~SimProcess()
-    {
-        p.terminate();
-        if (!p.waitForFinished(5000))
-            p.kill();
-    }
-};
+using test::SimProcess;
 
 } // namespace
 
@@ -322,7 +306,7 @@ void TstSim::cliAgainstSimulatedController()
     QVERIFY(QString::fromUtf8(r.err).contains(QStringLiteral("<ТО = 67>")));
     r = test::run(test::cliPath(), {QStringLiteral("reset"), QStringLiteral("--port"), sim.pty, QStringLiteral("--address"), QStringLiteral("9")});
     QCOMPARE(r.exitCode, 1);
-    QVERIFY(r.err.contains("no valid answer from address 9"));
+    QVERIFY(r.err.contains("no valid answer from a controller at Ardax address 9"));
 }
 
 void TstSim::realModbusPeers_data()

@@ -1,3 +1,4 @@
+#include "CycleRig.h"
 #include "SimRig.h"
 #include "TestSupport.h"
 #include "config/ConfigImageFile.h"
@@ -5,6 +6,10 @@
 #include "config/pages/CfgPage.h"
 #include "config/pages/PageRegistry.h"
 #include "config/pages/SensorsPage.h"
+#include "config/pages/CalendarPage.h"
+#include "config/pages/SystemPage.h"
+#include "config/CalendarPageWidget.h"
+#include "config/ConditionsPageWidget.h"
 #include "config/AssignPageWidget.h"
 #include "config/CfgPageWidget.h"
 #include "config/FCfg.h"
@@ -13,6 +18,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QTableWidget>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -100,6 +108,11 @@ private slots:
     void everyPageShowsTheDemoRecord();
     void fileMenuAndNoRecord();
     void invalidDatesRaiseTheFlag();
+    void systemButtonsRaiseTasks();
+    void conditionsEditor();
+    void slaveTable();
+    void calendarClicks();
+    void slaveOperations();
 };
 
 // Read from the simulated controller, edit sensor 5 and a ventilation PID
@@ -301,6 +314,189 @@ void TstCfgWindow::invalidDatesRaiseTheFlag()
     win.record = TVarConf();
     win.w.VarConfigToIDE();
     QVERIFY(!win.w.errorsFound());
+}
+
+// The system page's buttons raise the exchange cycle's tasks; the next
+// cycle runs them and the page shows what it found.
+void TstCfgWindow::systemButtonsRaiseTasks()
+{
+    test::CycleRig rig;
+    rig.sim.zelvar->bank0[3] = char(0xA2);
+    Window win(rig.project.CurrentPribor()->VarConfig);
+    rig.cycle.setSystemPage(win.w.systemPage());
+    rig.cycle.tick();
+    win.w.showPage(QStringLiteral("system"));
+    auto *ardax = win.find<QWidget>(QStringLiteral("PanelArdax"));
+    auto *modbus = win.find<QWidget>(QStringLiteral("PanelModbus"));
+    QVERIFY(!ardax->isEnabled() && !modbus->isEnabled()); // until the link is up
+    win.w.setLinkState(true, true);
+    QVERIFY(ardax->isEnabled() && !modbus->isEnabled());
+
+    auto *baud = win.find<QComboBox>(QStringLiteral("CB_BR_MB"));
+    QCOMPARE(baud->count(), 0);
+    click(win.find<QPushButton>(QStringLiteral("Button4")));
+    QVERIFY(rig.tasks.ReadMBParams);
+    rig.cycle.tick();
+    QCOMPARE(rig.op.messages.last(), QStringLiteral("     Чтение произведено!     "));
+    QCOMPARE(baud->count(), 4);
+    QCOMPARE(baud->currentText(), QStringLiteral("19200"));
+    QCOMPARE(win.find<QComboBox>(QStringLiteral("CB_PR_MB"))->currentText(), QStringLiteral("MODBUS RTU 8E1"));
+    QVERIFY(radio(win.find<QGroupBox>(QStringLiteral("RadioGroup1")), QStringLiteral("ord_mant"))->isChecked());
+
+    rig.sim.zelvar->clockOffsetMs = QDateTime::currentDateTime().msecsTo(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 0)));
+    click(win.find<QPushButton>(QStringLiteral("BtnGetDateTime")));
+    rig.cycle.tick();
+    QCOMPARE(win.find<QDateEdit>(QStringLiteral("DateTimePicker1"))->date(), QDate(2024, 2, 29));
+
+    rig.op.answers = {Answer::Yes};
+    rig.op.texts = {QStringLiteral("25")};
+    click(win.find<QPushButton>(QStringLiteral("Button12")));
+    QCOMPARE(win.find<QLabel>(QStringLiteral("Panel15"))->text(), QStringLiteral("25"));
+    rig.cycle.tick();
+    QCOMPARE(int(rig.sim.zelvar->replyDelay), 25);
+    QCOMPARE(rig.op.messages.last(), QStringLiteral("     Запись произведена!     "));
+
+    click(radio(win.find<QGroupBox>(QStringLiteral("RadioGroup2")), QStringLiteral("Включить")));
+    QVERIFY(rig.tasks.Sound);
+    rig.cycle.tick();
+    QCOMPARE(rig.op.messages.last(), QStringLiteral("     Звук включен!     "));
+
+    // On a Modbus line only the way back to Ardax is offered.
+    win.w.setLinkState(true, false);
+    QVERIFY(!ardax->isEnabled() && modbus->isEnabled());
+    QVERIFY(win.find<QPushButton>(QStringLiteral("Button3"))->isVisible());
+    click(win.find<QPushButton>(QStringLiteral("Button3")));
+    QVERIFY(rig.tasks.ToArdax);
+    // No device marked: the panels say so.
+    win.w.setLinkState(false, true, false);
+    QCOMPARE(win.find<QLabel>(QStringLiteral("Panel17"))->text(), QStringLiteral("-"));
+    QCOMPARE(win.find<QLineEdit>(QStringLiteral("EdAdrModbus"))->text(), QStringLiteral("-"));
+}
+
+void TstCfgWindow::conditionsEditor()
+{
+    Window win(cfgpages::demoRecord());
+    win.w.showPage(QStringLiteral("conditions"));
+    auto *grid = win.find<QTableView>(QStringLiteral("StGrCond"));
+    QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("задержка от Д-вх/вых"));
+    QCOMPARE(grid->model()->index(2, 9).data().toString(), QStringLiteral("06:00:00"));
+    clickCell(grid, 4, 1);
+    auto *number = win.find<QLineEdit>(QStringLiteral("LabeledEdit1"));
+    QCOMPARE(number->text(), QStringLiteral("5"));
+    auto *kind = win.find<QComboBox>(QStringLiteral("CBoxKindCond"));
+    QCOMPARE(kind->currentText(), QStringLiteral("НЕТ условия"));
+    QVERIFY(!win.find<QGroupBox>(QStringLiteral("GrBoxOp1"))->isVisible());
+    kind->setCurrentIndex(11); // "Импульсы короткие", as the list's choice
+    emit kind->activated(11);
+    QCOMPARE(win.find<QGroupBox>(QStringLiteral("GrBoxOp1"))->title(), QStringLiteral("Состояние  Вкл"));
+    QVERIFY(!win.find<QAbstractButton>(QStringLiteral("RBAnOut"))->isVisible()); // a discrete output only
+    type(win.find<QLineEdit>(QStringLiteral("LEdAddress1")), QStringLiteral("00:00:10"));
+    type(win.find<QLineEdit>(QStringLiteral("LEdAddress2")), QStringLiteral("00:01:00"));
+    click(win.find<QAbstractButton>(QStringLiteral("RBDigOut")));
+    type(win.find<QLineEdit>(QStringLiteral("LEdNumOut")), QStringLiteral("7"));
+    // Stored into row 9, not its own.
+    type(number, QStringLiteral("9"));
+    click(win.find<QPushButton>(QStringLiteral("BtnAddCondition")));
+    QVERIFY(win.op.messages.isEmpty());
+    QCOMPARE(grid->model()->index(8, 1).data().toString(), QStringLiteral("Импульсы короткие"));
+    QCOMPARE(grid->model()->index(8, 9).data().toString(), QStringLiteral("00:00:10"));
+    QCOMPARE(grid->model()->index(8, 5).data().toString(), QStringLiteral("255 / D7"));
+    QCOMPARE(grid->model()->index(4, 1).data().toString(), QString()); // its own row kept its default
+    QCOMPARE(number->text(), QStringLiteral("9"));
+    QCOMPARE(grid->currentIndex().row(), 8);
+    // A row number past the table is refused and put back.
+    type(number, QStringLiteral("33"));
+    click(win.find<QPushButton>(QStringLiteral("BtnAddCondition")));
+    QCOMPARE(win.op.messages, QStringList{QStringLiteral("Значение 33 вне допустимого диапазона!")});
+    QCOMPARE(number->text(), QStringLiteral("9"));
+    click(win.find<QPushButton>(QStringLiteral("BtnClear")));
+    QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("Нет"));
+    QCOMPARE(number->text(), QStringLiteral("1"));
+}
+
+void TstCfgWindow::slaveTable()
+{
+    Window win;
+    win.w.showPage(QStringLiteral("general"));
+    win.w.pageWidget(QStringLiteral("general"))->focusField(QStringLiteral("TimeNoAsking")); // the tab "Ведомые"
+    auto *address = win.find<QLineEdit>(QStringLiteral("EdAdrSlave1"));
+    QVERIFY(!address->isEnabled());
+    click(win.find<QPushButton>(QStringLiteral("Button19"))); // "Рилко"
+    QCOMPARE(win.find<QComboBox>(QStringLiteral("CBSlave1"))->currentText(), QStringLiteral("Рилко (9)"));
+    QVERIFY(address->isEnabled());
+    QVERIFY(!win.find<QComboBox>(QStringLiteral("CBSlave1Baud"))->isEnabled()); // an Ardax device: 9600 8N1
+    for (const char *name : {"Button19", "Button22", "Button23", "Button24"})
+        QVERIFY(!win.find<QPushButton>(QLatin1String(name))->isEnabled());
+    click(win.find<QPushButton>(QStringLiteral("Button21"))); // "Зельвар" into row 2
+    QCOMPARE(win.find<QComboBox>(QStringLiteral("CBSlave2"))->currentText(), QStringLiteral("Зельвар (32)"));
+    type(address, QStringLiteral("8"));
+    type(win.find<QLineEdit>(QStringLiteral("EdAdrSlave2")), QStringLiteral("2"));
+    click(win.find<QPushButton>(QStringLiteral("Button16")));
+    QVERIFY(win.op.messages.isEmpty());
+    QCOMPARE(win.record.Slaves[0], (SlaveEntry{8, 9, 1}));
+    QCOMPARE(win.record.Slaves[1], (SlaveEntry{2, 32, 1}));
+    click(win.find<QPushButton>(QStringLiteral("Button25")));
+    click(win.find<QPushButton>(QStringLiteral("Button25")));
+    QVERIFY(win.find<QPushButton>(QStringLiteral("Button22"))->isEnabled());
+    QVERIFY(!address->isEnabled());
+}
+
+void TstCfgWindow::calendarClicks()
+{
+    Window win;
+    QSignalSpy edited(&win.w, &TFCfg::recordEdited);
+    win.w.showPage(QStringLiteral("calendar"));
+    auto *page = static_cast<TCalendarPageWidget *>(win.w.pageWidget(QStringLiteral("calendar")));
+    QTableWidget *january = win.find<QTableWidget>(QStringLiteral("Month1"));
+    // 1 January 2000 was a Saturday: row 0, column 5 of a week from Monday.
+    QCOMPARE(january->item(0, 5)->text(), QStringLiteral("1"));
+    QCOMPARE(january->item(0, 5)->foreground().color(), QColor(Qt::red));
+    QTest::mouseClick(january->viewport(), Qt::LeftButton, {}, january->visualItemRect(january->item(0, 5)).center());
+    QVERIFY(!cfgpages::TCalendarPage::isDayOff(win.record.Calendars, 0, 1));
+    QCOMPARE(edited.size(), 1);
+    QVERIFY(january->item(0, 5)->foreground().color() != QColor(Qt::red));
+    page->clickDay(0, 1);
+    QVERIFY(cfgpages::TCalendarPage::isDayOff(win.record.Calendars, 0, 1));
+    QCOMPARE(win.find<QLabel>(QStringLiteral("MyLabel12"))->text(), QStringLiteral("Декабрь 2000"));
+    // A new start date fills the table from it.
+    win.find<QDateEdit>(QStringLiteral("DateTimePicker4"))->setDate(QDate(2016, 5, 15));
+    QCOMPARE(cfgpages::TCalendarPage::columnMonth(win.record.Calendars, 0), QDate(2016, 5, 1));
+    QCOMPARE(win.find<QLabel>(QStringLiteral("MyLabel1"))->text(), QStringLiteral("Май 2016"));
+}
+
+void TstCfgWindow::slaveOperations()
+{
+    test::ArdaxSimRig rig;
+    Window win;
+    win.w.showPage(QStringLiteral("slaves"));
+    auto *ask = win.find<QPushButton>(QStringLiteral("BtnAskSlaveVersion"));
+    win.w.setSlaveMaster(&rig.cmd);
+    QVERIFY(!ask->isEnabled());
+    win.w.setLinkState(true, true);
+    QVERIFY(ask->isEnabled());
+    type(win.find<QLineEdit>(QStringLiteral("EditAddressSlave")), QStringLiteral("2"));
+    click(ask);
+    QCOMPARE(win.find<QLabel>(QStringLiteral("LblSlaveVersion"))->text(), QStringLiteral("Тип 32    Версия 201"));
+    click(win.find<QPushButton>(QStringLiteral("BtnSendReset")));
+    QCOMPARE(win.op.messages.last(), QStringLiteral("Ok рестарт ведомого!"));
+    type(win.find<QLineEdit>(QStringLiteral("EditNewAddressSlave")), QStringLiteral("128"));
+    click(win.find<QPushButton>(QStringLiteral("BtnExecNewAddressSlave")));
+    QCOMPARE(win.op.messages.last(), QStringLiteral("Значение 128 вне допустимого диапазона!"));
+    type(win.find<QLineEdit>(QStringLiteral("EditNewAddressSlave")), QStringLiteral("4"));
+    click(win.find<QPushButton>(QStringLiteral("BtnExecNewAddressSlave")));
+    QCOMPARE(win.op.messages.last(), QStringLiteral("Ok новый адрес!"));
+    // A slave that is not there.
+    type(win.find<QLineEdit>(QStringLiteral("EditAddressSlave")), QStringLiteral("5"));
+    click(ask);
+    QCOMPARE(win.op.messages.last(), QStringLiteral("данные не получены"));
+    QCOMPARE(win.find<QLabel>(QStringLiteral("LblSlaveVersion"))->text(), QStringLiteral("???"));
+    // The slave windows are the main window's to open: the page asks for them.
+    QSignalSpy slaveLine(&win.w, &TFCfg::slaveLineRequested);
+    QSignalSpy loop(&win.w, &TFCfg::loopControllerRequested);
+    click(win.find<QPushButton>(QStringLiteral("BtnZelvar")));
+    click(win.find<QPushButton>(QStringLiteral("Button1")));
+    QCOMPARE(slaveLine.size(), 1);
+    QCOMPARE(loop.size(), 1);
 }
 
 QTEST_MAIN(TstCfgWindow)

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "MainWindowBench.h"
 #include "Scenario.h"
 #include "SimBus.h"
 #include "SimDriver.h"
@@ -33,39 +34,7 @@ using namespace kelvo::sim;
 
 namespace {
 
-// The main window on the simulated devices: COM1 is a pseudo-terminal served
-// in this process, so the window's own serial link, task timer and exchange
-// cycle do the work.
-struct Bench
-{
-    QTemporaryDir dir;
-    QString appDir = dir.path() + QLatin1Char('/');
-    SimBus bus;
-    SimPtyServer server{bus};
-    SimZelvar *zelvar = nullptr;
-    test::ScriptedOperator op;
-    std::unique_ptr<TFormMainIDE> w;
-
-    Bench()
-    {
-        addDefaultDevices(bus);
-        zelvar = static_cast<SimZelvar *>(bus.find(QStringLiteral("Zelvar")));
-        QString error;
-        if (!server.open(&error))
-            qFatal("no pseudo-terminal: %s", qPrintable(error));
-        IdeSettings s = IdeSettings::defaults(appDir);
-        s.showAbout = false;
-        s.save(appDir);
-        PortMap ports;
-        ports.setPath(1, server.path());
-        ports.save(appDir);
-        w = std::make_unique<TFormMainIDE>(appDir, &op);
-        w->show();
-        QTRY_VERIFY(!w->startupPending());
-    }
-    TPribor &marked() { return *w->project().CurrentPribor(); }
-    QByteArray memory() const { return zelvar->bank0.left(TVarConf::kMemorySize); }
-};
+using Bench = test::MainWindowBench;
 
 QByteArray blocks(const QByteArray &image)
 {
@@ -301,7 +270,7 @@ void TstMainExchange::demonstration()
     QVERIFY(gallery.waitForFinished(90000));
     QVERIFY2(gallery.exitCode() == 0, gallery.readAllStandardError().constData());
     for (const char *name : {"main-window", "communication", "communication-device", "communication-extra", "monitor", "progress",
-                             "about", "visual-params", "events", "events-filter", "config-sensors", "config-general"})
+                             "about", "visual-params", "events", "events-filter", "config-sensors", "config-general", "find-pribors"})
         QVERIFY2(QFileInfo(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")).size() > 1000, name);
 }
 

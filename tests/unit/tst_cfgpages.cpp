@@ -2,6 +2,9 @@
 #include "config/ConfigPacking.h"
 #include "config/VarConf.h"
 #include "config/pages/AssignPage.h"
+#include "config/pages/CalendarPage.h"
+#include "config/pages/ConditionsPage.h"
+#include "config/pages/ConfigScript.h"
 #include "config/pages/DriveGeneralPages.h"
 #include "config/pages/GridModels.h"
 #include "config/pages/PageNumbers.h"
@@ -9,6 +12,8 @@
 #include "config/pages/SensorsPage.h"
 #include "config/pages/StrTo.h"
 #include "config/pages/StrategyPages.h"
+#include "config/pages/SystemPage.h"
+#include "exchange/DeviceTasks.h"
 #include "text/Numbers.h"
 
 #include <QAbstractItemModelTester>
@@ -135,6 +140,10 @@ public:
         m[441] = char(g.bounded(101));
         for (int a = 474; a < 494; a += 4)
             put(m, a, single(-10000, 10000));
+        for (int n = 0; n < 8; ++n)
+            slave(m, 444 + 3 * n);
+        for (int r = 0; r < 32; ++r)
+            condition(m, 620 + 16 * r);
         for (int e = 0; e < 7; ++e) {
             for (int k = 0; k < 4; ++k)
                 put(m, 494 + 18 * e + 4 * k, single(-10000, 10000));
@@ -189,6 +198,39 @@ private:
         } else {
             put(m, a + 10, single(-60000, 60000));
         }
+    }
+
+    // Slaves of the types the page knows carry an address it accepts.
+    void slave(QByteArray &m, int at)
+    {
+        static const quint8 kinds[] = {2, 3, 9, 34, 32, 65, 67, 69, 255, 40};
+        const quint8 kind = kinds[g.bounded(10)];
+        m[at + 1] = char(kind);
+        if (kind != 255 && kind != 40)
+            m[at] = char(1 + g.bounded(127));
+    }
+
+    // A packed time the editor shows and takes back: hours 0..23, minutes and seconds 0..59.
+    void packedTime(QByteArray &m, int at)
+    {
+        const int w = (g.bounded(24) << 11) | (g.bounded(60) << 5) | g.bounded(30);
+        m[at] = char(w >> 8);
+        m[at + 1] = char(w & 0xFF);
+    }
+
+    // Any bytes, the kind mostly from the list; times where the kind keeps
+    // them, and a dependency where the kind needs one. The constant stays
+    // any four bytes: the device's is read unchecked.
+    void condition(QByteArray &m, int at)
+    {
+        const int kind = g.bounded(20);
+        m[at] = char(kind < 18 ? kind : kind == 18 ? 255 : 17 + g.bounded(239));
+        if (kind == 9 || kind == 11 || kind == 12)
+            packedTime(m, at + 1);
+        if (kind >= 8 && kind <= 12)
+            packedTime(m, at + 3);
+        if (kind == 15 || kind == 16)
+            m[at + 9] = char(quint8(m[at + 9]) | 0x80);
     }
 
     void date(QByteArray &m, int at)
@@ -257,6 +299,22 @@ private slots:
     void generalDates();
     void generalOverload();
     void pagesShareFields();
+
+    void slaveButtons_data();
+    void slaveButtons();
+    void slaveRows();
+    void conditionGrid_data();
+    void conditionGrid();
+    void conditionRefusals_data();
+    void conditionRefusals();
+    void conditionRowNumber();
+    void conditionEditor();
+    void calendarFill();
+    void calendarDays();
+    void systemPageModbus();
+    void systemPageButtons_data();
+    void systemPageButtons();
+    void scriptsLeaveDeviceSettings();
 };
 
 // --- StrTo ---
@@ -457,6 +515,28 @@ void TstCfgPages::pageFields_data()
     row("overload 2 on", "general", "", "Options.bit5", 342, hex("2000"), "1");
     row("overload percent", "general", "", "DAC2erProcent", 441, hex("64"), "100");
     row("counter", "general", "", "KoefCounters[3]", 490, singleBytes(2.5f), "2,5000");
+    row("slave address", "general", "445:09", "Slaves[0].Address", 444, hex("08"), "8");
+    row("slave line baud", "general", "444:03 445:41", "Slaves[0].BaudOpt.Baud", 446, hex("03"), "38400");
+    row("slave line frame", "general", "447:04 448:43", "Slaves[1].BaudOpt.Frame", 449, hex("31"), "8 бит/чет/1 стоп");
+    row("condition kind", "conditions", "", "Conditions[3].Kind", 668, hex("06"), "если О1 Равен О2");
+    row("condition time", "conditions", "620:09 621:0000 623:0000", "Conditions[0].AdrInput1", 621, hex("0842"), "01:02:04");
+    row("condition delay", "conditions", "636:08 639:0000", "Conditions[1].AdrInput2", 639, hex("5a3c"), "11:17:56");
+    row("condition operand", "conditions", "620:00", "Conditions[0].NumInput2", 624, hex("0b"), "11");
+    row("condition constant", "conditions", "620:00 629:20", "Conditions[0].Notch", 632, singleBytes(-12.5f), "-12,50");
+    row("third operand", "conditions", "620:03", "Conditions[0].Notch", 632, singleBytes(1500.25f), "1500,25");
+    row("discrete output", "conditions", "620:00 626:80 629:40", "Conditions[0].NumOutput", 626, hex("85"), "5");
+    row("analog output", "conditions", "620:00 629:40", "Conditions[0].NumOutput", 626, hex("7f"), "127");
+    row("analog IF", "conditions", "620:00 629:40", "Conditions[0].IfValueOutput", 627, hex("19"), "2,5");
+    row("discrete ELSE", "conditions", "620:00 626:80 629:40", "Conditions[0].ElseValueOutput", 628, hex("ff"), "255");
+    row("IF priority", "conditions", "620:00", "Conditions[0].Priority.If", 630, hex("f0"), "15");
+    row("set-point", "conditions", "620:0f 629:80", "Conditions[0].AdrInput2", 632, hex("d700"), "21,5");
+    row("top set-point", "conditions", "620:10 629:80", "Conditions[0].NumInput2", 634, hex("ffff"), "6553,5");
+    row("dependency", "conditions", "620:00 629:80", "Conditions[0].Depend", 629, hex("84"), "5");
+    row("pulse hours", "conditions", "620:0e", "Conditions[0].NumInput2", 624, hex("30"), "48");
+    row("counting edge", "conditions", "620:0d", "Conditions[0].AdrInput2", 623, hex("01"), "1");
+    row("calendar start", "calendar", "", "Calendars.Start", 1132, hex("05"), "01.05.2000");
+    row("calendar days", "calendar", "", "Calendars[0]", 1133, hex("01000040"), "1 31");
+    row("calendar year bit", "calendar", "1152:c3 1156:80", "Calendars[4]", 1153, hex("00000080"), "");
 }
 
 void TstCfgPages::pageFields()
@@ -472,7 +552,7 @@ void TstCfgPages::pageFields()
     patch(image, setup);
     const TVarConf before = fromMemory(image);
     image.replace(address, stored.size(), stored);
-    const int group = key.startsWith(u"ArrSensors[") ? key.mid(11, 1).toInt() : key.startsWith(u"AdrNumAOut") || key.startsWith(u"AdrNumDut") ? 1 : 0;
+    const int group = PageOn(page).page->field(key)->group;
 
     // Stored bytes to the shown text.
     PageOn shows(page, fromMemory(image));
@@ -863,6 +943,473 @@ void TstCfgPages::pagesShareFields()
     QVERIFY(!showsDifferently(QStringLiteral("hwp"), before, spv.record));
     PageOn heat(QStringLiteral("heat"), spv.record);
     QCOMPARE(heat.text(QStringLiteral("MinTempBackWater")), QStringLiteral("12"));
+}
+
+// --- slaves ---
+
+// A row of the slave table as "type address frame baud", "-" for none.
+QString slaveRow(const TCfgPage &p, int n)
+{
+    const PageField *kind = p.field(TGeneralPage::slaveKey(n, "Kind"));
+    return kind->choice == TGeneralPage::kNoSlave ? QStringLiteral("-")
+                                                  : QStringLiteral("%1 %2 %3 %4")
+                                                        .arg(kind->choice)
+                                                        .arg(p.field(TGeneralPage::slaveKey(n, "Address"))->text)
+                                                        .arg(p.field(TGeneralPage::slaveKey(n, "BaudOpt.Frame"))->choice)
+                                                        .arg(p.field(TGeneralPage::slaveKey(n, "BaudOpt.Baud"))->choice);
+}
+
+void TstCfgPages::slaveButtons_data()
+{
+    QTest::addColumn<QString>("presses"); // type indexes, "x" for "Удалить последний"
+    QTest::addColumn<QString>("rows");    // the used rows afterwards
+    QTest::addColumn<QString>("enabled"); // the eight add buttons, 1 enabled
+    QTest::newRow("loop controller") << "2" << "2 0 0 1" << "11011000";
+    QTest::newRow("second Ardax device in row 2") << "2 4" << "2 0 0 1|4 0 0 1" << "11011000";
+    QTest::newRow("Modbus device on an empty table") << "6" << "6 0 0 1" << "00000010";
+    QTest::newRow("fifth Modbus device") << "6 6 6 6 6" << "6 0 0 1|6 0 0 1|6 0 0 1|6 0 0 1" << "00000010";
+    QTest::newRow("nine Ardax devices") << "0 0 0 0 1 1 1 1 3" << "0 0 0 1|0 0 0 1|0 0 0 1|0 0 0 1|1 0 0 1|1 0 0 1|1 0 0 1|1 0 0 1"
+                                         << "11111000";
+    QTest::newRow("the last deleted") << "0 1 3 x" << "0 0 0 1|1 0 0 1" << "11111000";
+    QTest::newRow("all deleted") << "2 1 3 x x x" << "" << "11111111";
+    QTest::newRow("disabled button") << "2 6" << "2 0 0 1" << "11011000";
+}
+
+void TstCfgPages::slaveButtons()
+{
+    QFETCH(QString, presses);
+    QFETCH(QString, rows);
+    QFETCH(QString, enabled);
+    PageOn p(QStringLiteral("general"));
+    auto *page = static_cast<TGeneralPage *>(p.page.get());
+    QCOMPARE(enabled.size(), 8);
+    for (const QString &press : presses.split(u' ', Qt::SkipEmptyParts))
+        press == u"x" ? page->deleteLastSlave() : page->AddSlavePribor(press.toInt());
+    QStringList used;
+    for (int n = 0; n < 8; ++n)
+        if (const QString r = slaveRow(*page, n); r != u"-")
+            used << r;
+    QCOMPARE(used.join(u'|'), rows);
+    QString buttons;
+    for (int t = 0; t < 8; ++t)
+        buttons += page->addEnabled(t) ? u'1' : u'0';
+    QCOMPARE(buttons, enabled);
+    // A new row takes its address by hand; Modbus rows their line too.
+    if (!used.isEmpty()) {
+        QVERIFY(page->field(TGeneralPage::slaveKey(0, "Address"))->enabled);
+        QCOMPARE(page->field(TGeneralPage::slaveKey(0, "BaudOpt.Baud"))->enabled, presses.startsWith(u'6'));
+    }
+    QVERIFY(!page->field(TGeneralPage::slaveKey(7, "Address"))->enabled || used.size() == 8);
+}
+
+void TstCfgPages::slaveRows()
+{
+    TVarConf r;
+    r.Slaves[0] = {5, 40, 0x23}; // a kind the list does not have
+    r.Slaves[1] = {6, 65, 0x23};
+    r.Slaves[2] = {7, 65, 0x23};
+    PageOn p(QStringLiteral("general"), r);
+    auto *page = static_cast<TGeneralPage *>(p.page.get());
+    QCOMPARE(p.text(TGeneralPage::slaveKey(0, "Kind")), QStringLiteral("Нет"));
+    QCOMPARE(p.text(TGeneralPage::slaveKey(0, "Address")), QStringLiteral("0"));
+    QCOMPARE(p.text(TGeneralPage::slaveKey(1, "BaudOpt.Frame")), QStringLiteral("8 бит/нечет/1 стоп"));
+    // One line for all: row 5's baud rate is every row's.
+    p.type(TGeneralPage::slaveKey(4, "BaudOpt.Baud"), QStringLiteral("19200"));
+    for (int n = 0; n < 8; ++n)
+        QCOMPARE(p.text(TGeneralPage::slaveKey(n, "BaudOpt.Baud")), QStringLiteral("19200"));
+    QVERIFY(p.apply());
+    QCOMPARE(p.record.Slaves[0], (SlaveEntry{0, 255, 0x22}));
+    QCOMPARE(p.record.Slaves[2], (SlaveEntry{7, 65, 0x22}));
+
+    // An address outside 1..127 stops the apply: the counters after it keep theirs.
+    p.type(TGeneralPage::slaveKey(1, "Address"), QStringLiteral("128"));
+    p.type(QStringLiteral("KoefCounters[0]"), QStringLiteral("2"));
+    QVERIFY(!p.apply());
+    QCOMPARE(p.op.messages.last(), QStringLiteral("Значение 128 вне допустимого диапазона!"));
+    QCOMPARE(int(p.record.Slaves[1].Address), 6);
+    QCOMPARE(p.record.KoefCounters[0], 1.0f);
+    QCOMPARE(p.text(TGeneralPage::slaveKey(1, "Address")), QStringLiteral("6"));
+    // A slave added on the page joins the record with "Применить".
+    page->AddSlavePribor(6); // another Modbus kind than the table's: refused
+    QCOMPARE(slaveRow(*page, 0), QStringLiteral("-"));
+    page->AddSlavePribor(5);
+    QCOMPARE(slaveRow(*page, 0), QStringLiteral("5 0 2 2"));
+    p.type(TGeneralPage::slaveKey(0, "Address"), QStringLiteral("9"));
+    QVERIFY(p.apply());
+    QCOMPARE(p.record.Slaves[0], (SlaveEntry{9, 65, 0x22}));
+}
+
+// --- conditions ---
+
+void TstCfgPages::conditionGrid_data()
+{
+    QTest::addColumn<QString>("entry"); // the 16 bytes in hexadecimal
+    QTest::addColumn<QStringList>("columns"); // columns 1..12
+    const QString d = QStringLiteral("-");
+    QTest::newRow("default") << "ff ff00ff00ff000000000000 00000000" << QStringList{"", d, d, d, "нет", d, d, "нет", d, d, d, d};
+    QTest::newRow("none") << "11 00000000000000000000 0000 00000000" << QStringList{"Нет", d, d, d, d, d, d, d, d, d, d, d};
+    QTest::newRow("discrete output") << "00 0102 0304 0085 0107 40 25 00 00000000"
+                                     << QStringList{"если О1 Больше", d, "1 / 2", "3 / 4", "self / D5", "1 p2", "7 p5", "нет", d, d, d, d};
+    QTest::newRow("constant") << "01 0003 0000 0102 1900 60 00 00 0000ac41"
+                              << QStringList{"если О1 Меньше", d, "Self / 3", "21,5", "1 / A2", "2,5 p0", "0,0 p0", "нет", d, d, d, d};
+    QTest::newRow("difference") << "02 0001 0002 0000 0000 00 00 00 0000c841"
+                                << QStringList{"если Разность Больше", d, "Self / 1", "Self / 2", "нет", d, d, "нет", "25,0", d, d, d};
+    QTest::newRow("sum constant") << "04 0001 0002 0000 0000 20 00 00 9a99c941"
+                                  << QStringList{"если Сумма Больше", d, "Self / 1", "25", "нет", d, d, "нет", "25,2", d, d, d};
+    QTest::newRow("delay") << "08 0003 0842 0000 0000 84 00 00 00000000"
+                           << QStringList{"задержка от Д-вх/вых", d, "Self / 3", d, "нет", d, d, "У/Ф N5", d, d, "01:02:04", d};
+    QTest::newRow("switch-on delay") << "09 0842 3000 0000 0000 00 00 00 00000000"
+                                     << QStringList{"задержка по Включению", d, d, d, "нет", d, d, "нет", d, d, "01:02:04", "06:00:00"};
+    QTest::newRow("after a condition") << "0a 0004 0010 0000 0000 00 00 00 00000000"
+                                       << QStringList{"задержка от условия", d, "№ усл = 4", d, "нет", d, d, "нет", d, d, "00:00:32", d};
+    QTest::newRow("timer") << "0c 3000 5800 0081 0100 c1 11 00 00000000"
+                           << QStringList{"Вкл/Выкл по таймеру", d, d, d, "self / D1", "1 p1", "0 p1", "У/Ф N2", "06:00:00", "11:00:00", d, d};
+    QTest::newRow("trigger") << "0d 0007 0000 0081 0000 40 00 00 00000000"
+                             << QStringList{"Счётный триггер", d, "Self / 7", "Push", "self / D1", "0 p0", "0 p0", "нет", d, d, d, d};
+    QTest::newRow("long pulses") << "0e 0002 0003 0081 0000 40 00 00 00000000"
+                                 << QStringList{"Импульсы длинные", d, d, d, "self / D1", "0 p0", "0 p0", "нет", "2 час", "3 час", d, d};
+    QTest::newRow("two set-points") << "0f 0001 ffff 0000 0000 80 00 00 d7002c01"
+                                    << QStringList{"если O1больше, 2 уст.", d, "Self / 1", "21,5 / 30,0", "нет", d, d, "У/Ф N1", d, d, d, d};
+    QTest::newRow("kind past the list") << "14 0000 0000 0000 0000 00 00 00 00000000"
+                                        << QStringList{"", d, d, d, "нет", d, d, "нет", d, d, d, d};
+}
+
+void TstCfgPages::conditionGrid()
+{
+    QFETCH(QString, entry);
+    QFETCH(QStringList, columns);
+    QByteArray image = defaultImage();
+    image.replace(620 + 16 * 4, 16, QByteArray::fromHex(entry.remove(u' ').toLatin1()));
+    PageOn p(QStringLiteral("conditions"), fromMemory(image));
+    auto *page = static_cast<TConditionsPage *>(p.page.get());
+    QCOMPARE(page->gridText(0, 3), QStringLiteral("Операнд 1"));
+    QCOMPARE(page->gridText(5, 0), QStringLiteral("5"));
+    QStringList got;
+    for (int c = 1; c < TConditionsPage::kColumns; ++c)
+        got << page->gridText(5, c);
+    QCOMPARE(got, columns);
+    TConditionGridModel model(*page);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.index(4, 1).data().toString(), columns[0]);
+}
+
+// The ranges of the editor: each refused with the value check's message,
+// the entry keeping its bytes from the refused field on.
+void TstCfgPages::conditionRefusals_data()
+{
+    QTest::addColumn<QString>("entry");  // the entry's bytes before
+    QTest::addColumn<QStringList>("typed"); // key=value on entry 0
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("after"); // the entry's bytes after the apply
+    const QString range = QStringLiteral("Значение %1 вне допустимого диапазона!");
+    const QString plain = QStringLiteral("00 0000 0000 0000 0000 00 00 00 00000000");
+    QTest::newRow("hour 24") << "09 0000 0000 0000 0000 00 00 00 00000000" << QStringList{"AdrInput1=24:00:00"} << range.arg(24)
+                             << "09 0000 0000 0000 0000 00 00 00 00000000";
+    QTest::newRow("minute 60") << "09 0000 0000 0000 0000 00 00 00 00000000" << QStringList{"AdrInput2=00:60:00"} << range.arg(60)
+                               << "09 0000 0000 0000 0000 00 00 00 00000000";
+    QTest::newRow("no time") << "0b 0000 0000 0000 0000 00 00 00 00000000" << QStringList{"AdrInput1=1:02:04"}
+                             << "Ошибка формата данных!" << "0b 0000 0000 0000 0000 00 00 00 00000000";
+    QTest::newRow("priority 16") << plain << QStringList{"Priority.If=16"} << range.arg(16) << plain;
+    QTest::newRow("priority after the refusal") << plain << QStringList{"Priority.If=3", "Priority.Else=99", "AdrInput1=7"}
+                                                << range.arg(99) << "00 0000 0000 0000 0000 00 30 00 00000000";
+    QTest::newRow("analog output 128") << "00 0000 0000 0000 0000 40 00 00 00000000" << QStringList{"NumOutput=128"} << range.arg(128)
+                                       << "00 0000 0000 0000 0000 40 00 00 00000000";
+    QTest::newRow("discrete output 128") << "00 0000 0000 0080 0000 40 00 00 00000000" << QStringList{"NumOutput=128"} << range.arg(128)
+                                         << "00 0000 0000 0080 0000 40 00 00 00000000";
+    QTest::newRow("analog IF 25,6") << "00 0000 0000 0000 0000 40 00 00 00000000" << QStringList{"IfValueOutput=25,6"}
+                                    << range.arg(QStringLiteral("25,6")) << "00 0000 0000 0000 0000 40 00 00 00000000";
+    QTest::newRow("analog ELSE below 0") << "00 0000 0000 0000 0000 40 00 00 00000000" << QStringList{"ElseValueOutput=-0,1"}
+                                         << range.arg(QStringLiteral("-0,1")) << "00 0000 0000 0000 0000 40 00 00 00000000";
+    QTest::newRow("set-point 6553,6") << "0f 0000 ffff 0000 0000 80 00 00 00000000" << QStringList{"AdrInput2=6553,6"}
+                                      << range.arg(QStringLiteral("6553,6")) << "0f 0000 ffff 0000 0000 80 00 00 00000000";
+    QTest::newRow("set-point below 0") << "10 0000 ffff 0000 0000 80 00 00 00000000" << QStringList{"NumInput2=-1"}
+                                       << range.arg(-1) << "10 0000 ffff 0000 0000 80 00 00 00000000";
+    QTest::newRow("constant") << "00 0000 0000 0000 0000 20 00 00 00000000" << QStringList{"Notch=100001"} << range.arg(100001)
+                              << "00 0000 0000 0000 0000 20 00 00 00000000";
+    QTest::newRow("dependency 33") << "00 0000 0000 0000 0000 80 00 00 00000000" << QStringList{"Depend=33"} << range.arg(33)
+                                   << "00 0000 0000 0000 0000 80 00 00 00000000";
+    QTest::newRow("address 256") << plain << QStringList{"AdrInput1=256"} << range.arg(256) << plain;
+    // Two set-points without the entry they depend on: nothing at all is stored.
+    QTest::newRow("no dependency") << plain << QStringList{"Kind=если O1больше, 2 уст.", "Priority.If=2", "AdrInput2=1,5"}
+                                   << "Должна быть зависимость!" << plain;
+    QTest::newRow("dependency unticked") << "0f 0000 ffff 0000 0000 80 00 00 00000000" << QStringList{"Flags.bit7=0", "AdrInput1=4"}
+                                         << "Должна быть зависимость!" << "0f 0000 ffff 0000 0000 80 00 00 00000000";
+}
+
+void TstCfgPages::conditionRefusals()
+{
+    QFETCH(QString, entry);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, after);
+    QByteArray image = defaultImage();
+    image.replace(620, 16, QByteArray::fromHex(entry.remove(u' ').toLatin1()));
+    PageOn p(QStringLiteral("conditions"), fromMemory(image));
+    for (const QString &t : typed)
+        p.type(TConditionsPage::key(0, t.section(u'=', 0, 0).toLatin1().constData()), t.section(u'=', 1));
+    QVERIFY(!p.apply(0));
+    QCOMPARE(p.op.messages, QStringList{message});
+    QCOMPARE(recordBytes(p.record).mid(620, 16).toHex(), QByteArray::fromHex(after.remove(u' ').toLatin1()).toHex());
+}
+
+void TstCfgPages::conditionRowNumber()
+{
+    PageOn p(QStringLiteral("conditions"));
+    auto *page = static_cast<TConditionsPage *>(p.page.get());
+    p.type(TConditionsPage::key(0, "Kind"), QStringLiteral("Счётный триггер"));
+    p.type(TConditionsPage::key(0, "NumInput1"), QStringLiteral("4"));
+    page->setRowNumberText(QStringLiteral("33"));
+    const QByteArray before = recordBytes(p.record);
+    QVERIFY(!p.apply(0));
+    QCOMPARE(p.op.messages, QStringList{QStringLiteral("Значение 33 вне допустимого диапазона!")});
+    QCOMPARE(recordBytes(p.record), before);
+    QCOMPARE(page->rowNumberText(), QStringLiteral("1"));
+    // Another row typed: the editor's entry is stored there, its own stays.
+    page->setRowNumberText(QStringLiteral("7"));
+    QVERIFY(p.apply(0));
+    QCOMPARE(page->lastStoredRow(), 6);
+    QCOMPARE(int(p.record.Conditions[6].b[0]), 13);
+    QCOMPARE(int(p.record.Conditions[6].b[2]), 4);
+    QCOMPARE(int(p.record.Conditions[0].b[0]), 255);
+    QCOMPARE(p.text(TConditionsPage::key(6, "Kind")), QStringLiteral("Счётный триггер"));
+}
+
+void TstCfgPages::conditionEditor()
+{
+    PageOn p(QStringLiteral("conditions"));
+    auto *page = static_cast<TConditionsPage *>(p.page.get());
+    auto visible = [&](const char *f) { return page->field(TConditionsPage::key(2, f))->visible; };
+    // A default entry shows no condition and is stored as 17 with both addresses 0.
+    QCOMPARE(p.text(TConditionsPage::key(2, "Kind")), QStringLiteral("НЕТ условия"));
+    QVERIFY(!visible("AdrInput1") && !visible("NumOutput"));
+    QVERIFY(p.apply(2));
+    QCOMPARE(recordBytes(p.record).mid(620 + 32, 12).toHex(), QByteArray("1100000000ff000000000000"));
+
+    p.type(TConditionsPage::key(2, "Kind"), QStringLiteral("если О1 Больше"));
+    QCOMPARE(page->operandTitle(2, 2), QStringLiteral("Операнд 2     "));
+    QVERIFY(visible("AdrInput2") && !visible("Notch") && visible("Flags.bit5"));
+    p.type(TConditionsPage::key(2, "Flags.bit5"), QStringLiteral("1"));
+    QVERIFY(!visible("AdrInput2") && visible("Notch"));
+    p.type(TConditionsPage::key(2, "Kind"), QStringLiteral("задержка по Включению"));
+    QCOMPARE(page->operandTitle(2, 1), QStringLiteral("Задержка"));
+    QCOMPARE(p.text(TConditionsPage::key(2, "AdrInput1")), QStringLiteral("00:00:00"));
+    QCOMPARE(page->field(TConditionsPage::key(2, "AdrInput1"))->label, QStringLiteral("ЧЧ : MМ : CC"));
+    QVERIFY(!page->analogOutputOffered(2));
+    p.type(TConditionsPage::key(2, "AdrInput1"), QStringLiteral("01:02:05"));
+    p.type(TConditionsPage::key(2, "Output"), QStringLiteral("D"));
+    p.type(TConditionsPage::key(2, "NumOutput"), QStringLiteral("5"));
+    p.type(TConditionsPage::key(2, "Priority.If"), QStringLiteral("3"));
+    // "НЕТ" sets both priorities to 0 and leaves the output's fields unstored.
+    p.type(TConditionsPage::key(2, "Output"), QStringLiteral("НЕТ"));
+    QCOMPARE(p.text(TConditionsPage::key(2, "Priority.If")), QStringLiteral("0"));
+    QVERIFY(page->field(TConditionsPage::key(2, "NumOutput"))->readOnly);
+    p.type(TConditionsPage::key(2, "Output"), QStringLiteral("D"));
+    QVERIFY(p.apply(2));
+    page->showRow(2);
+    QCOMPARE(p.text(TConditionsPage::key(2, "AdrInput1")), QStringLiteral("01:02:04")); // seconds in steps of two
+    QCOMPARE(int(p.record.Conditions[2].b[6]), 133);
+    QCOMPARE(page->gridText(3, 5), QStringLiteral("255 / D5"));
+    // "ДА" enables the number; its apply sets bit 7 and the number - 1.
+    QVERIFY(page->field(TConditionsPage::key(2, "Depend"))->readOnly);
+    p.type(TConditionsPage::key(2, "Flags.bit7"), QStringLiteral("1"));
+    QVERIFY(!page->field(TConditionsPage::key(2, "Depend"))->readOnly);
+    p.type(TConditionsPage::key(2, "Depend"), QStringLiteral("32"));
+    QVERIFY(p.apply(2));
+    QCOMPARE(int(p.record.Conditions[2].b[9]), 0x80 | 0x40 | 31);
+
+    // "Очистить таблицу".
+    QVERIFY(page->clear(0));
+    for (const ConditionEntry &e : p.record.Conditions) {
+        QCOMPARE(QList<int>({e.b[0], e.b[1], e.b[3], e.b[5]}), QList<int>({17, 255, 255, 255}));
+    }
+    QCOMPARE(int(p.record.Conditions[2].b[6]), 133); // the other bytes stay
+    QCOMPARE(page->gridText(3, 1), QStringLiteral("Нет"));
+}
+
+// --- calendar ---
+
+void TstCfgPages::calendarFill()
+{
+    std::array<quint8, 60> c{};
+    TCalendarPage::DateToCalendar(c, QDate(2016, 5, 15));
+    QCOMPARE(int(c[0]), 0x05);
+    QVERIFY(c[4] & 0x80); // year 16: its fifth bit rides on day "32"
+    QCOMPARE(TCalendarPage::columnMonth(c, 0), QDate(2016, 5, 1));
+    QCOMPARE(TCalendarPage::columnMonth(c, 11), QDate(2017, 4, 1));
+    QCOMPARE(TCalendarPage::columnOf(c, 2017, 2), 9);
+    // February 2017 has 28 days: days 29..31 hold no bits.
+    for (int d = 29; d <= 31; ++d)
+        QVERIFY(!TCalendarPage::isDayOff(c, 9, d));
+    int offs = 0;
+    for (int m = 0; m < 12; ++m)
+        for (int d = 1; d <= TCalendarPage::columnMonth(c, m).daysInMonth(); ++d) {
+            const bool weekend = TCalendarPage::columnMonth(c, m).addDays(d - 1).dayOfWeek() >= 6;
+            QCOMPARE(TCalendarPage::isDayOff(c, m, d), weekend);
+            offs += weekend;
+        }
+    QCOMPARE(offs, 105);
+    // The default table: January 2000 onwards, its weekends.
+    const TVarConf defaults;
+    QCOMPARE(TCalendarPage::columnMonth(defaults.Calendars, 0), QDate(2000, 1, 1));
+    QVERIFY(TCalendarPage::isDayOff(defaults.Calendars, 0, 1) && !TCalendarPage::isDayOff(defaults.Calendars, 0, 3));
+}
+
+void TstCfgPages::calendarDays()
+{
+    PageOn p(QStringLiteral("calendar"));
+    auto *page = static_cast<TCalendarPage *>(p.page.get());
+    QCOMPARE(p.text(TCalendarPage::key(0)), QStringLiteral("1 2 8 9 15 16 22 23 29 30"));
+    QCOMPARE(page->field(TCalendarPage::key(1))->label, QStringLiteral("Февраль 2000"));
+    // A click on 1 January unmarks it, a second one marks it again.
+    page->toggleDay(0, 1);
+    QVERIFY(p.apply(1));
+    QVERIFY(!TCalendarPage::isDayOff(p.record.Calendars, 0, 1));
+    page->toggleDay(0, 1);
+    QVERIFY(p.apply(1));
+    QVERIFY(TCalendarPage::isDayOff(p.record.Calendars, 0, 1));
+    // A day past the month is refused; nothing of that apply changes.
+    p.type(TCalendarPage::key(1), QStringLiteral("5 30"));
+    QVERIFY(!p.apply(1));
+    QCOMPARE(p.op.messages, QStringList{QStringLiteral("Значение 30 вне допустимого диапазона!")});
+    QCOMPARE(p.text(TCalendarPage::key(1)), QStringLiteral("5 6 12 13 19 20 26 27"));
+    // A new start replaces every mark.
+    p.type(TCalendarPage::startKey(), QStringLiteral("15.05.2016"));
+    QVERIFY(p.apply(0));
+    QCOMPARE(page->gridMonth(0), QDate(2016, 5, 1));
+    QCOMPARE(p.text(TCalendarPage::startKey()), QStringLiteral("01.05.2016"));
+    p.type(TCalendarPage::startKey(), QStringLiteral("01.01.2031"));
+    QVERIFY(!p.apply(0));
+    // A first column without a month keeps the start shown before.
+    p.record.Calendars[0] = 0x10;
+    page->show();
+    QCOMPARE(page->gridMonth(0), QDate(2016, 5, 1));
+}
+
+// --- system settings ---
+
+void TstCfgPages::systemPageModbus()
+{
+    TVarConf r;
+    r.MB_Params = 0xA2;
+    r.MB_Address = 33;
+    PageOn p(QStringLiteral("system"), r);
+    auto *page = static_cast<TSystemPage *>(p.page.get());
+    // Before a read the lists have no entries: nothing can be written yet.
+    QCOMPARE(p.text(QStringLiteral("MB_Address")), QStringLiteral("33"));
+    QCOMPARE(p.text(QStringLiteral("MB_Params.Baud")), QString());
+    QCOMPARE(p.text(QStringLiteral("MB_Params.bit7")), QStringLiteral("ord_mant"));
+    QString why;
+    QVERIFY(!page->modbusSettings(&why));
+    QVERIFY(why.contains(QStringLiteral("Прочитайте")));
+    // Read: the type's lists, the byte's choices; shown again, the record's.
+    page->modbusRead(0x5D, 7); // 9600, 8O1, mant_ord, bits 2, 3 and 6 as the device has them
+    QCOMPARE(page->field(QStringLiteral("MB_Params.Format"))->items.size(), 4);
+    QCOMPARE(p.text(QStringLiteral("MB_Params.Format")), QStringLiteral("MODBUS RTU 8O1"));
+    QCOMPARE(p.text(QStringLiteral("MB_Params.bit7")), QStringLiteral("mant_ord"));
+    page->show();
+    QCOMPARE(p.text(QStringLiteral("MB_Params.Baud")), QStringLiteral("19200"));
+    QCOMPARE(p.text(QStringLiteral("MB_Params.Format")), QStringLiteral("MODBUS RTU 8E1"));
+    const auto s = page->modbusSettings(&why);
+    QVERIFY(s);
+    QCOMPARE(int(s->params), 0xA2 | 0x4C);
+    QCOMPARE(int(s->address), 33);
+    // The address 1..247.
+    for (auto [text, message] : {std::pair{"248", "     Значение вне диапазона     "}, std::pair{"0", "     Значение вне диапазона     "},
+                                 std::pair{"x", "     Введено некорректное значение!     "}}) {
+        page->setFieldText("MB_Address", QLatin1String(text));
+        QVERIFY(!page->modbusSettings(&why));
+        QCOMPARE(why, QString::fromUtf8(message));
+    }
+    QVERIFY(page->chooseModbus(247, QStringLiteral("38400"), QStringLiteral("8N2"), &why));
+    QCOMPARE(int(page->modbusSettings(&why)->params), 0x80 | 0x30 | 3 | 0x4C);
+    QVERIFY(!page->chooseModbus({}, QStringLiteral("115200"), {}, &why));
+    // Another device's record: the page starts afresh.
+    TVarConf other;
+    page->setRecord(&other);
+    QVERIFY(page->field(QStringLiteral("MB_Params.Baud"))->items.isEmpty());
+    QCOMPARE(p.text(QStringLiteral("AddressArdax")), QStringLiteral("3"));
+}
+
+void TstCfgPages::systemPageButtons_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("visualisation");
+    QTest::addColumn<QStringList>("script"); // answers ("y"/"n") and typed texts ("=...") in order
+    QTest::addColumn<QString>("raised");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("panel"); // the panel's text afterwards
+    using B = TSystemPage::Button;
+    QTest::newRow("read clock") << int(B::GetDateTime) << false << QStringList{} << "ReadDateTime" << "" << "";
+    QTest::newRow("delay") << int(B::ChangeDelay) << false << QStringList{"y", "=40"} << "WriteDelay" << "" << "40";
+    QTest::newRow("delay: No") << int(B::ChangeDelay) << false << QStringList{"n"} << "" << "" << "2";
+    QTest::newRow("delay: empty") << int(B::ChangeDelay) << false << QStringList{"y", "="} << "" << "" << "2";
+    QTest::newRow("delay: cancelled") << int(B::ChangeDelay) << false << QStringList{"y"} << "" << "" << "2";
+    QTest::newRow("delay: 256") << int(B::ChangeDelay) << false << QStringList{"y", "=256"} << ""
+                                << "     Значение вне диапазона     " << "2";
+    QTest::newRow("delay: text") << int(B::ChangeDelay) << false << QStringList{"y", "=abc"} << "" << "     Ошибка ввода     " << "2";
+    QTest::newRow("address") << int(B::ChangeAddress) << false << QStringList{"y", "=5"} << "WriteAddress" << "" << "5";
+    QTest::newRow("address 0") << int(B::ChangeAddress) << false << QStringList{"y", "=0"} << ""
+                               << "     Значение вне диапазона     " << "3";
+    QTest::newRow("reset") << int(B::Reset) << false << QStringList{} << "ResetArdax" << "" << "";
+    QTest::newRow("reset while visualising: Yes") << int(B::Reset) << true << QStringList{"y"} << "ResetArdax" << "" << "";
+    QTest::newRow("reset while visualising: No") << int(B::Reset) << true << QStringList{"n"} << "" << "" << "";
+    QTest::newRow("to Modbus") << int(B::ToModbus) << false << QStringList{} << "ReadMBParams ToModbus" << "" << "";
+    QTest::newRow("to Ardax") << int(B::ToArdax) << false << QStringList{} << "ToArdax" << "" << "";
+    QTest::newRow("sound without a choice") << int(B::Sound) << false << QStringList{} << "" << "" << "";
+}
+
+void TstCfgPages::systemPageButtons()
+{
+    QFETCH(int, button);
+    QFETCH(bool, visualisation);
+    QFETCH(QStringList, script);
+    QFETCH(QString, raised);
+    QFETCH(QString, message);
+    QFETCH(QString, panel);
+    TSystemPage page;
+    DeviceTasks tasks;
+    bool visualising = visualisation;
+    test::ScriptedOperator op;
+    for (const QString &s : script)
+        s.startsWith(u'=') ? op.texts.push_back(s.mid(1)) : op.answers.push_back(s == u"y" ? Answer::Yes : Answer::No);
+    page.attach(&tasks, &visualising, &op);
+    const auto b = TSystemPage::Button(button);
+    QCOMPARE(page.press(b), !raised.isEmpty());
+    QStringList got;
+    for (auto [name, flag] : {std::pair{"ReadDateTime", &DeviceTasks::ReadDateTime}, std::pair{"WriteDelay", &DeviceTasks::WriteDelay},
+                              std::pair{"WriteAddress", &DeviceTasks::WriteAddress}, std::pair{"ResetArdax", &DeviceTasks::ResetArdax},
+                              std::pair{"ReadMBParams", &DeviceTasks::ReadMBParams}, std::pair{"ToModbus", &DeviceTasks::ToModbus},
+                              std::pair{"ToArdax", &DeviceTasks::ToArdax}, std::pair{"Sound", &DeviceTasks::Sound}})
+        if (tasks.*flag)
+            got << QLatin1String(name);
+    QCOMPARE(got.join(u' '), raised);
+    QCOMPARE(op.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    if (b == TSystemPage::Button::ChangeDelay || b == TSystemPage::Button::ChangeAddress)
+        QCOMPARE(page.text(b == TSystemPage::Button::ChangeDelay ? "ReplyDelay" : "AddressArdax"), panel);
+    if (b == TSystemPage::Button::ChangeDelay && script.size() > 1)
+        QCOMPARE(op.prompts, QStringList{QStringLiteral("Kelvo|Введите параметр \"Задержка перед ответом\" (0...255)|2")});
+    if (b == TSystemPage::Button::ChangeAddress)
+        QCOMPARE(op.questions, QStringList{QStringLiteral("Изменить адрес Ардакс в приборе?")});
+    QCOMPARE(visualising, visualisation && !raised.isEmpty() ? false : visualisation);
+}
+
+// The device's own settings are not the configuration's: a script is told where they are.
+void TstCfgPages::scriptsLeaveDeviceSettings()
+{
+    TVarConf r;
+    test::ScriptedOperator op;
+    const SetResult s = setValues(r, {QStringLiteral("MB_Address=5")}, {}, op);
+    QCOMPARE(s.status, SetResult::Refused);
+    QVERIFY(s.error.contains(QStringLiteral("mbparams")));
+    QStringList lines;
+    QVERIFY(showLines(r, QStringLiteral("system"), lines));
+    QVERIFY(lines.contains(QStringLiteral("MB_Address\t0\tСистемная конфигурация\tARDAX / Параметры Modbus / Адрес")));
+    // The conditions page takes a whole entry from a script.
+    const SetResult c = setValues(r, {QStringLiteral("Conditions[4].Kind=Импульсы длинные"), QStringLiteral("Conditions[4].NumInput1=6"),
+                                      QStringLiteral("Conditions[4].NumOutput=2")},
+                                  {}, op);
+    QVERIFY2(c.status == SetResult::Done, qPrintable(c.error));
+    QCOMPARE(recordBytes(r).mid(620 + 64, 7).toHex(), QByteArray("0e00060000ff82"));
 }
 
 QTEST_GUILESS_MAIN(TstCfgPages)

@@ -1,5 +1,6 @@
 #include "PeerProcess.h"
 #include "TestSupport.h"
+#include "SimRig.h"
 #include "SimBus.h"
 #include "SimLine.h"
 #include "SimModbusDevice.h"
@@ -22,39 +23,7 @@ using namespace kelvo::sim;
 
 namespace {
 
-// The simulated line as the cycle's port; it can refuse to open.
-class SimPort : public PortControl
-{
-public:
-    explicit SimPort(SimLine &line) : m_line(line) {}
-    Line *line() override { return &m_line; }
-    bool isOpen() const override { return m_open; }
-    bool open() override { return m_open = openable; }
-    bool setupArdax() override
-    {
-        setups << QStringLiteral("ARDAX");
-        return true;
-    }
-    bool setupModbus(const LineParams &p) override
-    {
-        setups << QStringLiteral("MODBUS %1 %2").arg(p.baudRate).arg(p.parity);
-        return true;
-    }
-    void close() override
-    {
-        m_open = false;
-        waiting = false;
-    }
-    bool waitingForPort() const override { return waiting; }
-
-    bool openable = true;
-    bool waiting = false;
-    QStringList setups;
-
-private:
-    SimLine &m_line;
-    bool m_open = false;
-};
+using test::SimPort;
 
 // A project with one marked device of the given type on a simulated line.
 struct Rig
@@ -386,7 +355,7 @@ void TstExchange::protocolSwitches()
     r.image().MB_Params = 0xA2;
     r.image().MB_Address = 33;
     r.cycle.tick();
-    r.tasks.ToModbus = true;
+    r.tasks.ReadMBParams = r.tasks.ToModbus = true; // as "Перейти на ModBus" raises them
     r.cycle.tick();
     QCOMPARE(r.op.messages.last(),
              u"Прибор переведен на протокол ModBus.\r\nПараметры связи с прибором помещены в ветку \"Связь\".\r\n"
@@ -577,6 +546,7 @@ void TstExchange::switchFailures()
     const QString format = p.ProtocolAndFormatCurrent;
     r.bus.addFault({.kind = Fault::Silence, .code = silentCode});
     (task == 0 ? r.tasks.ToModbus : r.tasks.ToArdax) = true;
+    r.tasks.ReadMBParams = task == 0;
     r.cycle.tick();
     QCOMPARE(r.op.messages, QStringList{message});
     QVERIFY(!r.tasks.ToModbus && !r.tasks.ToArdax);

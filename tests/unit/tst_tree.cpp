@@ -151,12 +151,11 @@ void TstTree::popupItems_data()
     QTest::newRow("config of the marked device") << 1892 << 1380 << false << true
                                                  << "OpenConfig ReadConfig WriteConfig SaveConfigAs DeleteFile";
     QTest::newRow("config of another device") << 1893 << 1380 << false << true
-                                              << "-ReadConfig -WriteConfig -DeleteFile"; // a table: no file of it yet
+                                              << "-OpenConfig -ReadConfig -WriteConfig -SaveConfigAs -DeleteFile";
     QTest::newRow("event without file") << 2148 << 0 << false << false << "OpenEvents";
     QTest::newRow("event of the marked single") << 2148 << 1380 << false << true << "OpenEvents ReadEvents";
-    // Visualisation files come with their windows: only a path can be removed.
-    QTest::newRow("visual") << 2404 << 0 << false << false << "DeleteFile";
-    QTest::newRow("visual without file") << 2405 << 0 << false << false << "";
+    QTest::newRow("visual") << 2404 << 0 << false << false << "OpenVisual SaveVisualAs DeleteFile";
+    QTest::newRow("visual without file") << 2405 << 0 << false << false << "OpenVisual CreateVisual";
     QTest::newRow("link") << 1636 << 0 << false << false << "";
 }
 

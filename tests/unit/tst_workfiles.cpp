@@ -82,7 +82,7 @@ private slots:
     void changeIsDecidedInMemory();
     void openTwiceKeepsUnsavedData();
     void saveActiveWorkFile();
-    void commandsForKindsNotKeptAreNotOffered();
+    void commandsFollowTheKindsKept();
     void removeWorkFile_data();
     void removeWorkFile();
     void tabRules();
@@ -103,9 +103,10 @@ void TstWorkFiles::kindsTable()
     QVERIFY(!workFileKind(1380));
     QVERIFY(!workFileKind(1636));
     QVERIFY(workFileBuilt(tags::Node::Config, devicetypes::byName(kZelvar)));
-    QVERIFY(!workFileBuilt(tags::Node::Config, devicetypes::byName(QStringLiteral("Dorvik"))));
-    QVERIFY(!workFileBuilt(tags::Node::Visual, devicetypes::byName(kZelvar)));
+    QVERIFY(workFileBuilt(tags::Node::Config, devicetypes::byName(QStringLiteral("Dorvik_v1.00"))));
+    QVERIFY(workFileBuilt(tags::Node::Visual, devicetypes::byName(kZelvar)));
     QVERIFY(workFileBuilt(tags::Node::Event, devicetypes::byName(kZelvar)));
+    QVERIFY(!workFileBuilt(tags::Node::Event, devicetypes::byName(QStringLiteral("Dorvik_v1.00"))));
 }
 
 void TstWorkFiles::addingDeviceNeverReplacesAFileWithoutYes_data()
@@ -131,7 +132,9 @@ void TstWorkFiles::addingDeviceNeverReplacesAFileWithoutYes()
     QVERIFY(rec);
     QCOMPARE(f.op.questions, (QStringList{QStringLiteral("Добавить одиночный прибор?"), workfiletexts::kExists}));
     QCOMPARE(rec->NameConfig, file);
-    QCOMPARE(f.tabs.tags(), QList<int>{1892});
+    // The visualisation file is attached too; the configuration stays in front.
+    QCOMPARE(f.tabs.tags(), (QList<int>{1892, 2404}));
+    QCOMPARE(f.tabs.activeTag(), 1892);
     TPribor &device = f.device(0);
     if (Answer(answer) == Answer::No) {
         QCOMPARE(configpacking::fileImage(device.VarConfig), bytes); // read into the device's record
@@ -156,7 +159,7 @@ void TstWorkFiles::addingDeviceWhoseDefaultIsNotAConfiguration()
     QVERIFY(rec);
     // Not ours to read nor to replace: the device starts without a file.
     QCOMPARE(rec->NameConfig, kNoFile);
-    QCOMPARE(f.tabs.count(), 0);
+    QCOMPARE(f.tabs.tags(), QList<int>{2404});
     QVERIFY(f.op.messages.last().contains(QStringLiteral("не является файлом конфигурации")));
     QVERIFY(f.files.saveAll());
     QCOMPARE(test::readAll(file), foreign);
@@ -303,7 +306,7 @@ void TstWorkFiles::saveActiveWorkFile()
     QVERIFY(f.op.messages.isEmpty());
 }
 
-void TstWorkFiles::commandsForKindsNotKeptAreNotOffered()
+void TstWorkFiles::commandsFollowTheKindsKept()
 {
     Fixture f;
     PopupContext c;
@@ -315,21 +318,20 @@ void TstWorkFiles::commandsForKindsNotKeptAreNotOffered()
         return out;
     };
     QCOMPARE(commands(1892), (QStringList{"OpenConfig", "SaveConfigAs", "DeleteFile"}));
-    // A Dorvik's configuration table and visualisation files: not kept yet,
-    // only a path can be removed.
-    QCOMPARE(commands(1893), QStringList{"DeleteFile"});
+    // Every kind is kept; a Dorvik keeps no event log.
+    QCOMPARE(commands(1893), (QStringList{"OpenConfig", "SaveConfigAs", "DeleteFile"}));
     QCOMPARE(commands(2148), QStringList{"OpenEvents"});
-    QCOMPARE(commands(2404), QStringList{"DeleteFile"});
+    QCOMPARE(commands(2404), (QStringList{"OpenVisual", "SaveVisualAs", "DeleteFile"}));
     f.rec(1).NameVisual = kNoFile;
-    QCOMPARE(commands(2405), QStringList{});
+    QCOMPARE(commands(2405), (QStringList{"OpenVisual", "CreateVisual"}));
     c.connected = true;
-    QCOMPARE(commands(1893), (QStringList{"ReadConfig", "DeleteFile"}));
+    QCOMPARE(commands(1893), (QStringList{"OpenConfig", "ReadConfig", "SaveConfigAs", "DeleteFile"}));
 
-    // A command word for a kind not kept attaches nothing.
-    f.op.files = {f.path(QStringLiteral("x.bin"))};
-    const QString before = f.rec(1).NameConfig;
-    f.files.command({QStringLiteral("Создать файл"), QStringLiteral("CreateConfig"), 1893});
-    QCOMPARE(f.rec(1).NameConfig, before);
+    // A command word for a kind the device does not keep (a Dorvik's event log) does nothing.
+    f.op.files = {f.path(QStringLiteral("x.blb"))};
+    const QString before = f.rec(1).NameEvent;
+    f.files.command({QStringLiteral("Открыть файл"), QStringLiteral("OpenEvents"), 2149});
+    QCOMPARE(f.rec(1).NameEvent, before);
     QVERIFY(f.op.dialogs.isEmpty());
 }
 

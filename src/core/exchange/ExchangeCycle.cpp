@@ -4,6 +4,8 @@
 #include "DriverSteps.h"
 #include "Operator.h"
 #include "config/ConfigTransfer.h"
+#include "config/SystemTasks.h"
+#include "config/pages/SystemPage.h"
 #include "devices/SpaceVar.h"
 #include "events/EventRead.h"
 #include "link/Clock.h"
@@ -14,7 +16,9 @@
 #include "project/TreeTags.h"
 #include "protocols/VersionTexts.h"
 #include "settings/ConnectSettings.h"
+#include "slavetools/Calibration.h"
 #include "text/Numbers.h"
+#include "variables/CycleSteps.h"
 
 #include <time.h>
 
@@ -26,8 +30,6 @@ const QString kVersionQuestion1 = QStringLiteral(
     "Параметры конфигурации в Зельвар не соответствуют заданным!\rПараметры необходимо обновить.\rОбновить сейчас?");
 const QString kVersionQuestion2 = QStringLiteral(
     "ВНИМАНИЕ!!!\rВсе предыдущие параметры конфигурации будут безвозвратно потеряны!\rУдалить?");
-const QString kTableNotYet =
-    QStringLiteral("Чтение и запись таблицы конфигурации станут доступны вместе с таблицами конфигурации.");
 
 // The resolution of the tick the pauses are measured with, in milliseconds.
 QString tickIncrement()
@@ -55,6 +57,24 @@ ExchangeCycle::ExchangeCycle(Project &project, LinkContext &ctx, PortControl &po
 }
 
 ExchangeCycle::~ExchangeCycle() = default;
+
+void ExchangeCycle::setSystemPage(cfgpages::TSystemPage *page)
+{
+    m_systemPage = page;
+    if (page)
+        page->attach(&m_tasks, &VisualisationRunning, &m_op);
+}
+
+cfgpages::TSystemPage &ExchangeCycle::systemPage()
+{
+    if (m_systemPage)
+        return *m_systemPage;
+    if (!m_ownSystemPage) {
+        m_ownSystemPage = std::make_unique<cfgpages::TSystemPage>();
+        m_ownSystemPage->attach(&m_tasks, &VisualisationRunning, &m_op);
+    }
+    return *m_ownSystemPage;
+}
 
 TPribor *ExchangeCycle::device() const
 {
@@ -91,7 +111,10 @@ void ExchangeCycle::stopExchange()
 
 void ExchangeCycle::tick()
 {
-    if (m_project.params().LocationMark == 0) {
+    // A window's command is on the line: this tick skips, the next one runs.
+    if (m_ctx.busy() || m_ctx.held())
+        return;
+    if (m_project.params().LocationMark == 0 && !SearchActive) {
         if (m_port.isOpen() || m_port.waitingForPort())
             m_port.close();
         m_driver->close();
@@ -151,10 +174,28 @@ void ExchangeCycle::run()
         ~Done() { flag = false; }
     } done{m_running};
 
-    if (!prepareLine())
+    // While visualisation runs, a cycle that does not poll leaves no old
+    // values on show.
+    m_polled = false;
+    struct Stale
+    {
+        ExchangeCycle &cycle;
+        ~Stale()
+        {
+            if (cycle.VisualisationRunning && !cycle.m_polled)
+                if (TPribor *d = cycle.device())
+                    vars::cyclesteps::stale(*d);
+        }
+    } stale{*this};
+
+    if (!prepareLine()) {
+        SearchActive = false; // a search that gets no line ends: its window notices
         return;
+    }
     Monitor &monitor = m_ctx.monitor();
     monitor.MonitorLine(QStringLiteral("<<< НАЧАЛО СЕАНСА СВЯЗИ>>>"));
+    if (SearchActive && hooks.runSearch)
+        hooks.runSearch(); // the whole search, before the marked device's turn
     // The device is resolved once: the tasks run on the device identified.
     TPribor *dev = device();
     m_configVersionRead = false;
@@ -288,30 +329,53 @@ void ExchangeCycle::runTasks(TPribor &device)
                                             : QStringLiteral("     Сброс не выполнен!     "));
         m_tasks.ResetArdax = false;
     }
-    // The clock, delay, address, Modbus-line and sound tasks belong to the
-    // system settings page; they stay raised until that page performs them.
+    // The system settings page's tasks: the controller speaks them over Ardax only.
+    m_mbParamsRead = false;
+    systemTasksFailed = 0;
+    if (zelvar && isArdaxFormat(m_project.params().ProtocolAndFormatCurrent)) {
+        systemtasks::Target target{systemPage(), m_ardax, m_ctx, m_op, m_tasks, m_project.params(), device.FParamsPrib, &image};
+        const auto run = systemtasks::runSystemTasks(target);
+        m_mbParamsRead = run.mbParamsRead;
+        systemTasksFailed = run.failed;
+    } else {
+        m_tasks.ReadDateTime = m_tasks.WriteDateTime = m_tasks.ReadDelay = m_tasks.WriteDelay = false;
+        m_tasks.ReadAddress = m_tasks.WriteAddress = m_tasks.ReadMBParams = m_tasks.WriteMBParams = m_tasks.Sound = false;
+    }
     if (m_tasks.ReadConfig) {
         m_tasks.ReadConfig = false;
         m_ctx.pause();
         if (zelvar)
             readConfiguration(device);
         else
-            m_op.inform(kTableNotYet);
+            m_op.inform(vars::cyclesteps::readConfigTable(device, m_project.params().ProtocolAndFormatCurrent, m_modbus,
+                                                          hooks.progress));
     }
     if (m_tasks.WriteConfig) {
+        const int index = m_tasks.WriteConfigIndex;
         m_tasks.WriteConfig = false;
         m_tasks.WriteConfigIndex = -1;
         m_ctx.pause();
         if (zelvar)
             writeConfiguration(device);
         else
-            m_op.inform(kTableNotYet);
+            m_op.inform(vars::cyclesteps::writeConfigTable(device, m_project.params().ProtocolAndFormatCurrent, m_modbus,
+                                                           hooks.progress, index));
+    }
+    if (VisualisationRunning && m_project.params().LocationMark != 0) {
+        const QString error = vars::cyclesteps::visualPass(device, m_project.params().ProtocolAndFormatCurrent, m_ardax, m_modbus);
+        m_polled = true;
+        if (!error.isEmpty() && hooks.logLine)
+            hooks.logLine(error);
     }
     if (m_tasks.ReadEvents) {
         m_tasks.ReadEvents = false;
         m_ctx.pause();
         events::ReadEventsTask(m_ardax, m_ctx, m_op, m_tasks, hooks.progress, hooks.eventsRead, hooks.logLine);
     }
+    // A calibration of a Dorvik or a capacity command of a Ferrel left pending by its dialog.
+    if (TSpaceVar *type = devicetypes::byName(device.FSpaceVar->FSVName))
+        slavetools::RunPendingCommands(*type, m_modbus, m_project.params().ProtocolAndFormatCurrent, image.MB_Address, m_op,
+                                       [this] { m_ctx.pause(); });
     if (m_tasks.ToModbus) {
         m_ctx.pause();
         toModbus(device);
@@ -397,6 +461,18 @@ void ExchangeCycle::toArdax(TPribor &device)
 
 void ExchangeCycle::toModbus(TPribor &device)
 {
+    // Only to a line read from the controller in this very cycle: a device
+    // switched to settings the program does not know could not be reached.
+    if (!m_mbParamsRead) {
+        m_op.inform(QStringLiteral("     Ошибка перехода!     "));
+        return;
+    }
+    QString why;
+    const auto settings = systemPage().modbusSettings(&why);
+    if (!settings) {
+        m_op.inform(why);
+        return;
+    }
     if (!m_ardax.WriteDeviceMemory(4, QByteArray(1, char(0x55)))) {
         m_op.inform(QStringLiteral("     Ошибка перехода!     "));
         return;
@@ -406,7 +482,9 @@ void ExchangeCycle::toModbus(TPribor &device)
         m_op.inform(QStringLiteral("Сброс не выполнен! Произведите сброс прибора вручную!"));
         return;
     }
-    MB_ParamsToProject(m_project.params(), device.FParamsPrib, device.VarConfig);
+    MB_ParamsToProject(m_project.params(), device.FParamsPrib, settings->params, settings->address);
+    device.VarConfig.MB_Params = settings->params; // the next identification asks there
+    device.VarConfig.MB_Address = settings->address;
     m_op.inform(QStringLiteral("Прибор переведен на протокол ModBus.\r\nПараметры связи с прибором помещены в ветку "
                                "\"Связь\".\r\nСохраните файл проекта для сохранения параметров связи."));
 }
@@ -428,23 +506,25 @@ TPribor *adoptMark(Project &project)
     return marked;
 }
 
-void MB_ParamsToProject(TParamsProject &project, TParamsPrib *marked, const TVarConf &image)
+void MB_ParamsToProject(TParamsProject &project, TParamsPrib *marked, quint8 mbParams, quint8 mbAddress, bool line)
 {
-    const QString baud = mbParamsBaud(image.MB_Params), format = mbParamsFormat(image.MB_Params);
+    const QString baud = mbParamsBaud(mbParams), format = mbParamsFormat(mbParams);
     const auto kind = tags::decode(project.LocationMark).kind;
-    if (kind == tags::Kind::Single) {
+    if (kind == tags::Kind::Single && line) {
         project.BaudRateCurrent = baud;
         project.ProtocolAndFormatCurrent = format;
     }
     if (!marked)
         return;
-    marked->MBAddress = image.MB_Address;
+    marked->MBAddress = mbAddress;
     if (kind == tags::Kind::Single) {
-        marked->BaudRate = baud;
-        marked->ProtocolAndFormat = format;
-        marked->MBParams = quint8((marked->MBParams & 0x7F) | (image.MB_Params & 0x80));
+        if (line) {
+            marked->BaudRate = baud;
+            marked->ProtocolAndFormat = format;
+        }
+        marked->MBParams = quint8((marked->MBParams & 0x7F) | (mbParams & 0x80));
     } else {
-        marked->MBParams = image.MB_Params;
+        marked->MBParams = mbParams;
     }
 }
 

@@ -13,6 +13,10 @@
 namespace kelvo {
 
 class DriverSteps;
+namespace cfgpages {
+class TSystemPage;
+}
+
 class LinkContext;
 class Line;
 class Operator;
@@ -47,6 +51,7 @@ public:
     bool SearchActive = false;
     bool VisualisationRunning = false;
     bool ConfigErrorsFound = false; // the last configuration read found dates that are none
+    int systemTasksFailed = 0;      // the system page's tasks of the last cycle that did not succeed
     int identificationsStarted = 0;
     int identificationsCompleted = 0;
 
@@ -58,12 +63,13 @@ public:
         std::function<void()> configurationRead;     // the configuration pages show the new record
         std::function<void(const QString &)> logLine; // the message list
         std::function<void(const QString &)> eventsRead; // the events view shows the file just read
+        std::function<void()> runSearch;             // the device search, while SearchActive
         TransferProgress *progress = nullptr;
         std::function<void(int ms)> taskInterval;       // the task timer takes a new interval
     } hooks;
 
     // The task timer's tick: a cycle and its total time when a device is
-    // marked, otherwise the port closed.
+    // marked or a search waits for the line, otherwise the port closed.
     void tick();
     // One exchange cycle.
     void run();
@@ -84,6 +90,12 @@ public:
     DriverSteps &driver() { return *m_driver; }
     ArdaxCommands &ardax() { return m_ardax; }
     ModbusLink &modbus() { return m_modbus; }
+
+    // The system settings page whose routines the clock, delay, address,
+    // Modbus-line and sound tasks run (the configuration window's); its
+    // buttons raise this cycle's tasks. Without one the cycle keeps a page of its own.
+    void setSystemPage(cfgpages::TSystemPage *page);
+    cfgpages::TSystemPage &systemPage();
 
     // The record of the marked device and its type (nullptr when none).
     TPribor *device() const;
@@ -111,6 +123,10 @@ private:
     ModbusLink m_modbus;
     bool m_running = false;
     bool m_configVersionRead = false; // in this cycle's identification
+    bool m_polled = false;            // this cycle's visualisation pass ran
+    bool m_mbParamsRead = false;      // this cycle read the controller's Modbus line
+    cfgpages::TSystemPage *m_systemPage = nullptr;
+    std::unique_ptr<cfgpages::TSystemPage> m_ownSystemPage;
     int m_taskInterval = 1000;
     std::unique_ptr<DriverSteps> m_driver;
 };
@@ -121,9 +137,11 @@ private:
 // the mark names no device.
 TPribor *adoptMark(Project &project);
 
-// After the switch to Modbus: the controller's Modbus line becomes the
-// project's current line and the marked single device's own settings.
-void MB_ParamsToProject(TParamsProject &project, TParamsPrib *marked, const TVarConf &image);
+// The controller's Modbus settings (its parameter byte and address) into
+// the marked device's record. After the switch to Modbus (`line`) they are
+// also the line the program reaches it on: the project's current line and
+// a single device's own baud rate and format.
+void MB_ParamsToProject(TParamsProject &project, TParamsPrib *marked, quint8 mbParams, quint8 mbAddress, bool line = true);
 // After the switch back to Ardax: the same for the Ardax line, so that the
 // project remembers the switch when the device is marked again.
 void ArdaxParamsToProject(TParamsProject &project, TParamsPrib *marked);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 namespace kelvo {
 
@@ -48,12 +49,33 @@ public:
         bool m_owned;
     };
 
+    // Held by a window's command of several transactions for the whole of
+    // it: the exchange cycle finds the link held and skips its tick, so that
+    // nothing comes between the command's transactions.
+    bool held() const { return m_holds > 0; }
+    class Hold
+    {
+    public:
+        explicit Hold(LinkContext &c) : m_ctx(&c) { ++c.m_holds; }
+        Hold(Hold &&other) noexcept : m_ctx(std::exchange(other.m_ctx, nullptr)) {}
+        Hold &operator=(Hold &&) = delete;
+        ~Hold()
+        {
+            if (m_ctx)
+                --m_ctx->m_holds;
+        }
+
+    private:
+        LinkContext *m_ctx;
+    };
+
 private:
     Monitor &m_monitor;
     Clock &m_clock;
     Line *m_line = nullptr;
     std::function<bool()> m_exchangeOn;
     bool m_busy = false;
+    int m_holds = 0;
 };
 
 } // namespace kelvo

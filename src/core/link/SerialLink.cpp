@@ -134,6 +134,7 @@ bool SerialLink::ApplyCommState(const LineParams &p, bool abortOnError)
         return false;
     }
     m_params = p;
+    m_abortOnError = abortOnError;
     m_monitor.MonitorLine(QStringLiteral("SetCommState:"));
     m_monitor.MonitorLine(QStringLiteral("   BaudRate=%1").arg(p.baudRate));
     m_monitor.MonitorLine(QStringLiteral("   Parity=%1").arg(p.parity));

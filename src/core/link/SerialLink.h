@@ -51,6 +51,7 @@ public:
     std::function<void(const QString &)> portLostChanged;
     const LineTimeouts &timeouts() const { return m_timeouts; }
     const LineParams &lineParams() const { return m_params; }
+    bool abortOnError() const { return m_abortOnError; }
 
     // The message-list line of a failed set-up.
     static QString setupErrorLine(const QDateTime &when, int code, int portNumber, const QString &osText);
@@ -79,6 +80,7 @@ private:
     bool m_pseudoTerminal = false;
     LineTimeouts m_timeouts = ArdaxLineTimeouts;
     LineParams m_params;
+    bool m_abortOnError = false;
     QEventLoop *m_wait = nullptr; // the read now waiting, if any
     bool m_lost = false;
     QString m_lostReason;

@@ -1,6 +1,21 @@
 #include "Pribor.h"
 
+#include "variables/DeviceTables.h"
+
 namespace kelvo {
+
+TPribor::TPribor(const TSpaceVar *type) : FSpaceVar(type)
+{
+}
+
+TPribor::~TPribor() = default;
+
+vars::DeviceTables &TPribor::tables()
+{
+    if (!m_tables)
+        m_tables = std::make_unique<vars::DeviceTables>(FSpaceVar, &VarConfig);
+    return *m_tables;
+}
 
 void PriborList::setCurrent(int i)
 {

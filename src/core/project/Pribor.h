@@ -12,6 +12,9 @@ namespace kelvo {
 
 class TSpaceVar;
 struct TParamsPrib;
+namespace vars {
+class DeviceTables;
+}
 
 // A device of the open project as the program works with it. It refers to its
 // type and its project record without owning them, and owns its configuration
@@ -19,7 +22,8 @@ struct TParamsPrib;
 class TPribor
 {
 public:
-    explicit TPribor(const TSpaceVar *type) : FSpaceVar(type) {}
+    explicit TPribor(const TSpaceVar *type);
+    ~TPribor();
 
     const TSpaceVar *FSpaceVar;
     bool FVirtuals = false;
@@ -28,6 +32,13 @@ public:
     // The configuration file's bytes as last read or written; none when the
     // record was never saved. The record is unsaved while it differs.
     std::optional<QByteArray> ConfigFileImage;
+
+    // Its variable lists and tables, both sides; made when first asked for.
+    vars::DeviceTables &tables();
+    bool hasTables() const { return bool(m_tables); }
+
+private:
+    std::unique_ptr<vars::DeviceTables> m_tables;
 };
 
 // The owning list of device objects. Index 0 is the virtual device, which

@@ -40,15 +40,18 @@ const WorkFileKind *workFileKind(int tag)
 
 bool workFileBuilt(tags::Node node, const TSpaceVar *type)
 {
-    // A controller's configuration image and its event files are kept;
-    // configuration tables and visualisation files come with their windows.
+    // Every kind is kept now: a controller's configuration image, the
+    // configuration tables of the other types, every type's visualisation
+    // file, and the event files of the types that keep an event log.
     if (!type)
         return false;
     switch (node) {
     case tags::Node::Config:
-        return type->isZelvar();
+        return type->FRegims.Config;
     case tags::Node::Event:
         return type->FRegims.Event;
+    case tags::Node::Visual:
+        return type->FRegims.Visual;
     default:
         return false;
     }
@@ -102,10 +105,16 @@ TPribor *WorkFiles::deviceOfTag(int tag) const
     return device ? m_project.DefinePribBrench(device) : nullptr;
 }
 
+bool WorkFiles::isEventTag(int tag) const
+{
+    const TPribor *p = deviceOfTag(tag);
+    return p && p->FParamsPrib && tags::decode(tag).node == tags::Node::Event && workFileBuilt(tags::Node::Event, p->FSpaceVar);
+}
+
 bool WorkFiles::isZelvarConfigTag(int tag) const
 {
     const TPribor *p = deviceOfTag(tag);
-    return p && p->FParamsPrib && tags::decode(tag).node == tags::Node::Config && workFileBuilt(tags::Node::Config, p->FSpaceVar);
+    return p && p->FParamsPrib && p->FSpaceVar && p->FSpaceVar->isZelvar() && tags::decode(tag).node == tags::Node::Config;
 }
 
 void WorkFiles::attach(TParamsPrib &rec, int fileTag, const QString &path)
@@ -195,6 +204,10 @@ bool WorkFiles::openProjectFile(const QString &path)
 
 bool WorkFiles::saveProject()
 {
+    if (hooks.searching && hooks.searching()) {
+        m_op.inform(workfiletexts::kWaitExchange);
+        return false;
+    }
     if (!projectcommands::saveProject(m_project, m_op))
         return false;
     log(startuptexts::kSaved, m_project.params().ProjectName);
@@ -204,6 +217,10 @@ bool WorkFiles::saveProject()
 
 bool WorkFiles::saveProjectAs()
 {
+    if (hooks.searching && hooks.searching()) {
+        m_op.inform(workfiletexts::kWaitExchange);
+        return false;
+    }
     const QString name = m_project.params().ProjectName;
     QString chosen;
     if (!askFile(true, QStringLiteral("Сохранить проект как"), workfiletexts::kProjectFilter,
@@ -232,15 +249,18 @@ bool WorkFiles::configUnsaved(const TPribor &device)
 
 bool WorkFiles::workFilesChanged() const
 {
-    for (const int tag : m_tabs.tags())
+    for (const int tag : m_tabs.tags()) {
         if (isZelvarConfigTag(tag) && configUnsaved(*deviceOfTag(tag)))
             return true;
+        if ((isConfigTableTag(tag) || isVisualTag(tag)) && tablesUnsaved(*deviceOfTag(tag), tags::decode(tag).node))
+            return true;
+    }
     return false;
 }
 
 bool WorkFiles::unsaved()
 {
-    const bool files = workFilesChanged();
+    const bool files = updateTableAlarms() || workFilesChanged();
     m_project.params().Alarm_WorkFileChange = files;
     const bool project = m_project.FilePrjChange();
     return project || files;
@@ -289,12 +309,20 @@ void WorkFiles::command(const PopupItem &item)
         saveConfigFileAs(item.tag);
     } else if (c == QLatin1String("CreateConfig") && isZelvarConfigTag(item.tag)) {
         createConfigFile(item.tag);
-    } else if (c == QLatin1String("OpenEvents")) {
+    } else if (c == QLatin1String("OpenEvents") && isEventTag(item.tag)) {
         chooseAndOpenEventFile(item.tag);
-    } else if (c == QLatin1String("SaveEventsAs")) {
+    } else if (c == QLatin1String("SaveEventsAs") && isEventTag(item.tag)) {
         saveEventFileAs(item.tag);
-    } else if (c == QLatin1String("ReadEvents") && hooks.readEvents) {
+    } else if (c == QLatin1String("ReadEvents") && isEventTag(item.tag) && hooks.readEvents) {
         hooks.readEvents(item.tag);
+    } else if ((c == QLatin1String("OpenConfig") && isConfigTableTag(item.tag)) || (c == QLatin1String("OpenVisual") && isVisualTag(item.tag))) {
+        chooseAndOpenTableFile(item.tag);
+    } else if ((c == QLatin1String("SaveConfigAs") && isConfigTableTag(item.tag))
+               || (c == QLatin1String("SaveVisualAs") && isVisualTag(item.tag))) {
+        saveTableFileAs(item.tag);
+    } else if ((c == QLatin1String("CreateConfig") && isConfigTableTag(item.tag))
+               || (c == QLatin1String("CreateVisual") && isVisualTag(item.tag))) {
+        createTableFile(item.tag);
     }
 }
 
@@ -313,7 +341,7 @@ TParamsPrib *WorkFiles::addSingleDevice(int typeIndex)
     TPribor *device = m_project.CurrentPribor();
     // A default configuration file already on disk is never replaced without
     // a Yes: No attaches it as it is and reads it into the new device.
-    if (rec->NameConfig != kNoFile && QFileInfo::exists(rec->NameConfig)) {
+    if (device->FSpaceVar->isZelvar() && rec->NameConfig != kNoFile && QFileInfo::exists(rec->NameConfig)) {
         if (m_op.ask(workfiletexts::kExists) != Answer::Yes) {
             TVarConf fresh = device->VarConfig;
             QString error;
@@ -335,6 +363,24 @@ TParamsPrib *WorkFiles::addSingleDevice(int typeIndex)
         attach(*rec, configTag, rec->NameConfig);
         CurrentConfigFile = rec->NameConfig;
     }
+    // The tables' files: the visualisation file, then the configuration table,
+    // whose tab stays in front.
+    const int visualTag = tags::tagOf(tags::Kind::Single, int(m_project.params().FSingle.size()) - 1, tags::Node::Visual);
+    for (const int tag : {visualTag, configTag}) {
+        const WorkFileKind *kind = workFileKind(tag);
+        const QString path = rec->*kind->path;
+        if (path == kNoFile || !(isVisualTag(tag) || isConfigTableTag(tag)))
+            continue;
+        // A file already on disk is never replaced without a Yes: No opens it.
+        if (QFileInfo::exists(path) && m_op.ask(workfiletexts::kExists) != Answer::Yes) {
+            if (!readTableFile(tag, path))
+                rec->*kind->path = kNoFile;
+            continue;
+        }
+        attachTableFile(tag, path);
+    }
+    if (rec->BrenchConfigTab != 0)
+        viewWorkFile(rec->BrenchConfigTab);
     m_regim = 0;
     if (hooks.collapseTree)
         hooks.collapseTree();
@@ -375,8 +421,16 @@ bool WorkFiles::openWorkFile(int tag)
         return false;
     if (kind->node == tags::Node::Event && workFileBuilt(tags::Node::Event, devicetypes::byName(rec->TypePribStr)))
         return openEventFile(tag, rec->*kind->path);
+    if (isConfigTableTag(tag) || isVisualTag(tag)) {
+        // Open tables with unsaved data are shown as they are.
+        if (m_tabs.indexOfTag(tag) >= 0 && tablesUnsaved(*deviceOfTag(tag), kind->node)) {
+            viewWorkFile(tag);
+            return true;
+        }
+        return openTableFile(tag, rec->*kind->path);
+    }
     if (!isZelvarConfigTag(tag))
-        return false; // the other kinds come with their windows
+        return false;
     // An open configuration with unsaved data is shown as it is: reading its
     // file again would drop what was read from the device or edited.
     if (m_tabs.indexOfTag(tag) >= 0 && configUnsaved(*deviceOfTag(tag))) {
@@ -510,6 +564,8 @@ bool WorkFiles::saveWorkFile(int tag)
         return true; // the tag names no device any more: nothing of it to save
     if (isZelvarConfigTag(tag))
         return saveConfigFile(tag, device->FParamsPrib->NameConfig);
+    if (isConfigTableTag(tag) || isVisualTag(tag))
+        return saveTableFile(tag, device->FParamsPrib->*workFileKind(tag)->path);
     return true;
 }
 
@@ -758,6 +814,14 @@ void WorkFiles::readConfigFromDevice(int configTag)
         }
         attach(rec, tag, path);
         treeChanged();
+    } else if (rec.BrenchConfigTab == 0 && isConfigTableTag(tag)) {
+        QString path = rec.NameConfig;
+        if (path == kNoFile) {
+            path = m_project.projectDir() + workFileName(QStringLiteral("Конф_"), rec.NamePrib, QStringLiteral(".bin"));
+            if (QFileInfo::exists(path) && m_op.ask(workfiletexts::kExists) != Answer::Yes)
+                return;
+        }
+        attachTableFile(tag, path);
     }
     m_tasks.ReadConfig = true;
     m_regim = 0;

@@ -45,6 +45,11 @@ inline const QString kUnsavedBeforeReplace = QStringLiteral("При открыт
 inline const QString kUnsavedAtClose = QStringLiteral("Имеются несохраненные данные! \r\nСохранить данные?");
 inline const QString kExists = QStringLiteral("Указанный файл уже существует. Перезаписать?");
 inline const QString kReplaceChosen = QStringLiteral("Файл с выбранным именем уже существует!\rПерезаписать файл?");
+inline const QString kReplaceChosenVisual = QStringLiteral("Файл с выбранным именемм уже существует!\rПерезаписать файл?");
+inline const QString kReplaceSaveAs = QStringLiteral("Файл с таким именем существует! Переписать?");
+inline const QString kConfigTableFilter = QStringLiteral("Файл конфигурации (*.bin)|*.bin");
+inline const QString kVisualFilter = QStringLiteral("Файл визуализации (*.vsl)|*.vsl");
+inline const QString kTableErrors = QStringLiteral("Обнаружены ошибки в таблицах переменных,\r\nвизуализации или треков! Просмотр запрещен.");
 inline const QString kSaveFailed = QStringLiteral("Ошибка сохранения файла ");
 inline const QString kConfigFilter = QStringLiteral("Файлы конфигурации (*.bin)|*.bin|Все файлы (*.*)|*.*");
 inline const QString kProjectFilter = QStringLiteral("Файл проекта (*.prj)|*.prj");
@@ -68,6 +73,9 @@ class WorkFiles
 public:
     WorkFiles(Project &project, Operator &op, WorkTabs &tabs, DeviceTasks &tasks, int &regim);
 
+    // The visualisation sub-mode the table files switch to (0 variables); none: not switched.
+    int *subRegimVis = nullptr;
+
     // Where the commands reach the windows; all optional.
     struct Hooks
     {
@@ -77,6 +85,7 @@ public:
         std::function<void()> expandTree;                  // redraw fully expanded
         std::function<void(int tag)> expandNode;           // bring a work-file node into view
         std::function<bool()> busy;                        // an exchange cycle is on the line
+        std::function<bool()> searching;                   // a device search holds the line: no project save
         std::function<void()> projectReplaced;             // created or opened: tasks off, exchange off
         std::function<void()> projectCreated;              // the task timer runs at 500 ms from now on
         std::function<void()> devicesChanged;              // a device added or deleted
@@ -145,6 +154,27 @@ public:
     // The marked device's event log was read into `path`: its tab shows it.
     void eventFileRead(const QString &path);
 
+    // --- configuration tables (Dorvik, Ferrel) and visualisation files ---
+    bool isConfigTableTag(int tag) const;
+    bool isVisualTag(int tag) const;
+    bool openTableFile(int tag, const QString &path);   // as a work file, with its questions and messages
+    bool chooseAndOpenTableFile(int tag);               // "Открыть файл"
+    bool saveTableFile(int tag, const QString &path);
+    bool saveTableFileAs(int tag);                      // "Сохранить файл как..."
+    bool createTableFile(int tag);                      // "Создать файл"
+    // Attaches a file to the device without writing it: the tables are built
+    // empty, its tab opens and shows.
+    void attachTableFile(int tag, const QString &path);
+    // The tables differ from what their file last held (or, never saved,
+    // from what was built).
+    static bool tablesUnsaved(TPribor &device, tags::Node node);
+    // The visualisation toggle pressed: the current device's visualisation
+    // file opened or attached, then the three table checks; false (after the
+    // message) when a table has errors.
+    bool startVisualisation();
+    // The configuration table's "Запиcать" asked for one variable: the task is raised.
+    void raiseTableWrite();
+
     // --- commands that raise device tasks ---
     void readConfigFromDevice(int configTag);   // 0: the current device's configuration
     void writeConfigToDevice(int configTag);
@@ -154,6 +184,7 @@ public:
     bool refuseWhileExchanging();
     TPribor *deviceOfTag(int tag) const;
     bool isZelvarConfigTag(int tag) const;
+    bool isEventTag(int tag) const; // of a device whose type keeps an event log
 
 private:
     bool askToSaveBeforeReplacing();
@@ -163,6 +194,9 @@ private:
     void expandNode(int tag);
     bool busy() const { return hooks.busy && hooks.busy(); }
     bool askFile(bool save, const QString &title, const QString &filter, const QString &initial, QString &chosen);
+    bool readTableFile(int tag, const QString &path);
+    void tablesShown(int tag, const QString &path);
+    bool updateTableAlarms();
 
     Project &m_project;
     Operator &m_op;

@@ -238,6 +238,31 @@ QByteArray ArdaxCommands::innerWriteMemory(quint8 slave, quint32 a, const QByteA
     return bytes({slave, 0x41, int(a & 0xFF), int((a >> 8) & 0x0F), int((a >> 16) & 0xFF)}) + data;
 }
 
+QByteArray ArdaxCommands::innerReadVariables(quint8 slave, quint8 kind, quint8 valueType, const QByteArray &numbers)
+{
+    return bytes({slave, 0x57, kind, valueType, 0}) + numbers;
+}
+
+bool ArdaxCommands::TransitSend(const QByteArray &inner)
+{
+    ARDAX_LOCK();
+    return transitSend(inner);
+}
+
+std::optional<quint8> ArdaxCommands::TransitStatus()
+{
+    ARDAX_LOCK();
+    if (!transact(0xFB, bytes({0, 0})) || !answerIs(0xFC, 5))
+        return std::nullopt;
+    return at(3);
+}
+
+bool ArdaxCommands::TransitFetch()
+{
+    ARDAX_LOCK();
+    return transitFetch();
+}
+
 bool ArdaxCommands::transitSend(const QByteArray &inner)
 {
     return transact(0xFD, inner) && answerIs(0xFE, 6) && at(3) == 0 && at(4) == 0;

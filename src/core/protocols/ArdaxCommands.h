@@ -74,6 +74,13 @@ public:
     // the slave address, its command and data, without length or check byte.
     static QByteArray innerReadMemory(quint8 slave, quint32 address, quint8 count);
     static QByteArray innerWriteMemory(quint8 slave, quint32 address, const QByteArray &data);
+    static QByteArray innerReadVariables(quint8 slave, quint8 kind, quint8 valueType, const QByteArray &numbers);
+    // The transit step by step, for windows that spread it over timer ticks:
+    // hand the inner request over (0xFD), ask the status (0xFB; 0x55: the
+    // answer is ready), fetch the answer into ArrKod (0xF9).
+    bool TransitSend(const QByteArray &inner);
+    std::optional<quint8> TransitStatus();
+    bool TransitFetch();
     // Polled: up to 11 status queries; the slave's answer lands in ArrKod.
     bool SlaveTransit(const QByteArray &inner);
     // Timed (the slave windows): 600 ms, one status query, 50 ms, fetch.

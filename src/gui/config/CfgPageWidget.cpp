@@ -43,7 +43,8 @@ QPushButton *TCfgPageWidget::applyButton(const QString &objectName, int group)
 
 // --- a page made from its fields ---
 
-TFormPageWidget::TFormPageWidget(cfgpages::TCfgPage &page, const QString &applyName, const QStringList &combos, QWidget *parent)
+TFormPageWidget::TFormPageWidget(cfgpages::TCfgPage &page, const QString &applyName, const QStringList &combos,
+                                 const QStringList &elsewhere, QWidget *parent)
     : TCfgPageWidget(page, parent)
 {
     auto *outer = new QVBoxLayout(this);
@@ -68,7 +69,8 @@ TFormPageWidget::TFormPageWidget(cfgpages::TCfgPage &page, const QString &applyN
     for (const QString &tab : page.tabOrder())
         container(tab);
     for (const PageField &f : page.fields())
-        addField(f, combos.contains(f.key));
+        if (std::none_of(elsewhere.begin(), elsewhere.end(), [&f](const QString &p) { return f.key.startsWith(p); }))
+            addField(f, combos.contains(f.key));
     if (root.tabs)
         top->addWidget(root.tabs, 1);
     else
@@ -165,6 +167,12 @@ void TFormPageWidget::addField(const PageField &f, bool asCombo)
         binder().controlOf(f.key)->setObjectName(f.key);
         break;
     }
+}
+
+void TFormPageWidget::addBlock(const QString &tabPath, QWidget *block)
+{
+    auto *v = static_cast<QVBoxLayout *>(container(tabPath).widget->layout());
+    v->insertWidget(v->count() - 1, block); // above the closing stretch
 }
 
 void TFormPageWidget::onSectionClicked(const QString &section, std::function<void()> action)

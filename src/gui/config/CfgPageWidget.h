@@ -42,6 +42,8 @@ public:
     // Whether the line is connected and speaks "ARDAX 8N1" (pages that talk
     // to the device enable their controls by it).
     virtual void linkStateChanged(bool connected, bool ardaxLine);
+    // After the window ran apply action `group` or "Сброс"/"Очистить" of the page.
+    virtual void actionDone(int group) { Q_UNUSED(group); }
 
 signals:
     void applyRequested(int group);
@@ -59,13 +61,19 @@ private:
 // A page built from its fields alone: fields without a tab at the top, the
 // tabs ("|" between nested ones) below, each field in the group box of its
 // section; one "Применить" at the bottom. Edits are line edits, boxes are
-// check boxes, lists are radio buttons unless named in `combos`.
+// check boxes, lists are radio buttons unless named in `combos`. Fields
+// whose keys start with one of `elsewhere` are left to a part of the page's
+// own (addBlock).
 class TFormPageWidget : public TCfgPageWidget
 {
     Q_OBJECT
 
 public:
-    TFormPageWidget(cfgpages::TCfgPage &page, const QString &applyName, const QStringList &combos = {}, QWidget *parent = nullptr);
+    TFormPageWidget(cfgpages::TCfgPage &page, const QString &applyName, const QStringList &combos = {},
+                    const QStringList &elsewhere = {}, QWidget *parent = nullptr);
+
+    // A part of the page's own, below the fields of tab `tabPath`.
+    void addBlock(const QString &tabPath, QWidget *block);
 
     // A click on the empty part of a section's group box runs `action`
     // (the sample tables of the heating curves).

@@ -2,10 +2,12 @@
 
 #include "CfgPageWidget.h"
 #include "PageWidgets.h"
+#include "SlavesPageWidget.h"
 #include "config/ConfigPacking.h"
 #include "config/VarConf.h"
 #include "config/pages/DriveGeneralPages.h"
 #include "config/pages/PageRegistry.h"
+#include "config/pages/SystemPage.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -24,7 +26,7 @@ bool sameRecord(const TVarConf &a, const TVarConf &b)
 
 } // namespace
 
-TFCfg::TFCfg(Operator &op, QWidget *parent) : QWidget(parent), m_check(op)
+TFCfg::TFCfg(Operator &op, QWidget *parent) : QWidget(parent), m_op(op), m_check(op)
 {
     setObjectName(QStringLiteral("FCfg"));
     auto *layout = new QVBoxLayout(this);
@@ -54,6 +56,10 @@ TFCfg::TFCfg(Operator &op, QWidget *parent) : QWidget(parent), m_check(op)
         connect(w, &TCfgPageWidget::clearRequested, this, [this, w](int group) { clearPage(w, group); });
         m_widgets.push_back(w);
         (isOuterPage(page->id()) ? m_outer : m_inner)->addTab(w, page->caption());
+        if (auto *slaves = qobject_cast<TSlavesPageWidget *>(w)) {
+            connect(slaves, &TSlavesPageWidget::slaveLineRequested, this, &TFCfg::slaveLineRequested);
+            connect(slaves, &TSlavesPageWidget::loopControllerRequested, this, &TFCfg::loopControllerRequested);
+        }
     }
     setRecord(nullptr);
 }
@@ -92,10 +98,25 @@ void TFCfg::showFirstTab()
     m_outer->setCurrentIndex(0);
 }
 
-void TFCfg::setLinkState(bool connected, bool ardaxLine)
+void TFCfg::setLinkState(bool connected, bool ardaxLine, bool marked)
 {
     for (TCfgPageWidget *w : m_widgets)
         w->linkStateChanged(connected, ardaxLine);
+    if (m_marked != marked && !marked)
+        if (cfgpages::TSystemPage *system = systemPage())
+            system->deviceUnmarked();
+    m_marked = marked;
+}
+
+cfgpages::TSystemPage *TFCfg::systemPage() const
+{
+    return qobject_cast<cfgpages::TSystemPage *>(page(QStringLiteral("system")));
+}
+
+void TFCfg::setSlaveMaster(ArdaxCommands *master)
+{
+    if (auto *w = qobject_cast<TSlavesPageWidget *>(pageWidget(QStringLiteral("slaves"))))
+        w->setMaster(master, &m_op);
 }
 
 QStringList TFCfg::pageIds() const
@@ -145,6 +166,7 @@ void TFCfg::applyPage(TCfgPageWidget *w, int group)
     w->page().apply(m_check, group);
     if (m_check.failed())
         w->focusField(m_check.refusedKey());
+    w->actionDone(group);
     afterChange(w, before);
 }
 
@@ -154,6 +176,7 @@ void TFCfg::clearPage(TCfgPageWidget *w, int group)
         return;
     const TVarConf before = *m_record;
     w->page().clear(group);
+    w->actionDone(group);
     afterChange(w, before);
 }
 

@@ -10,12 +10,14 @@
 class QTabWidget;
 
 namespace kelvo {
+class ArdaxCommands;
 class Operator;
 class TVarConf;
 } // namespace kelvo
 
 namespace kelvo::cfgpages {
 class TCfgPage;
+class TSystemPage;
 }
 
 namespace kelvo::gui {
@@ -48,12 +50,21 @@ public:
     // The last show met season dates or day/night times that are none.
     bool errorsFound() const { return m_errorsFound; }
 
-    // Whether the line is connected and speaks "ARDAX 8N1"; the main
-    // window's refresh tells it (the pages that talk to the device use it).
-    void setLinkState(bool connected, bool ardaxLine);
+    // Whether the line is connected and speaks "ARDAX 8N1", and whether a
+    // device is marked; the main window's refresh tells it (the pages that
+    // talk to the device use it).
+    void setLinkState(bool connected, bool ardaxLine, bool marked = true);
+
+    // The page "Системная конфигурация": the exchange cycle runs its tasks
+    // on it (ExchangeCycle::setSystemPage).
+    cfgpages::TSystemPage *systemPage() const;
+    // The marked controller's Ardax commands, for the slave operations of the
+    // tab "Ведомые" (the exchange cycle's: ExchangeCycle::ardax()).
+    void setSlaveMaster(ArdaxCommands *master);
 
     // Pages by id ("sensors", "ainout", "dinout", "spv", "heat", "hwp", "tp",
-    // "recup", "drives", "general"), in the window's order.
+    // "recup", "drives", "general", "conditions", "calendar", then the outer
+    // tabs "slaves" and "system"), in the window's order.
     QStringList pageIds() const;
     bool showPage(const QString &id); // brings the page to the front
     cfgpages::TCfgPage *page(const QString &id) const;
@@ -64,6 +75,9 @@ signals:
     void readFromFileRequested(); // " Прочитать из файла "
     // An apply or a "Сброс значений" changed the record.
     void recordEdited();
+    // The slave page's windows: "Ведомый  Zelvar" and "Ведомый  Рилко".
+    void slaveLineRequested();
+    void loopControllerRequested();
 
 private:
     void applyPage(TCfgPageWidget *w, int group);
@@ -71,7 +85,9 @@ private:
     void afterChange(TCfgPageWidget *changed, const TVarConf &before);
 
     TVarConf *m_record = nullptr;
+    Operator &m_op;
     cfgpages::StrTo m_check;
+    bool m_marked = true;
     std::vector<std::unique_ptr<cfgpages::TCfgPage>> m_pages;
     std::vector<TCfgPageWidget *> m_widgets;
     QTabWidget *m_outer;

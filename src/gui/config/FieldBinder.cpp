@@ -124,9 +124,18 @@ void FieldBinder::refresh()
             c->setText(f->label);
             break;
         }
-        case Kind::Combo:
-            static_cast<QComboBox *>(w)->setCurrentIndex(f->choice);
+        case Kind::Combo: {
+            auto *c = static_cast<QComboBox *>(w);
+            QStringList shown;
+            for (int i = 0; i < c->count(); ++i)
+                shown << c->itemText(i);
+            if (shown != f->items) { // lists filled by a read
+                c->clear();
+                c->addItems(f->items);
+            }
+            c->setCurrentIndex(f->choice);
             break;
+        }
         case Kind::Radios: {
             // No choice: no button checked, which an exclusive group does not allow.
             b.buttons->setExclusive(false);
@@ -139,7 +148,7 @@ void FieldBinder::refresh()
             static_cast<QLabel *>(w)->setText(f->label);
             break;
         }
-        w->setEnabled(!f->readOnly);
+        w->setEnabled(!f->readOnly && f->enabled);
         w->setVisible(f->visible);
     }
 }

@@ -1,11 +1,21 @@
 #include "PageWidgets.h"
 
 #include "AssignPageWidget.h"
+#include "CalendarPageWidget.h"
+#include "ConditionsPageWidget.h"
+#include "GeneralPageWidget.h"
 #include "RecupPageWidget.h"
 #include "SensorsPageWidget.h"
+#include "SlavesPageWidget.h"
+#include "SystemPageWidget.h"
 #include "config/pages/AssignPage.h"
+#include "config/pages/CalendarPage.h"
+#include "config/pages/ConditionsPage.h"
+#include "config/pages/DriveGeneralPages.h"
 #include "config/pages/SensorsPage.h"
+#include "config/pages/SlavesPage.h"
 #include "config/pages/StrategyPages.h"
+#include "config/pages/SystemPage.h"
 
 namespace kelvo::gui {
 
@@ -22,6 +32,16 @@ TCfgPageWidget *createPageWidget(TCfgPage &page)
         return new TAssignPageWidget(static_cast<TAssignPage &>(page), 3, {QStringLiteral("SGTargetDIn"), QStringLiteral("SGTargetDOut")});
     if (id == QLatin1String("recup"))
         return new TRecupPageWidget(static_cast<TRecupPage &>(page));
+    if (id == QLatin1String("general"))
+        return new TGeneralPageWidget(static_cast<TGeneralPage &>(page));
+    if (id == QLatin1String("conditions"))
+        return new TConditionsPageWidget(static_cast<TConditionsPage &>(page));
+    if (id == QLatin1String("calendar"))
+        return new TCalendarPageWidget(static_cast<TCalendarPage &>(page));
+    if (id == QLatin1String("slaves"))
+        return new TSlavesPageWidget(static_cast<TSlavesPage &>(page));
+    if (id == QLatin1String("system"))
+        return new TSystemPageWidget(static_cast<TSystemPage &>(page));
     if (id == QLatin1String("spv")) {
         auto *w = new TFormPageWidget(page, QStringLiteral("Button5"));
         auto &spv = static_cast<TSpvPage &>(page);
@@ -39,7 +59,7 @@ TCfgPageWidget *createPageWidget(TCfgPage &page)
     {
         const char *id;
         const char *applyName;
-    } kApplyNames[] = {{"hwp", "Button10"}, {"tp", "Button13"}, {"drives", "Button15"}, {"general", "Button16"}};
+    } kApplyNames[] = {{"hwp", "Button10"}, {"tp", "Button13"}, {"drives", "Button15"}};
     for (const auto &e : kApplyNames)
         if (id == QLatin1String(e.id))
             return new TFormPageWidget(page, QLatin1String(e.applyName));
@@ -48,7 +68,7 @@ TCfgPageWidget *createPageWidget(TCfgPage &page)
 
 bool isOuterPage(const QString &id)
 {
-    static const QStringList outer; // none of the pages so far
+    static const QStringList outer = {QStringLiteral("slaves"), QStringLiteral("system")};
     return outer.contains(id);
 }
 

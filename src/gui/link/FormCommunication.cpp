@@ -170,9 +170,6 @@ QWidget *TFormCommunication::buildLinkPage()
     connect(extra, &QPushButton::clicked, this, &TFormCommunication::extraRequested);
     auto *search = button(QStringLiteral("Поиск приборов"), "Search");
     connect(search, &QPushButton::clicked, this, &TFormCommunication::searchRequested);
-    // Enabled once the device search is part of the program.
-    search->setEnabled(false);
-    search->setToolTip(QStringLiteral("Поиск приборов появится вместе с окном поиска."));
     auto *hide = button(QStringLiteral("Свернуть"), "Hide");
     connect(hide, &QPushButton::clicked, this, &QWidget::close);
     auto *buttons = new QHBoxLayout;

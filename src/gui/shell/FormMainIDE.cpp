@@ -12,6 +12,7 @@
 #include "link/FormCOMMonitor.h"
 #include "link/FormCommunication.h"
 #include "link/FormCommunicationExtra.h"
+#include "link/FormFindPribors.h"
 #include "link/LinkContext.h"
 #include "link/Monitor.h"
 #include "link/SerialLink.h"
@@ -19,6 +20,11 @@
 #include "project/Project.h"
 #include "project/Startup.h"
 #include "project/WorkFiles.h"
+#include "variables/DeviceTables.h"
+#include "variables/FormVisualisation.h"
+#include "service/ServiceAccess.h"
+#include "search/AddFound.h"
+#include "search/DeviceSearch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,6 +70,7 @@ TFormMainIDE::TFormMainIDE(const QString &appDir, Operator *op, QWidget *parent)
     m_monitor = std::make_unique<Monitor>();
     m_monitor->setStopExchangeHandler([this] { StopExchange(); });
     m_files = std::make_unique<WorkFiles>(*m_project, *m_op, m_workTabs, m_tasks, m_ide.regim);
+    m_files->subRegimVis = &m_ide.subRegimVis;
     QApplication::setApplicationName(QStringLiteral("Kelvo"));
 
     buildMenus();
@@ -84,6 +91,13 @@ TFormMainIDE::TFormMainIDE(const QString &appDir, Operator *op, QWidget *parent)
     connect(m_communication, &TFormCommunication::projectEdited, this, &TFormMainIDE::refresh);
     setupExchange();
     connectWorkFiles();
+    setupServiceWindows();
+    m_findPribors = new TFormFindPribors(*m_search, m_connect, *m_op, m_appDir, this);
+    connect(m_communication, &TFormCommunication::searchRequested, this, &TFormMainIDE::showFindPribors);
+    connect(m_findPribors, &TFormFindPribors::addRequested, this, [this](const FoundDevice &d) {
+        search::addFoundToProject(*m_files, *m_op, d);
+        afterCommand();
+    });
 
     m_sysTimer = new QTimer(this);
     m_sysTimer->setInterval(1000);
@@ -149,15 +163,25 @@ void TFormMainIDE::buildToolbars()
     m_visualToggle->setObjectName(QStringLiteral("RunStopVisual"));
     m_visualToggle->setCheckable(true);
     connect(m_visualToggle, &QAction::toggled, this, [this](bool on) {
-        // Polling needs the variable tables, which this version does not have yet.
-        m_cycle->VisualisationRunning = false;
-        if (on) {
-            m_op->inform(QStringLiteral("Просмотр значений переменных станет доступен вместе с таблицами переменных."));
+        // Starting checks the tables first; a wrong table keeps it off.
+        if (on && !m_cycle->VisualisationRunning && !m_files->startVisualisation()) {
             m_visualToggle->setChecked(false);
+            return;
         }
+        m_cycle->VisualisationRunning = on;
+        afterCommand();
     });
     m_setValue = visual->addAction(toolIcon("document-edit", QStyle::SP_DialogApplyButton), QStringLiteral("Установить значение переменной"));
     m_setValue->setObjectName(QStringLiteral("SetValue"));
+    connect(m_setValue, &QAction::triggered, this, [this] {
+        if (TPribor *cur = m_project->CurrentPribor(); cur && cur->hasTables())
+            cur->tables().visual().poll.FSetValue = true;
+    });
+}
+
+void TFormMainIDE::setVisualisation(bool on)
+{
+    m_visualToggle->setChecked(on);
 }
 
 void TFormMainIDE::buildLayout()
@@ -201,7 +225,20 @@ void TFormMainIDE::buildLayout()
         page->setWordWrap(true);
         page->setProperty("mode", QString::fromUtf8(pages[i]));
         m_modePages[size_t(i)] = page;
-        m_modes->addWidget(page);
+        if (i == int(ModeWindow::ConfigurationTable)) {
+            m_configForm = new TFormConfig(*m_op, this);
+            m_modes->addWidget(m_configForm->page());
+            delete page;
+            m_modePages[size_t(i)] = nullptr;
+        } else if (i >= int(ModeWindow::Variables) && i <= int(ModeWindow::Graphs)) {
+            if (!m_visualForm)
+                m_visualForm = new TFormVisualisation(*m_op, this);
+            m_modes->addWidget(m_visualForm->page(i - int(ModeWindow::Variables)));
+            delete page;
+            m_modePages[size_t(i)] = nullptr;
+        } else {
+            m_modes->addWidget(page);
+        }
     }
     // The controller's configuration window; its record is the current device's.
     m_cfg = new gui::TFCfg(*m_op);
@@ -343,6 +380,7 @@ void TFormMainIDE::storeSettings()
     m_ide.activeWorkFileTag = m_workTabs.activeTag();
     m_ide.save(m_appDir);
     m_connect.save(m_appDir);
+    m_findPribors->storeSettings();
     m_ports.save(m_appDir);
 
     FormGeometry g = m_geometry;
@@ -414,6 +452,11 @@ void TFormMainIDE::showCommunication(int treeTag)
     m_communication->raise();
 }
 
+void TFormMainIDE::showFindPribors()
+{
+    m_findPribors->open();
+}
+
 void TFormMainIDE::showMonitor()
 {
     m_monitorWindow->show();
@@ -422,6 +465,7 @@ void TFormMainIDE::showMonitor()
 
 void TFormMainIDE::closeEvent(QCloseEvent *event)
 {
+    m_search->StopSearch(); // a search ends at its next probe and puts the line back
     if (m_cycle->running()) {
         // The exchange ends first; the window closes after it.
         m_closeAfterCycle = true;

@@ -28,7 +28,15 @@ namespace kelvo {
 
 namespace gui {
 class TFCfg;
+class TFormDeviceService;
+class TFrmCFGRilko;
+class TFrmSlaveT;
+class TFShowEEPROM;
+} // namespace gui
+namespace service {
+class ServiceAccess;
 }
+class DeviceSearch;
 class ExchangeCycle;
 class GuiOperator;
 class LinkContext;
@@ -36,14 +44,18 @@ class Monitor;
 class Operator;
 class Project;
 class SerialLink;
+class SerialSearchPort;
 class SerialPortControl;
 class TFormAbout;
 class TFormBlackBox;
 class TFormCOMMonitor;
 class TFormCommunication;
 class TFormCommunicationExtra;
+class TFormConfig;
+class TFormFindPribors;
 class TFormInfo;
 class TFormParamVisual;
+class TFormVisualisation;
 class TWorkFileTabs;
 class WorkFiles;
 
@@ -77,14 +89,27 @@ public:
     TWorkFileTabs &workFileTabs() { return *m_tabs; }
     TFormCommunication &communicationWindow() { return *m_communication; }
     TFormCommunicationExtra &communicationExtraWindow() { return *m_communicationExtra; }
+    TFormFindPribors &findPriborsWindow() { return *m_findPribors; }
+    DeviceSearch &deviceSearch() { return *m_search; }
     TFormCOMMonitor &monitorWindow() { return *m_monitorWindow; }
     TFormInfo &infoWindow() { return *m_info; }
+    TFormVisualisation &visualisationWindow() { return *m_visualForm; }
+    TFormConfig &configTableWindow() { return *m_configForm; }
+    // The visualisation toggle, as a click on it.
+    void setVisualisation(bool on);
     QTimer &taskTimer() { return *m_taskTimer; }
     QString logText() const;
     QString statusPanel(int i) const;
     const ViewState &viewState() const { return m_view; }
     gui::TFCfg &configurationWindow() { return *m_cfg; }
     TFormBlackBox &eventsWindow() { return *m_events; }
+    // The service tools: the "ВН" mode's window, the slave line and
+    // loop-controller windows, the memory dump, and the link they share.
+    gui::TFormDeviceService &serviceWindow() { return *m_serviceWindow; }
+    gui::TFrmSlaveT &slaveLineWindow() { return *m_slaveLine; }
+    gui::TFrmCFGRilko &loopControllerWindow() { return *m_loopController; }
+    gui::TFShowEEPROM &memoryDumpWindow() { return *m_memoryDump; }
+    service::ServiceAccess &serviceAccess() { return *m_serviceAccess; }
     bool startupPending() const { return m_startupPending; }
 
     // The refresh of SysTimer; the first one runs the start-up actions.
@@ -100,6 +125,7 @@ public:
     void StopExchange();
     void showCommunication(int treeTag = 1);
     void showMonitor();
+    void showFindPribors();
     void setMode(int regim, int subRegimVis = -1);
 
 protected:
@@ -121,6 +147,7 @@ private:
     void onTaskTimer();
     void afterCommand();
     void readEvents(int eventTag);
+    void setupServiceWindows();
 
     QString m_appDir;
     std::unique_ptr<GuiOperator> m_ownOperator;
@@ -138,6 +165,8 @@ private:
     std::unique_ptr<SerialPortControl> m_port;
     std::unique_ptr<LinkContext> m_link;
     std::unique_ptr<ExchangeCycle> m_cycle;
+    std::unique_ptr<SerialSearchPort> m_searchPort;
+    std::unique_ptr<DeviceSearch> m_search;
     QTimer *m_taskTimer = nullptr;
     bool m_closeAfterCycle = false;
     TServiceParams m_service;
@@ -160,6 +189,11 @@ private:
     std::array<QLabel *, 7> m_modePages{};
     gui::TFCfg *m_cfg = nullptr;
     TFormBlackBox *m_events = nullptr;
+    std::unique_ptr<service::ServiceAccess> m_serviceAccess;
+    gui::TFormDeviceService *m_serviceWindow = nullptr;
+    gui::TFrmSlaveT *m_slaveLine = nullptr;
+    gui::TFrmCFGRilko *m_loopController = nullptr;
+    gui::TFShowEEPROM *m_memoryDump = nullptr;
     QPlainTextEdit *m_log = nullptr;
     std::array<QLabel *, 8> m_panels{};
     QMenu *m_projectMenu = nullptr;
@@ -177,10 +211,13 @@ private:
     QTimer *m_runningTimer = nullptr;
     TFormCommunication *m_communication = nullptr;
     TFormCommunicationExtra *m_communicationExtra = nullptr;
+    TFormFindPribors *m_findPribors = nullptr;
     TFormCOMMonitor *m_monitorWindow = nullptr;
     TFormAbout *m_about = nullptr;
     TFormInfo *m_info = nullptr;
     TFormParamVisual *m_paramVisual = nullptr;
+    TFormVisualisation *m_visualForm = nullptr;
+    TFormConfig *m_configForm = nullptr;
 };
 
 } // namespace kelvo

@@ -24,7 +24,8 @@ void TFormMainIDE::connectWorkFiles()
     h.collapseTree = [this] { redrawTree(true); };
     h.expandTree = [this] { redrawTree(false); };
     h.expandNode = [this](int tag) { m_tree->ExpandNode(tag); };
-    h.busy = [this] { return m_cycle->running(); };
+    h.busy = [this] { return m_cycle->running() || m_cycle->SearchActive; };
+    h.searching = [this] { return m_cycle->SearchActive; };
     h.projectReplaced = [this] {
         StopExchange();
         m_communication->projectReplaced(m_project->params());
@@ -75,7 +76,7 @@ void TFormMainIDE::connectWorkFiles()
         refresh();
     };
     m_service.projectEdited = [this] { refresh(); };
-    m_service.busy = [this] { return m_cycle->running(); };
+    m_service.busy = [this] { return m_cycle->running() || m_cycle->SearchActive; };
 
     connect(m_tabs, &TWorkFileTabs::closeClicked, this, [this](int i) {
         m_files->closeTab(i);

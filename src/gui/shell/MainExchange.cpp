@@ -16,6 +16,7 @@
 #include "project/Startup.h"
 #include "project/WorkFiles.h"
 #include "project/TreeTags.h"
+#include "search/DeviceSearch.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -28,9 +29,12 @@ void TFormMainIDE::setupExchange()
     m_serial = std::make_unique<SerialLink>(*m_monitor, *m_op, systemClock());
     m_port = std::make_unique<SerialPortControl>(*m_serial, m_connect, m_ports);
     m_link = std::make_unique<LinkContext>(*m_monitor, systemClock());
-    // A mark taken off stops the transaction that waits for an answer.
-    m_link->setExchangeOn([this] { return m_project->params().LocationMark != 0; });
+    // A mark taken off stops the transaction that waits for an answer; a
+    // search on the line finishes the probe under way.
+    m_link->setExchangeOn([this] { return m_project->params().LocationMark != 0 || m_search->running(); });
     m_cycle = std::make_unique<ExchangeCycle>(*m_project, *m_link, *m_port, *m_op, m_tasks, m_connect);
+    m_searchPort = std::make_unique<SerialSearchPort>(*m_serial);
+    m_search = std::make_unique<DeviceSearch>(*m_cycle, *m_link, *m_searchPort);
     m_port->logLine = [this](const QString &line) { m_log->appendPlainText(line); };
     // A port that went away is named in the status bar until it is back.
     m_serial->portLostChanged = [this](const QString &text) {
@@ -56,6 +60,9 @@ void TFormMainIDE::setupExchange()
         if (m_taskTimer)
             m_taskTimer->setInterval(ms);
     };
+    // The system settings page runs its tasks in the cycle; the slave operations use its link.
+    m_cycle->setSystemPage(m_cfg->systemPage());
+    m_cfg->setSlaveMaster(&m_cycle->ardax());
     // The progress window cannot be closed while a transfer fills a record.
     m_info->setBusy([this] { return m_cycle->running(); });
 

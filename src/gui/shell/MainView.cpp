@@ -5,6 +5,7 @@
 #include "WorkFileTabs.h"
 #include "config/FCfg.h"
 #include "events/FormBlackBox.h"
+#include "protocols/FormDeviceService.h"
 #include "devices/SpaceVar.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/FormCommunication.h"
@@ -12,6 +13,9 @@
 #include "project/Project.h"
 #include "project/TreeTags.h"
 #include "project/WorkFiles.h"
+#include "variables/DeviceTables.h"
+#include "variables/FormVisualisation.h"
+#include "variables/VariableTableView.h"
 
 #include <QAction>
 #include <QLabel>
@@ -57,7 +61,7 @@ void TFormMainIDE::applyView()
     if (p.LocationMark == 0)
         m_cycle->LinkConnected = false;
 
-    const TPribor *cur = m_project->CurrentPribor();
+    TPribor *cur = m_project->CurrentPribor();
     const TSpaceVar *type = cur ? cur->FSpaceVar : nullptr;
     ViewInputs in;
     in.regim = m_ide.regim;
@@ -94,6 +98,15 @@ void TFormMainIDE::applyView()
         if (const WorkFileKind *kind = workFileKind(in.activeTabTag))
             in.activeTabPath = cur->FParamsPrib->*kind->path;
     in.currentHasConfigTab = cur && cur->FParamsPrib && cur->FParamsPrib->BrenchConfigTab != 0;
+    // The tables consult the visualisation flag and the display mode; only the current device visualises.
+    for (int i = 1; i < m_project->pribors().count(); ++i) {
+        TPribor *d = m_project->pribors().at(i);
+        if (!d->hasTables())
+            continue;
+        d->tables().setVisualisationRunning(m_cycle->VisualisationRunning && d == cur);
+        d->tables().setImageVariable(m_ide.imageVariable);
+    }
+    in.visualTableAllowsSetting = cur && cur->hasTables() && cur->tables().visual().tableVis->FEnableSetValue;
     in.now = QDateTime::currentDateTime();
     in.previousAddressPanel = m_addressPanel;
     m_view = computeViewState(in);
@@ -115,14 +128,23 @@ void TFormMainIDE::applyView()
                          : v.window >= ModeWindow::Variables && v.window <= ModeWindow::Graphs         ? m_files->CurrentVisualFile
                                                                                                       : kNoFile;
     // The controller's configuration shows on its window's pages; the
-    // windows of the other modes still say that they come later.
+    // current device's tables on theirs; its configuration table sends one
+    // value at a time while connected.
     TPribor *device = m_project->CurrentPribor();
     const bool zelvarConfig = v.window == ModeWindow::Configuration && device && device->FSpaceVar
                               && device->FSpaceVar->isZelvar() && device->FParamsPrib && device->FParamsPrib->NameConfig != kNoFile;
     TVarConf *record = zelvarConfig ? &device->VarConfig : nullptr;
     if (m_cfg->record() != record)
         m_cfg->setRecord(record);
-    m_cfg->setLinkState(v.linkConnected, isArdaxFormat(p.ProtocolAndFormatCurrent));
+    m_cfg->setLinkState(v.linkConnected, isArdaxFormat(p.ProtocolAndFormatCurrent), p.LocationMark != 0);
+    m_visualForm->setDevice(cur);
+    m_configForm->setDevice(cur);
+    if (cur && cur->hasTables()) {
+        vars::TTabless &table = *cur->tables().config().tableVis;
+        table.FControlView = v.linkConnected && !m_cycle->VisualisationRunning;
+        m_configForm->view().updateButtons();
+        m_files->raiseTableWrite();
+    }
     // The log is read from the marked device only, with nothing else on the line.
     m_events->setReadEnabled(v.linkConnected && p.LocationMark != 0 && device && device->FParamsPrib
                              && tags::deviceTagOf(p, device->FParamsPrib) == p.LocationMark && device->FSpaceVar
@@ -131,6 +153,12 @@ void TFormMainIDE::applyView()
         m_modes->setCurrentWidget(m_cfg);
     } else if (v.window == ModeWindow::Events) {
         m_modes->setCurrentWidget(m_events);
+    } else if (v.window == ModeWindow::ConfigurationTable) {
+        m_modes->setCurrentWidget(m_configForm->page());
+    } else if (v.window >= ModeWindow::Variables && v.window <= ModeWindow::Graphs) {
+        m_modes->setCurrentWidget(m_visualForm->page(int(v.window) - int(ModeWindow::Variables)));
+    } else if (v.window == ModeWindow::ServiceWindow) {
+        m_modes->setCurrentWidget(m_serviceWindow);
     } else {
         QLabel *page = m_modePages[size_t(v.window)];
         page->setText(QStringLiteral("%1\n\nРабочий файл: %2\n\nОкно этого режима ещё не построено в этой версии программы.")
@@ -159,7 +187,7 @@ void TFormMainIDE::applyView()
     m_reset->setEnabled(v.reset);
     m_transferBar->setEnabled(v.transferToolbar);
     m_write->setEnabled(v.writeButton);
-    m_communication->setLinkControlsEnabled(v.linkControls);
+    m_communication->setLinkControlsEnabled(v.linkControls && !m_cycle->SearchActive);
     m_tabs->setLabel(v.workFileLabel, v.saveButtonVisible);
 
     m_service.Connect = v.linkConnected;

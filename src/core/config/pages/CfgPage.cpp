@@ -84,6 +84,7 @@ void TCfgPage::setChecked(const QString &key, bool checked)
 {
     if (PageField *f = field(key); f && f->checked != checked) {
         f->checked = checked;
+        checkMade(key);
         emit changed();
     }
 }

@@ -42,7 +42,7 @@ public:
     const QString &id() const { return m_id; }           // a short name for scripts: "sensors"
     const QString &caption() const { return m_caption; } // the tab's text: "Датчики"
 
-    void setRecord(TVarConf *record) { m_record = record; }
+    virtual void setRecord(TVarConf *record) { m_record = record; }
     TVarConf *record() const { return m_record; }
 
     // The record onto the page; no record byte changes.
@@ -127,6 +127,8 @@ protected:
     // after every choice.
     virtual void layout() {}
     virtual void choiceMade(const QString &key);
+    // A box ticked or cleared (before widgets hear of it).
+    virtual void checkMade(const QString &key) { Q_UNUSED(key); }
 
     // One field from the record again.
     void showField(const QString &key);

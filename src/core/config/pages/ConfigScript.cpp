@@ -87,6 +87,11 @@ SetResult setValues(TVarConf &record, const QStringList &assignments, const QStr
         QList<int> groups;
         for (auto &[i, value] : values) {
             const QString key = pg.fields()[i].key;
+            if (pg.fields()[i].group >= pg.groupCount())
+                return fail(SetResult::Refused, key + QStringLiteral(": the page \"%1\" does not keep this in the configuration; "
+                                                                     "the device settings have commands of their own "
+                                                                     "(kelvo-cli clock, delay, address, mbparams, sound)")
+                                                        .arg(pg.caption().trimmed()));
             if (QString why; !pg.setValue(key, value, &why))
                 return fail(SetResult::Refused, why);
             if (!groups.contains(pg.fields()[i].group))

@@ -161,8 +161,10 @@ TGeneralPage::TGeneralPage() : TCfgPage(QStringLiteral("general"), QStringLitera
     setPlace(kOtherTab, dac2);
     addInteger(QStringLiteral("DAC2erProcent"), QStringLiteral("MAX  %"), KELVO_FIELD(overload[2]), 0, 100);
     addInteger(QStringLiteral("DAC2erTime"), QStringLiteral("MAX время, сек"), KELVO_FIELD(overload[3]), 0, 255);
-    // The slave rows of the tab "Ведомые" are applied here, between the
-    // overload values and the counters, when the slave page joins.
+    // The slave rows are applied here, between the overload values and the counters.
+    setPlace(kSlavesTab, QStringLiteral("Приборы,  подключенные в качестве  ВЕДОМЫХ"));
+    for (int n = 0; n < 8; ++n)
+        addSlaveRow(n);
     setPlace(kOtherTab, QStringLiteral("  Коэффициенты  для  "));
     for (int i = 0; i < 4; ++i)
         addSingle(QStringLiteral("KoefCounters[%1]").arg(i), QStringLiteral("Счетчик %1, К =").arg(i + 1),
@@ -172,15 +174,19 @@ TGeneralPage::TGeneralPage() : TCfgPage(QStringLiteral("general"), QStringLitera
 void TGeneralPage::show()
 {
     m_datesInvalid = false;
-    TCfgPage::show();
+    m_addEnabled.fill(true); // a new table: the rules of its rows decide
+    TCfgPage::show();        // the slave rows lay themselves out after it (layout)
 }
 
 QList<Normalisation> TGeneralPage::normalisations() const
 {
-    return {{320, 1, QStringLiteral("SummerBegin.Second 0")},
-            {326, 1, QStringLiteral("WinterBegin.Second 0")},
-            {332, 1, QStringLiteral("DayBegin.Second 0")},
-            {336, 1, QStringLiteral("NightBegin.Second 0")}};
+    QList<Normalisation> out{{320, 1, QStringLiteral("SummerBegin.Second 0")},
+                             {326, 1, QStringLiteral("WinterBegin.Second 0")},
+                             {332, 1, QStringLiteral("DayBegin.Second 0")},
+                             {336, 1, QStringLiteral("NightBegin.Second 0")}};
+    for (int n = 0; n < 8; ++n)
+        out.append({444 + 3 * n, 3, QStringLiteral("Slaves[%1]: no type -> (0, 255), an Ardax line 1, BaudOpt baud and frame only").arg(n)});
+    return out;
 }
 
 } // namespace kelvo::cfgpages

@@ -2,6 +2,8 @@
 
 #include "CfgPage.h"
 
+#include <array>
+
 namespace kelvo::cfgpages {
 
 // "ДУ приводов ": the two valve drives run by pairs of the controller's own
@@ -18,10 +20,18 @@ public:
 
 // " Общие ": seasons, day and night, the flow-sensor delay, the analog
 // outputs and their overload control, the pulse counters and, on its tab
-// "Ведомые", the link parameters (the slave rows join them there).
+// "Ведомые", the link parameters and the table of the eight slaves.
 // Dates and times are texts "dd.mm.yyyy" and "hh:mm:ss"; a record date or
 // time that is none shows empty and is kept until one is typed.
-// Normalisation: the seconds of the four times become 0.
+//
+// Slave row n (0..7) has the fields Slaves[n].Address, Slaves[n].Kind (the
+// type list), Slaves[n].BaudOpt.Frame and Slaves[n].BaudOpt.Baud. The add
+// buttons and "Удалить последний" work on the page's rows, not on the
+// record: "Применить" stores them.
+//
+// Normalisations: the seconds of the four times become 0; a slave row of no
+// known type becomes (0, 255, frame and baud as shown), an Ardax slave's
+// line becomes 9600 8N1 (1), and BaudOpt keeps only its baud and frame bits.
 class TGeneralPage : public TCfgPage
 {
     Q_OBJECT
@@ -33,12 +43,36 @@ public:
     // The last show met a date or time that is none (the window's errors-found flag).
     bool datesInvalid() const { return m_datesInvalid; }
 
+    // The slave types: list index -> kind code (255 past the list) and back
+    // (any code the list does not have -> 8, "Нет").
+    static constexpr int kSlaveTypes = 8;
+    static constexpr int kNoSlave = 8;
+    static int slaveKindCode(int index);
+    static int DefineItemBySlaveKind(int kind);
+    static QString slaveKey(int row, const char *field);
+    // The add button of type t (0..7): its caption and whether it is enabled.
+    static QString addButtonCaption(int t);
+    bool addEnabled(int t) const { return m_addEnabled[size_t(t)]; }
+    // "Фарен" ... "Danfoss": a slave of type t into the first free row.
+    void AddSlavePribor(int t);
+    // "Удалить последний".
+    void deleteLastSlave();
+
+protected:
+    void layout() override;
+    void choiceMade(const QString &key) override;
+
 private:
     void addDate(const QString &key, const QString &section, Ref<MyDateTime> ref);
     template <class T>
     void addTime(const QString &key, const QString &section, const QString &label, Ref<T> ref);
+    void addSlaveRow(int n);
+    int slaveType(int n) const;
+    void setRowEnabled(int n, bool on, bool line);
+    void AnalizeSlaveTable();
 
     bool m_datesInvalid = false;
+    std::array<bool, kSlaveTypes> m_addEnabled{};
 };
 
 } // namespace kelvo::cfgpages

@@ -1,42 +1,49 @@
 #include "GridModels.h"
 
 #include "AssignPage.h"
+#include "ConditionsPage.h"
 #include "SensorsPage.h"
 
 namespace kelvo::cfgpages {
 
-TSensorGridModel::TSensorGridModel(TSensorsPage &page, QObject *parent) : QAbstractTableModel(parent), m_page(page)
+TPageGridModel::TPageGridModel(TCfgPage &page, int rows, int columns, std::function<QString(int, int)> text, QObject *parent)
+    : QAbstractTableModel(parent), m_rows(rows), m_columns(columns), m_text(std::move(text))
 {
-    connect(&page, &TCfgPage::changed, this, [this] { emit dataChanged(index(0, 0), index(5, 2)); });
+    connect(&page, &TCfgPage::changed, this, [this] { emit dataChanged(index(0, 0), index(m_rows - 1, m_columns - 1)); });
 }
 
-int TSensorGridModel::rowCount(const QModelIndex &parent) const
+int TPageGridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : 6;
+    return parent.isValid() ? 0 : m_rows;
 }
 
-int TSensorGridModel::columnCount(const QModelIndex &parent) const
+int TPageGridModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : 3;
+    return parent.isValid() ? 0 : m_columns;
 }
 
-QVariant TSensorGridModel::data(const QModelIndex &index, int role) const
+QVariant TPageGridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
-    return m_page.gridText(index.row() + 1, index.column());
+    return m_text(index.row() + 1, index.column());
 }
 
-QVariant TSensorGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant TPageGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 2)
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_columns)
         return {};
-    return m_page.gridText(0, section);
+    return m_text(0, section);
 }
 
-Qt::ItemFlags TSensorGridModel::flags(const QModelIndex &index) const
+Qt::ItemFlags TPageGridModel::flags(const QModelIndex &index) const
 {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+TSensorGridModel::TSensorGridModel(TSensorsPage &page, QObject *parent)
+    : TPageGridModel(page, 6, 3, [&page](int row, int column) { return page.gridText(row, column); }, parent)
+{
 }
 
 TAssignGridModel::TAssignGridModel(TAssignPage &page, int group, QObject *parent)
@@ -121,6 +128,12 @@ QModelIndex TAssignGridModel::indexOfKey(const QString &key) const
             if (keyAt(index(r, c)) == key)
                 return index(r, c);
     return {};
+}
+
+TConditionGridModel::TConditionGridModel(TConditionsPage &page, QObject *parent)
+    : TPageGridModel(page, TConditionsPage::kRows, TConditionsPage::kColumns,
+                     [&page](int row, int column) { return page.gridText(row, column); }, parent)
+{
 }
 
 } // namespace kelvo::cfgpages

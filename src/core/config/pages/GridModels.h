@@ -2,21 +2,26 @@
 
 #include <QAbstractTableModel>
 
+#include <functional>
+
 namespace kelvo::cfgpages {
 
 class TAssignPage;
+class TCfgPage;
+class TConditionsPage;
 class TSensorsPage;
 
 // The grids of the configuration pages as table models over their page
 // models: views show them, edits go to the page's fields, and the page's
 // changes come back as dataChanged.
 
-// "SGSens": sensors 1..6, columns "Номер", "Тип", "Исполнение"; read-only.
-class TSensorGridModel : public QAbstractTableModel
+// A grid that only shows texts of its page: row 0 of `text` is the header,
+// rows 1.. the grid's rows; the page's changes come back as dataChanged.
+class TPageGridModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    explicit TSensorGridModel(TSensorsPage &page, QObject *parent = nullptr);
+    TPageGridModel(TCfgPage &page, int rows, int columns, std::function<QString(int, int)> text, QObject *parent = nullptr);
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -24,7 +29,17 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    TSensorsPage &m_page;
+    int m_rows;
+    int m_columns;
+    std::function<QString(int, int)> m_text;
+};
+
+// "SGSens": sensors 1..6, columns "Номер", "Тип", "Исполнение"; read-only.
+class TSensorGridModel : public TPageGridModel
+{
+    Q_OBJECT
+public:
+    explicit TSensorGridModel(TSensorsPage &page, QObject *parent = nullptr);
 };
 
 // An assignment grid of "A In/Out" or "D In/Out": the row number, the
@@ -52,6 +67,14 @@ private:
 
     TAssignPage &m_page;
     int m_group;
+};
+
+// "StGrCond": the 32 conditions in 13 columns, from the record; read-only.
+class TConditionGridModel : public TPageGridModel
+{
+    Q_OBJECT
+public:
+    explicit TConditionGridModel(TConditionsPage &page, QObject *parent = nullptr);
 };
 
 } // namespace kelvo::cfgpages

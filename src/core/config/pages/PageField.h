@@ -26,6 +26,7 @@ struct PageField
     QStringList items;
     bool visible = true;
     bool readOnly = false; // shown, but its apply does not store it
+    bool enabled = true;   // stored as shown, but not to be edited by hand now (a row not in use)
     int group = 0;         // the apply action ("Применить" button) that stores it
 
     // Where the field is and what it is called, for a reader: the tab, the

@@ -1,9 +1,13 @@
 #include "PageRegistry.h"
 
 #include "AssignPage.h"
+#include "CalendarPage.h"
+#include "ConditionsPage.h"
 #include "DriveGeneralPages.h"
 #include "SensorsPage.h"
+#include "SlavesPage.h"
 #include "StrategyPages.h"
+#include "SystemPage.h"
 
 #include <cstring>
 
@@ -33,6 +37,10 @@ const Entry kPages[] = {
     {"recup", &make<TRecupPage>},
     {"drives", &make<TDrivePage>},
     {"general", &make<TGeneralPage>},
+    {"conditions", &make<TConditionsPage>},
+    {"calendar", &make<TCalendarPage>},
+    {"slaves", &make<TSlavesPage>},
+    {"system", &make<TSystemPage>},
 };
 
 } // namespace
@@ -115,6 +123,18 @@ TVarConf demoRecord()
     c.PIDKoef[0] = {1.8f, 0.1f, 0.05f, 5.0f, 8};
     c.PIDKoef[3] = {1.0f, 0.2f, 0.0f, 0.0f, 2};
     c.DCFlags = 0x01;
+    // A loop controller and a second controller on the slave line.
+    c.Slaves[0] = {8, 9, 1};
+    c.Slaves[1] = {2, 32, 1};
+    // The hall's lights after the supply fan, a frost alarm by the outdoor
+    // temperature, a pump that runs on a timer.
+    auto condition = [&](int r, std::array<quint8, 12> bytes, float notch) {
+        c.Conditions[size_t(r)].b = bytes;
+        c.Conditions[size_t(r)].Notch = notch;
+    };
+    condition(0, {8, 0, 3, 0x00, 0x08, 0, 0x80 | 5, 1, 0, 0x40, 0x21, 0}, 0.0f);   // 16 s after input 3: D5
+    condition(1, {1, 0, 2, 255, 0, 0, 2, 45, 0, 0x60, 0x10, 0}, 5.0f);              // outdoor below 5: A2 4,5 V
+    condition(2, {12, 0x30, 0x00, 0x58, 0x00, 8, 0x80 | 1, 1, 0, 0xC1, 0x11, 0}, 0.0f); // on 06:00, off 11:00; after entry 2
     return c;
 }
 

@@ -1,0 +1,321 @@
+// The controller's own settings from a script, each through the exchange
+// cycle and the system settings page's routine, as its buttons run them.
+#include "DeviceCli.h"
+
+#include "CycleSession.h"
+#include "config/pages/SlavesPage.h"
+#include "config/pages/SystemPage.h"
+#include "exchange/ExchangeCycle.h"
+#include "link/LineParams.h"
+#include "project/Project.h"
+#include "text/Numbers.h"
+
+#include <QDateTime>
+
+namespace kelvo::cli {
+namespace {
+
+using cfgpages::TSystemPage;
+
+const QString kResetDone = QStringLiteral("     Сброс выполнен!     ");
+
+// A message box's text as lines of a terminal.
+QString plain(const QString &message)
+{
+    QString s = message.trimmed();
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(u'\r', u'\n');
+    return s;
+}
+
+struct ControllerSession
+{
+    CycleSession s;
+
+    // Options, then the identification; 0 ready, 1 no controller, 2 bad arguments.
+    int open(QStringList &args, bool modbusLine = false)
+    {
+        if (const int rc = s.parseDevice(args, modbusLine))
+            return rc;
+        s.versionsOut = false;
+        return s.identify() ? 0 : 1;
+    }
+    TSystemPage &page() { return s.cycle->systemPage(); }
+    DeviceTasks &tasks() { return s.tasks; }
+
+    // One cycle with the tasks raised, and the restart a write asks for in
+    // the next one, as the program's timer runs them. Every message of
+    // theirs goes to standard output. True when all of it succeeded.
+    bool run(bool *const flag)
+    {
+        CliOperator &op = s.session.op;
+        op.echo = false;
+        const qsizetype from = op.messages().size();
+        s.cycle->run();
+        bool ok = !*flag && s.cycle->systemTasksFailed == 0;
+        if (*flag) {
+            *flag = false;
+            printErr(QStringLiteral("the controller did not answer the identification: nothing was done"));
+        }
+        if (ok && s.tasks.ResetArdax) {
+            const qsizetype resetFrom = op.messages().size();
+            s.cycle->run();
+            ok = op.messages().mid(resetFrom).contains(kResetDone);
+        }
+        for (const QString &m : op.messages().mid(from))
+            printOut(plain(m));
+        op.echo = true;
+        return ok;
+    }
+    bool said(const QString &message) const { return s.said(message); }
+};
+
+std::optional<int> numberOption(QStringList &args, const QString &option, int min, int max, bool &bad)
+{
+    const auto text = takeOption(args, option);
+    if (!text)
+        return std::nullopt;
+    const auto n = parseInt(text->trimmed());
+    if (!n || *n < min || *n > max) {
+        printErr(QStringLiteral("%1 takes %2..%3").arg(option).arg(min).arg(max));
+        bad = true;
+        return std::nullopt;
+    }
+    return n;
+}
+
+} // namespace
+
+QString deviceUsage()
+{
+    return QStringLiteral(
+        "The controller's own settings, each as the page \"Системная конфигурация\" sets it, through the\n"
+        "exchange cycle (line options as below; --address is the controller's Ardax address, 127 by default).\n"
+        "Each prints the page's result texts; a write that succeeded is followed by the restart it asks for.\n"
+        "clock [--set now|\"dd.mm.yyyy hh:mm:ss\"]   read or set the date and time\n"
+        "delay [--set MS]                          read or set the reply delay (0..255)\n"
+        "address [--set N]                         read or change the Ardax address (1..127)\n"
+        "mbparams [--set [--mb-address N] [--baud B] [--format F] [--float mant_ord|ord_mant]]\n"
+        "                                          read the Modbus line parameters; --set writes them\n"
+        "                                          back with the values given (N 1..247, B 4800..38400,\n"
+        "                                          F \"MODBUS RTU 8E1\" or 8E1)\n"
+        "sound on|off                              switch the sound\n"
+        "reset                                     restart the controller\n"
+        "to-modbus                                 switch the controller to its Modbus line (read first)\n"
+        "to-ardax --address N --protocol F --baud B\n"
+        "                                          switch a controller on its Modbus line (address N,\n"
+        "                                          1..247) back to Ardax\n"
+        "slave version|reset|address --slave N [--new M]\n"
+        "                                          a slave on the controller's own line (N, M 1..127),\n"
+        "                                          through the controller as the tab \"Ведомые\" does it");
+}
+
+int clockCommand(const QStringList &input)
+{
+    QStringList args = input;
+    const auto set = takeOption(args, QStringLiteral("--set"));
+    QDateTime at;
+    if (set && *set != QLatin1String("now")) {
+        at = QDateTime::fromString(set->trimmed(), QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        if (!at.isValid() || at.date().year() < 2000 || at.date().year() > 2099) {
+            printErr(QStringLiteral("--set takes now or \"dd.mm.yyyy hh:mm:ss\" (2000..2099)"));
+            return 2;
+        }
+    }
+    ControllerSession d;
+    if (const int rc = d.open(args))
+        return rc;
+    if (!set) {
+        d.tasks().ReadDateTime = true;
+        if (!d.run(&d.tasks().ReadDateTime))
+            return 1;
+        printOut(d.page().text("Date") + u' ' + d.page().text("Time"));
+        return 0;
+    }
+    if (at.isValid()) {
+        d.page().setFieldText("Date", at.date().toString(QStringLiteral("dd.MM.yyyy")));
+        d.page().setFieldText("Time", at.time().toString(QStringLiteral("HH:mm:ss")));
+    } else {
+        d.page().press(TSystemPage::Button::PcDateTime);
+    }
+    d.tasks().WriteDateTime = true;
+    return d.run(&d.tasks().WriteDateTime) ? 0 : 1;
+}
+
+namespace {
+
+// A panel of the page read, or --set N typed into it and written.
+int panelCommand(const QStringList &input, const char *panel, int min, int max, bool DeviceTasks::*read, bool DeviceTasks::*write)
+{
+    QStringList args = input;
+    bool bad = false;
+    const auto set = numberOption(args, QStringLiteral("--set"), min, max, bad);
+    if (bad)
+        return 2;
+    ControllerSession d;
+    if (const int rc = d.open(args))
+        return rc;
+    if (set) {
+        d.page().setFieldText(panel, QString::number(*set));
+        d.tasks().*write = true;
+        return d.run(&(d.tasks().*write)) ? 0 : 1;
+    }
+    d.tasks().*read = true;
+    if (!d.run(&(d.tasks().*read)))
+        return 1;
+    printOut(d.page().text(panel));
+    return 0;
+}
+
+} // namespace
+
+int delayCommand(const QStringList &input)
+{
+    return panelCommand(input, "ReplyDelay", 0, 255, &DeviceTasks::ReadDelay, &DeviceTasks::WriteDelay);
+}
+
+int addressCommand(const QStringList &input)
+{
+    return panelCommand(input, "AddressArdax", 1, 127, &DeviceTasks::ReadAddress, &DeviceTasks::WriteAddress);
+}
+
+int mbparamsCommand(const QStringList &input)
+{
+    QStringList args = input;
+    const bool set = takeFlag(args, QStringLiteral("--set"));
+    bool bad = false;
+    const auto address = numberOption(args, QStringLiteral("--mb-address"), 1, 247, bad);
+    const auto format = takeOption(args, QStringLiteral("--format"));
+    const auto order = takeOption(args, QStringLiteral("--float"));
+    // With --set, --baud is the Modbus rate to write; the Ardax line's own is 9600 anyway.
+    const auto baud = set ? takeOption(args, QStringLiteral("--baud")) : std::nullopt;
+    if (bad)
+        return 2;
+    if (!set && (address || format || order)) {
+        printErr(QStringLiteral("give --set to write the Modbus parameters"));
+        return 2;
+    }
+    if (order && *order != QLatin1String("mant_ord") && *order != QLatin1String("ord_mant")) {
+        printErr(QStringLiteral("--float takes mant_ord or ord_mant"));
+        return 2;
+    }
+    ControllerSession d;
+    if (const int rc = d.open(args))
+        return rc;
+    // Written only after they were read: the lists are the device's then.
+    d.tasks().ReadMBParams = true;
+    if (!d.run(&d.tasks().ReadMBParams))
+        return 1;
+    auto print = [&] {
+        const TSystemPage &p = d.page();
+        const auto *b = p.field(QStringLiteral("MB_Params.Baud"));
+        const auto *f = p.field(QStringLiteral("MB_Params.Format"));
+        const auto *o = p.field(QStringLiteral("MB_Params.bit7"));
+        printOut(QStringLiteral("address %1, %2, %3, %4").arg(p.text("MB_Address"), b->valueText(), f->valueText(), o->valueText()));
+    };
+    print();
+    if (!set)
+        return 0;
+    QString why;
+    if (!d.page().chooseModbus(address, baud.value_or(QString()), format.value_or(QString()), &why)) {
+        printErr(why);
+        return 2;
+    }
+    if (order)
+        d.page().setFieldChoice("MB_Params.bit7", *order == QLatin1String("ord_mant") ? 1 : 0);
+    d.tasks().WriteMBParams = true;
+    if (!d.run(&d.tasks().WriteMBParams))
+        return 1;
+    print();
+    return 0;
+}
+
+int soundCommand(const QStringList &input)
+{
+    QStringList args = input;
+    const bool on = args.removeAll(QStringLiteral("on")) > 0;
+    const bool off = args.removeAll(QStringLiteral("off")) > 0;
+    if (on == off) {
+        printErr(QStringLiteral("usage: sound on|off --port PATH [--address N]"));
+        return 2;
+    }
+    ControllerSession d;
+    if (const int rc = d.open(args))
+        return rc;
+    d.page().setFieldChoice("SoundOn", on ? 0 : 1);
+    d.page().press(TSystemPage::Button::Sound);
+    return d.run(&d.tasks().Sound) ? 0 : 1;
+}
+
+int resetCommand(const QStringList &input)
+{
+    QStringList args = input;
+    ControllerSession d;
+    if (const int rc = d.open(args))
+        return rc;
+    d.tasks().ResetArdax = true;
+    d.run(&d.tasks().ResetArdax);
+    return d.said(kResetDone) ? 0 : 1;
+}
+
+int toModbusCommand(const QStringList &input)
+{
+    QStringList args = input;
+    ControllerSession d;
+    if (const int rc = d.open(args))
+        return rc;
+    d.page().press(TSystemPage::Button::ToModbus); // the parameter read and the switch
+    d.run(&d.tasks().ToModbus);
+    if (!d.said(QStringLiteral("Прибор переведен на протокол ModBus.\r\nПараметры связи с прибором помещены в ветку \"Связь\".\r\n"
+                               "Сохраните файл проекта для сохранения параметров связи.")))
+        return 1;
+    const TParamsProject &p = d.s.project->params();
+    printOut(QStringLiteral("--protocol \"%1\" --baud %2 --address %3").arg(p.ProtocolAndFormatCurrent, p.BaudRateCurrent).arg(p.FSingle[0]->MBAddress));
+    return 0;
+}
+
+int toArdaxCommand(const QStringList &input)
+{
+    QStringList args = input;
+    ControllerSession d;
+    if (const int rc = d.open(args, true))
+        return rc;
+    d.tasks().ToArdax = true;
+    d.run(&d.tasks().ToArdax);
+    return d.said(QStringLiteral("Прибор переведен на протокол \"АРДАКС\".")) ? 0 : 1;
+}
+
+int slaveSettingsCommand(const QStringList &input)
+{
+    QStringList args = input;
+    const QString what = args.isEmpty() ? QString() : args.takeFirst();
+    const auto slave = takeOption(args, QStringLiteral("--slave"));
+    const auto to = takeOption(args, QStringLiteral("--new"));
+    if ((what != QLatin1String("version") && what != QLatin1String("reset") && what != QLatin1String("address")) || !slave
+        || (what == QLatin1String("address")) != to.has_value()) {
+        printErr(QStringLiteral("usage: slave version|reset|address --slave N [--new M] --port PATH [--address N]"));
+        return 2;
+    }
+    ControllerSession d;
+    if (const int rc = d.open(args))
+        return rc;
+    // The page's own operation, its checks and its messages.
+    cfgpages::TSlavesPage page;
+    page.setText(QStringLiteral("EditAddressSlave"), *slave);
+    if (to)
+        page.setText(QStringLiteral("EditNewAddressSlave"), *to);
+    CliOperator &op = d.s.session.op;
+    op.echo = false;
+    const qsizetype from = op.messages().size();
+    ArdaxCommands &master = d.s.cycle->ardax();
+    const bool ok = what == QLatin1String("version") ? page.askVersion(master, op)
+                    : what == QLatin1String("reset") ? page.restart(master, op)
+                                                     : page.changeAddress(master, op);
+    for (const QString &m : op.messages().mid(from))
+        printOut(plain(m));
+    if (ok && what == QLatin1String("version"))
+        printOut(page.field(QStringLiteral("LblSlaveVersion"))->text);
+    return ok ? 0 : 1;
+}
+
+} // namespace kelvo::cli

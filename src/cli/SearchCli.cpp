@@ -1,0 +1,175 @@
+#include "SearchCli.h"
+
+#include "CliOperator.h"
+#include "Session.h"
+#include "devices/SpaceVar.h"
+#include "exchange/DeviceTasks.h"
+#include "exchange/ExchangeCycle.h"
+#include "link/Clock.h"
+#include "link/LinkContext.h"
+#include "link/Monitor.h"
+#include "link/PortMap.h"
+#include "link/SerialLink.h"
+#include "link/SerialPortControl.h"
+#include "project/Project.h"
+#include "search/DeviceSearch.h"
+#include "settings/ConnectSettings.h"
+#include "text/SafeSave.h"
+
+namespace kelvo::cli {
+namespace {
+
+// The value of an option that must have one; false after a message when it is empty.
+bool valueOf(QStringList &args, const QString &option, std::optional<QString> &value)
+{
+    value = takeOption(args, option);
+    if (value && value->trimmed().isEmpty()) {
+        printErr(option + QStringLiteral(" needs a value"));
+        return false;
+    }
+    return true;
+}
+
+// The plan from the options: the window's defaults, narrowed where asked.
+std::optional<SearchPlan> planFrom(QStringList &args)
+{
+    SearchChoices choices;
+    std::optional<QString> formats, bauds, kind, ardax, modbus;
+    if (!valueOf(args, QStringLiteral("--formats"), formats) || !valueOf(args, QStringLiteral("--bauds"), bauds)
+        || !valueOf(args, QStringLiteral("--kind"), kind) || !valueOf(args, QStringLiteral("--ardax-addresses"), ardax)
+        || !valueOf(args, QStringLiteral("--modbus-addresses"), modbus))
+        return std::nullopt;
+    if (formats) {
+        const auto f = SearchChoices::formatsNamed(*formats);
+        if (!f) {
+            printErr(QStringLiteral("unknown format in --formats: %1").arg(*formats));
+            return std::nullopt;
+        }
+        choices.formats = *f;
+    }
+    if (bauds) {
+        const auto b = SearchChoices::ratesNamed(*bauds);
+        if (!b) {
+            printErr(QStringLiteral("--bauds takes rates out of 1200, 2400, 4800, 9600, 14400, 19200, 28800, 38400, 57600, 115200"));
+            return std::nullopt;
+        }
+        choices.rates = *b;
+    }
+    if (kind) {
+        const int k = QStringList{QStringLiteral("fast"), QStringLiteral("slow"), QStringLiteral("careful")}.indexOf(*kind);
+        if (k < 0) {
+            printErr(QStringLiteral("--kind takes fast, slow or careful"));
+            return std::nullopt;
+        }
+        choices.kind = k;
+    }
+    SearchPlan plan = choices.plan();
+    for (const auto &[range, list, max, name] : {std::tuple{ardax, &plan.ardaxAddresses, 127, "--ardax-addresses"},
+                                                 std::tuple{modbus, &plan.modbusAddresses, 247, "--modbus-addresses"}}) {
+        if (!range)
+            continue;
+        const auto narrowed = SearchPlan::narrowed(*list, *range, max);
+        if (!narrowed) {
+            printErr(QStringLiteral("%1 takes A-B within 1..%2").arg(QLatin1String(name)).arg(max));
+            return std::nullopt;
+        }
+        *list = *narrowed;
+    }
+    if (!plan.canStart()) {
+        printErr(QStringLiteral("nothing to search: give at least one format and one rate"));
+        return std::nullopt;
+    }
+    return plan;
+}
+
+} // namespace
+
+QString searchUsage()
+{
+    return QStringLiteral(
+        "usage: kelvo-cli search --port PATH [--formats \"ARDAX 8N1,MODBUS RTU 8N1,...\"] [--bauds 9600,19200,...]\n"
+        "       [--kind fast|slow|careful] [--ardax-addresses A-B] [--modbus-addresses A-B] [--csv FILE] [--trace]\n"
+        "       every format and rate of the search window when not given; prints the time estimate, then one\n"
+        "       line per device found: format, rate, the device and its versions as the window shows them;\n"
+        "       exit 0 when the search ran to its end, whatever it found");
+}
+
+int searchCommand(const QStringList &input)
+{
+    QStringList args = input;
+    const bool trace = takeFlag(args, QStringLiteral("--trace"));
+    std::optional<QString> port, csv;
+    if (!valueOf(args, QStringLiteral("--port"), port) || !valueOf(args, QStringLiteral("--csv"), csv))
+        return 2;
+    const std::optional<SearchPlan> plan = planFrom(args);
+    if (!plan)
+        return 2;
+    if (!args.isEmpty()) {
+        printErr(QStringLiteral("unexpected argument: ") + args.first());
+        printErr(searchUsage());
+        return 2;
+    }
+    if (!port) {
+        printErr(QStringLiteral("--port PATH is required"));
+        return 2;
+    }
+
+    // A project with nothing marked: the cycle opens the line for the search alone.
+    CliOperator op;
+    Monitor monitor;
+    if (trace) {
+        monitor.setOn(true);
+        monitor.setEcho([](const QString &line) { printErr(line); });
+    }
+    Project project(op);
+    project.InitParPrj(devicetypes::first());
+    project.AddVirtPrib();
+    ConnectSettings connect;
+    PortMap ports;
+    ports.setPath(connect.portNumber, *port);
+    SerialLink link(monitor, op, systemClock());
+    SerialPortControl portControl(link, connect, ports);
+    portControl.logLine = [](const QString &line) { printErr(line); };
+    LinkContext ctx(monitor, systemClock());
+    DeviceTasks tasks;
+    ExchangeCycle cycle(project, ctx, portControl, op, tasks, connect);
+    SerialSearchPort searchPort(link);
+    DeviceSearch search(cycle, ctx, searchPort);
+
+    printOut(QStringLiteral("Время поиска: ") + searchTimeText(plan->estimateMs()));
+    // Each find as it comes: a long search shows what it has so far.
+    qsizetype printed = 0;
+    QObject::connect(&search, &DeviceSearch::changed, [&] {
+        const QList<FoundDevice> found = search.results().devices();
+        for (; printed < found.size(); ++printed) {
+            const FoundDevice &d = found[printed];
+            printOut((QStringList{d.format, QString::number(d.rate), d.line()} + d.details()).join(QLatin1Char('\t')));
+        }
+    });
+    if (const QString why = search.StartSearch(*plan, connect.accessPoint); !why.isEmpty()) {
+        printErr(why);
+        return 1;
+    }
+    cycle.tick();
+    search.sync();
+    cycle.tick(); // nothing marked: the port closes
+    if (!search.results().began) {
+        printErr(QStringLiteral("the search did not run: no line on %1").arg(*port));
+        return 1;
+    }
+    printOut(QStringLiteral("Обнаружено приборов: %1").arg(search.results().found));
+    if (csv) {
+        QString error;
+        if (!saveFileSafely(*csv, foundCsv(search.results().devices()), &error)) {
+            printErr(QStringLiteral("cannot write %1: %2").arg(*csv, error));
+            return 1;
+        }
+    }
+    if (!search.completed()) {
+        printErr(QStringLiteral("the search stopped before its end"));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace kelvo::cli

@@ -1,0 +1,440 @@
+#include "SlaveToolsCli.h"
+
+#include "CycleSession.h"
+#include "DeviceCli.h"
+#include "config/ConfigImageFile.h"
+#include "config/MemoryDump.h"
+#include "config/VarConf.h"
+#include "devices/SpaceVar.h"
+#include "exchange/ExchangeCycle.h"
+#include "link/Clock.h"
+#include "link/LineParams.h"
+#include "link/LinkContext.h"
+#include "service/ServiceAccess.h"
+#include "slavetools/Calibration.h"
+#include "slavetools/RilkoLoop.h"
+#include "slavetools/SlaveLine.h"
+#include "slavetools/TransitAnswer.h"
+#include "project/Pribor.h"
+#include "project/Project.h"
+#include "text/Numbers.h"
+
+namespace kelvo::cli {
+namespace {
+
+// The controller on the line, identified by its exchange cycle, and the
+// access the service windows have to it.
+struct MasterSession
+{
+    CycleSession cycle;
+    std::unique_ptr<service::ServiceAccess> access;
+
+    // Takes the line options and --address; 2 on bad arguments, 0 when they are sound.
+    int parse(QStringList &args)
+    {
+        if (!cycle.session.takeOptions(args))
+            return 2;
+        if (!isArdaxFormat(cycle.session.protocol)) {
+            printErr(QStringLiteral("the transit to the slave line travels over Ardax only (--protocol \"ARDAX 8N1\")"));
+            return 2;
+        }
+        if (!takeArdaxAddress(args, m_address))
+            return 2;
+        if (cycle.session.port.isEmpty()) {
+            printErr(QStringLiteral("--port PATH is required"));
+            return 2;
+        }
+        return 0;
+    }
+    // The controller identified by its exchange cycle: 1 when it does not answer.
+    int connect()
+    {
+        cycle.setUp(devicetypes::byName(TSpaceVar::kZelvar), m_address);
+        cycle.cycle->ConfigVersionDeclined = true; // the configuration is not this command's business
+        cycle.cycle->run();
+        if (!cycle.cycle->LinkConnected) {
+            printErr(QStringLiteral("no valid answer from a controller at Ardax address %1 on %2").arg(m_address).arg(cycle.session.port));
+            return 1;
+        }
+        access = std::make_unique<service::ServiceAccess>(*cycle.project, *cycle.cycle, *cycle.ctx);
+        return 0;
+    }
+    Operator &op() { return cycle.session.op; }
+    Clock &clock() { return cycle.ctx->clock(); }
+
+private:
+    quint8 m_address = 127;
+};
+
+std::optional<int> intOption(QStringList &args, const QString &name, int lo, int hi, std::optional<int> fallback)
+{
+    const auto v = takeOption(args, name);
+    if (!v)
+        return fallback;
+    const auto n = parseInt(*v);
+    if (!n || *n < lo || *n > hi) {
+        printErr(QStringLiteral("%1 takes %2..%3").arg(name).arg(lo).arg(hi));
+        return std::nullopt;
+    }
+    return n;
+}
+
+bool noneLeft(const QStringList &args)
+{
+    if (args.isEmpty())
+        return true;
+    printErr(QStringLiteral("unexpected argument: ") + args.first());
+    return false;
+}
+
+int slaveValues(MasterSession &m, const QString &slave, int rounds)
+{
+    slavetools::SlaveLine line(*m.access, m.op());
+    if (!line.start())
+        return 1;
+    int done = 0, idle = 0;
+    while (done < rounds) {
+        const int before = line.KindAsk;
+        const auto tick = line.tick(slave);
+        if (tick == slavetools::SlaveLine::Tick::Stopped)
+            return 1;
+        if (line.KindAsk != before) {
+            idle = 0;
+            if (line.KindAsk == 0) {
+                QStringList out;
+                for (size_t i = 0; i < line.rows.size(); ++i)
+                    out << slavetools::SlaveLine::kRowNames[i].trimmed() + QLatin1Char('=') + line.rows[i];
+                printOut(out.join(QLatin1Char(' ')));
+                ++done;
+            }
+        } else if (++idle > 50) {
+            // The window would ask on; a script is told after five seconds.
+            printErr(QStringLiteral("slave %1 does not answer through the controller").arg(slave));
+            return 1;
+        }
+        m.clock().wait(100);
+    }
+    return 0;
+}
+
+} // namespace
+
+QString slaveToolsUsage()
+{
+    return QStringLiteral(
+        "dump FILE.bin\n"
+        "    prints the memory dump of a configuration file: one line per field with its memory address\n"
+        "slave --port PATH [--address N] --slave S values [--count N]\n"
+        "    the slave controller's six temperatures, two analog outputs, discrete inputs and outputs,\n"
+        "    one line per round (N rounds, 1 by default), through the controller at --address\n"
+        "slave --port PATH [--address N] --slave S read --from A --count N\n"
+        "slave --port PATH [--address N] --slave S write --from A HEXBYTES\n"
+        "    the slave's memory through the transit: 1..32 bytes, addresses 0..4095 of a bank\n"
+        "loop --port PATH [--address N] --rilko R types\n"
+        "    the device types of the loop controller's 128 loop addresses\n"
+        "loop --port PATH [--address N] --rilko R param --loop-address K --family 0|1|2 [--count N]\n"
+        "    polls one parameter of a loop device (family 2: Пелта) N times\n"
+        "loop --port PATH [--address N] --rilko R counter --pelta A --value V\n"
+        "    sets a Пелта meter's counter\n"
+        "calibrate --port PATH [--protocol P] [--baud B] --device Dorvik --address N\n"
+        "          --input CalibrAIn1..4|CalibrUPower1|CalibrOPower2 [--value MV] --connection 0|1 --confirm\n"
+        "    calibrates an input: connection 0 a jumper (value 0), 1 a voltage (10000 mV for an analog\n"
+        "    input, 24000 mV for a supply input unless --value is given); supply inputs take 1 only\n"
+        "capacity --port PATH [--protocol P] [--baud B] --device Ferrel --address N start --seconds T --confirm\n"
+        "capacity --port PATH [--protocol P] [--baud B] --device Ferrel --address N stop --confirm\n"
+        "    starts (0..4095 s) or stops the battery-capacity measurement\n"
+        "    (Modbus protocol \"MODBUS RTU 8N1\" unless --protocol is given; --confirm is required)");
+}
+
+int dumpCommand(const QStringList &input)
+{
+    if (input.size() != 1 || input[0].startsWith(QLatin1String("--"))) {
+        printErr(QStringLiteral("usage: kelvo-cli dump FILE.bin"));
+        return 2;
+    }
+    TVarConf record;
+    QString error;
+    if (!configfile::ReadConfigFile(record, input[0], &error)) {
+        printErr(error);
+        return 1;
+    }
+    for (const QString &line : memorydump::lines(record))
+        printOut(line);
+    return 0;
+}
+
+int slaveCommand(const QStringList &input)
+{
+    // The slave's own settings are the tab "Ведомые"'s; its values and memory are this window's.
+    if (!input.isEmpty() && (input[0] == QLatin1String("version") || input[0] == QLatin1String("reset") || input[0] == QLatin1String("address")))
+        return slaveSettingsCommand(input);
+    QStringList args = input;
+    const auto slave = takeOption(args, QStringLiteral("--slave"));
+    if (!slave || slave->isEmpty()) {
+        printErr(QStringLiteral("--slave S is required"));
+        return 2;
+    }
+    const auto countText = takeOption(args, QStringLiteral("--count"));
+    const auto from = takeOption(args, QStringLiteral("--from"));
+    MasterSession m;
+    if (const int rc = m.parse(args))
+        return rc;
+    // What is left: values, read, or write HEXBYTES.
+    const QString action = args.isEmpty() ? QString() : args.takeFirst();
+    QByteArray data;
+    if (action == QLatin1String("write") && args.size() == 1) {
+        data = QByteArray::fromHex(args[0].toLatin1());
+        if (data.isEmpty() || data.size() * 2 != args[0].size()) {
+            printErr(QStringLiteral("not hexadecimal bytes: ") + args[0]);
+            return 2;
+        }
+        if (data.size() > slavetools::kMaxCount) {
+            printErr(QStringLiteral("at most 32 bytes a write"));
+            return 2;
+        }
+        args.clear();
+    }
+    const bool known = action == QLatin1String("values") || action == QLatin1String("read") || !data.isEmpty();
+    if (!known || !args.isEmpty() || (action != QLatin1String("values") && !from) || (action == QLatin1String("read") && !countText)) {
+        printErr(slaveToolsUsage());
+        return 2;
+    }
+    int count = 1;
+    if (countText) {
+        const auto n = parseInt(*countText);
+        const int most = action == QLatin1String("values") ? 1000 : slavetools::kMaxCount;
+        if (!n || *n < 1 || *n > most) {
+            printErr(QStringLiteral("--count takes 1..%1").arg(most));
+            return 2;
+        }
+        count = *n;
+    }
+    if (const int rc = m.connect())
+        return rc;
+    slavetools::SlaveLine line(*m.access, m.op());
+    if (action == QLatin1String("values"))
+        return slaveValues(m, *slave, count);
+    if (action == QLatin1String("read")) {
+        const auto cells = line.readBytes(*slave, *from, QString::number(count));
+        if (!cells)
+            return 1;
+        for (const auto &c : *cells)
+            printOut(c.address + QLatin1Char(' ') + c.value);
+        return 0;
+    }
+    QStringList values;
+    for (char b : std::as_const(data))
+        values << QString::number(quint8(b));
+    return line.writeBytes(*slave, *from, QString::number(data.size()), values) ? 0 : 1;
+}
+
+int loopCommand(const QStringList &input)
+{
+    QStringList args = input;
+    const auto rilko = takeOption(args, QStringLiteral("--rilko"));
+    if (!rilko || rilko->isEmpty()) {
+        printErr(QStringLiteral("--rilko R is required"));
+        return 2;
+    }
+    const qsizetype at = args.indexOf(QStringLiteral("types")) >= 0    ? args.indexOf(QStringLiteral("types"))
+                         : args.indexOf(QStringLiteral("param")) >= 0  ? args.indexOf(QStringLiteral("param"))
+                                                                       : args.indexOf(QStringLiteral("counter"));
+    if (at < 0) {
+        printErr(slaveToolsUsage());
+        return 2;
+    }
+    const QString action = args.takeAt(at);
+    std::optional<int> loopAddress, family, count;
+    std::optional<QString> pelta, value;
+    if (action == QLatin1String("param")) {
+        loopAddress = intOption(args, QStringLiteral("--loop-address"), 1, 128, std::nullopt);
+        family = intOption(args, QStringLiteral("--family"), 0, 2, std::nullopt);
+        count = intOption(args, QStringLiteral("--count"), 1, 1000, 1);
+        if (!loopAddress || !family || !count) {
+            printErr(QStringLiteral("param takes --loop-address 1..128, --family 0|1|2 and --count 1..1000"));
+            return 2;
+        }
+    } else if (action == QLatin1String("counter")) {
+        pelta = takeOption(args, QStringLiteral("--pelta"));
+        value = takeOption(args, QStringLiteral("--value"));
+        if (!pelta || !value || pelta->isEmpty() || value->isEmpty()) {
+            printErr(QStringLiteral("counter needs --pelta A and --value V"));
+            return 2;
+        }
+    }
+    MasterSession m;
+    if (const int rc = m.parse(args))
+        return rc;
+    if (!noneLeft(args))
+        return 2;
+    if (const int rc = m.connect())
+        return rc;
+    slavetools::RilkoLoop loop(*m.access, m.op());
+    if (action == QLatin1String("types")) {
+        if (!loop.readTypes(*rilko)) {
+            for (int k = 1; k <= slavetools::RilkoLoop::kLoopAddresses && loop.types[size_t(k)] >= 0; ++k)
+                printOut(QStringLiteral("%1 %2").arg(k).arg(loop.types[size_t(k)]));
+            return 1;
+        }
+        printOut(loop.progressText);
+        for (int k = 1; k <= slavetools::RilkoLoop::kLoopAddresses; ++k)
+            printOut(QStringLiteral("%1 %2").arg(k).arg(loop.types[size_t(k)]));
+        return 0;
+    }
+    if (action == QLatin1String("param")) {
+        if (!loop.start())
+            return 1;
+        for (int i = 0; i < *count; ++i) {
+            const auto tick = loop.tick(*rilko, QString::number(*loopAddress), *family);
+            if (tick == slavetools::RilkoLoop::Tick::Ended) {
+                printErr(QStringLiteral("no parameter from loop address %1").arg(*loopAddress));
+                return 1;
+            }
+            if (tick == slavetools::RilkoLoop::Tick::Shown)
+                printOut(loop.parameter);
+            m.clock().wait(200);
+        }
+        return 0;
+    }
+    return loop.setCounter(*rilko, *pelta, *value) ? 0 : 1;
+}
+
+namespace {
+
+// A single Dorvik or Ferrel on a Modbus line, its command left pending as the
+// dialog leaves it, then one exchange cycle that sends and reports it.
+int runPending(CycleSession &s, const QString &expected, const std::function<void(TSpaceVar &)> &request)
+{
+    TSpaceVar *type = devicetypes::byName(s.project->CurrentPribor()->FSpaceVar->FSVName);
+    request(*type);
+    s.cycle->run();
+    if (!s.cycle->LinkConnected) {
+        type->FCalibrAIn = type->FStartCap = false;
+        printErr(QStringLiteral("no valid Modbus answer from %1 at address %2 on %3")
+                     .arg(type->FPrName)
+                     .arg(s.record().MB_Address)
+                     .arg(s.session.port));
+        return 1;
+    }
+    return s.said(expected) ? 0 : 1;
+}
+
+// The options of both commands; the device's type, or nullptr after the message.
+TSpaceVar *openModbusDevice(CycleSession &s, QStringList &args, const QString &deviceName)
+{
+    const bool protocolGiven = args.contains(QStringLiteral("--protocol"));
+    if (!s.session.takeOptions(args))
+        return nullptr;
+    if (!protocolGiven)
+        s.session.protocol = QStringLiteral("MODBUS RTU 8N1");
+    const auto device = takeOption(args, QStringLiteral("--device"));
+    TSpaceVar *type = device ? devicetypes::byShortName(*device) : nullptr;
+    if (!type || type->FSVName != devicetypes::byShortName(deviceName)->FSVName) {
+        printErr(QStringLiteral("--device %1 is required").arg(deviceName));
+        return nullptr;
+    }
+    if (isArdaxFormat(s.session.protocol)) {
+        printErr(QStringLiteral("the %1 speaks Modbus only").arg(deviceName));
+        return nullptr;
+    }
+    const auto address = intOption(args, QStringLiteral("--address"), 1, 247, std::nullopt);
+    if (!address) {
+        printErr(QStringLiteral("--address 1..247 (the device's Modbus address) is required"));
+        return nullptr;
+    }
+    if (!takeFlag(args, QStringLiteral("--confirm"))) {
+        printErr(QStringLiteral("this command changes the device's state: give --confirm to send it"));
+        return nullptr;
+    }
+    if (s.session.port.isEmpty()) {
+        printErr(QStringLiteral("--port PATH is required"));
+        return nullptr;
+    }
+    s.setUp(type, 0, *address);
+    return type;
+}
+
+int indexOfAction(const TSpaceVar &type, const QString &action)
+{
+    for (int i = 0; i < type.FValue.size(); ++i)
+        if (type.FValue[i].ActionByWrite == action)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+int calibrateCommand(const QStringList &input)
+{
+    QStringList args = input;
+    const auto inputName = takeOption(args, QStringLiteral("--input"));
+    const auto value = takeOption(args, QStringLiteral("--value"));
+    const auto connection = intOption(args, QStringLiteral("--connection"), 0, 1, std::nullopt);
+    const auto target = inputName ? slavetools::calibrationInput(*inputName) : std::nullopt;
+    if (!target) {
+        printErr(QStringLiteral("--input CalibrAIn1..4|CalibrUPower1|CalibrOPower2 is required"));
+        return 2;
+    }
+    if (!connection) {
+        printErr(QStringLiteral("--connection 0 (jumper) or 1 (voltage) is required"));
+        return 2;
+    }
+    if (target->supply && *connection == 0) {
+        printErr(QStringLiteral("a supply input is calibrated with a voltage: --connection 1"));
+        return 2;
+    }
+    if (*connection == 0 && value && parseInt(*value) != 0) {
+        printErr(QStringLiteral("with a jumper the calibration value is 0"));
+        return 2;
+    }
+    // The dialog's own rules, with its number retyped.
+    const slavetools::CalibrationStep step =
+        slavetools::calibrationStep(target->supply, QStringLiteral("1"), 1, *connection, value.value_or(QStringLiteral("0")));
+    if (!step.valid) {
+        printErr(QStringLiteral("--value takes %1..65535 mV").arg(*connection == 0 ? 0 : 1));
+        return 2;
+    }
+    CycleSession s;
+    TSpaceVar *type = openModbusDevice(s, args, QStringLiteral("Dorvik"));
+    if (!type)
+        return 2;
+    if (!noneLeft(args))
+        return 2;
+    const int index = indexOfAction(*type, *inputName);
+    printOut(QStringLiteral("%1: %2 мВ").arg(type->GetValue(index).Name).arg(step.value));
+    return runPending(s, slavetools::calibrationtexts::kCalibrated,
+                      [&](TSpaceVar &t) { slavetools::requestCalibration(t, index, step.value); });
+}
+
+int capacityCommand(const QStringList &input)
+{
+    QStringList args = input;
+    const bool start = takeFlag(args, QStringLiteral("start"));
+    const bool stop = takeFlag(args, QStringLiteral("stop"));
+    if (start == stop) {
+        printErr(QStringLiteral("capacity takes start --seconds T or stop"));
+        return 2;
+    }
+    std::optional<int> seconds = 0;
+    if (start) {
+        if (!args.contains(QStringLiteral("--seconds"))) {
+            printErr(QStringLiteral("start needs --seconds 0..4095"));
+            return 2;
+        }
+        seconds = intOption(args, QStringLiteral("--seconds"), 0, slavetools::kMaxCapacitySeconds, std::nullopt);
+        if (!seconds)
+            return 2;
+    }
+    CycleSession s;
+    TSpaceVar *type = openModbusDevice(s, args, QStringLiteral("Ferrel"));
+    if (!type)
+        return 2;
+    if (!noneLeft(args))
+        return 2;
+    const int index = indexOfAction(*type, QStringLiteral("Action_StartCap"));
+    const int command = start ? slavetools::kCapacityStart : slavetools::kCapacityStop;
+    return runPending(s, start ? slavetools::calibrationtexts::kCapacityStarted : slavetools::calibrationtexts::kCapacityStopped,
+                      [&](TSpaceVar &t) { slavetools::requestCapacity(t, index, command, quint16(*seconds)); });
+}
+
+} // namespace kelvo::cli

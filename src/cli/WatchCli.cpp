@@ -1,0 +1,376 @@
+#include "WatchCli.h"
+
+#include "CycleSession.h"
+#include "config/ConfigImageFile.h"
+#include "devices/SpaceVar.h"
+#include "exchange/ExchangeCycle.h"
+#include "link/Clock.h"
+#include "link/LineParams.h"
+#include "link/LinkContext.h"
+#include "project/Pribor.h"
+#include "text/Numbers.h"
+#include "variables/CycleSteps.h"
+#include "variables/DeviceTables.h"
+#include "variables/Identifiers.h"
+#include "variables/TableFiles.h"
+
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+namespace kelvo::cli {
+namespace {
+
+using namespace kelvo::vars;
+
+struct VarSpec
+{
+    QString text; // as given
+    QString name;
+    QString ident;
+    QString format;
+};
+
+std::optional<VarSpec> parseSpec(const QString &text)
+{
+    VarSpec s;
+    s.text = text;
+    QString rest = text;
+    if (const qsizetype slash = rest.lastIndexOf(QLatin1Char('/')); slash >= 0) {
+        s.format = rest.mid(slash + 1);
+        rest = rest.left(slash);
+    }
+    if (const qsizetype colon = rest.indexOf(QLatin1Char(':')); colon >= 0) {
+        s.ident = rest.mid(colon + 1);
+        rest = rest.left(colon);
+    }
+    s.name = rest;
+    if (s.name.isEmpty())
+        return std::nullopt;
+    return s;
+}
+
+void ensureRows(TTabless &t, int page, int rows)
+{
+    while (t.rowCount(page) < rows)
+        t.insertRow(page, t.rowCount(page) - 1, true);
+}
+
+// What a marked cell of a table row says, for the refusal message.
+QString reasons(const TTabless &t, int page, int row)
+{
+    QStringList out;
+    for (int c = 0; c < t.columnCount(); ++c)
+        if (t.marked(page, row, c))
+            out << t.headers().value(c + 1) + QStringLiteral(": ") + t.markReason(page, row, c);
+    return out.join(QStringLiteral("; "));
+}
+
+// The variable and watch tables built from the VARs as the windows would
+// fill them, checked; false after saying which VAR was refused and why.
+bool buildTables(DeviceSession &s, const QList<VarSpec> &specs)
+{
+    VariablesSide &v = s.device().tables().visual();
+    s.device().tables().buildVisualEmpty(QString());
+    TTabless &var = *v.tableVar;
+    TTabless &watch = *v.tableVis;
+    // The rows start below the page's comment row.
+    ensureRows(var, 0, int(specs.size()) + 1);
+    ensureRows(watch, 0, int(specs.size()) + 1);
+    for (int i = 0; i < specs.size(); ++i) {
+        const VarSpec &spec = specs[i];
+        if (spec.ident.isEmpty()) {
+            if (s.type->indexOfName(spec.name) < 0) {
+                printErr(spec.text + QStringLiteral(": not a variable of a ") + s.type->FPrName + QStringLiteral(": give NAME:IDENT"));
+                return false;
+            }
+            var.commitNameBox(0, i + 1, spec.name); // the name box fills the identifier and comment
+        } else {
+            var.setCell(0, i + 1, col::Name, spec.name);
+            var.setCell(0, i + 1, col::Ident, spec.ident);
+        }
+    }
+    var.CheckTableVar();
+    for (int i = 0; i < specs.size(); ++i) {
+        if (const QString why = reasons(var, 0, i + 1); !why.isEmpty()) {
+            printErr(specs[i].text + QStringLiteral(": ") + why);
+            return false;
+        }
+    }
+    for (int i = 0; i < specs.size(); ++i) {
+        const VarSpec &spec = specs[i];
+        const QString name = var.cell(0, i + 1, col::Name);
+        const int item = v.varList.lastIndexOfName(name);
+        const QString def = item >= 0 ? v.varList.FValue[item].DefaultFormat : QString();
+        QString format = spec.format;
+        if (!def.isEmpty() && !format.isEmpty() && format != def) {
+            printErr(spec.text + QStringLiteral(": the format of ") + name + QStringLiteral(" is ") + def);
+            return false;
+        }
+        if (format.isEmpty())
+            format = def;
+        if (format.isEmpty() || !s.type->FTypeFormat.contains(format)) {
+            printErr(spec.text + QStringLiteral(": give a format (") + s.type->FTypeFormat.join(QLatin1Char('|'))
+                     + QStringLiteral("), as in NAME:IDENT/FORMAT"));
+            return false;
+        }
+        watch.setCell(0, i + 1, col::Variable, name);
+        watch.setCell(0, i + 1, col::Format, format);
+    }
+    watch.CheckTableVis();
+    for (int i = 0; i < specs.size(); ++i) {
+        if (const QString why = reasons(watch, 0, i + 1); !why.isEmpty()) {
+            printErr(specs[i].text + QStringLiteral(": ") + why);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool namesIoPoints(DeviceSession &s)
+{
+    const TTabless &var = *s.device().tables().visual().tableVar;
+    for (int p = 0; p < var.pageCount(); ++p)
+        for (int r = 0; r < var.rowCount(p); ++r) {
+            const int i = s.type->indexOfName(var.cell(p, r, col::Name));
+            if (i >= 0 && s.type->FValue[i].Group == QLatin1String("NameOnly"))
+                return true;
+        }
+    return false;
+}
+
+struct WatchOptions
+{
+    int count = 1;
+    int interval = 1000;
+    QString table;
+    QString config;
+    QList<VarSpec> specs;
+};
+
+// 0 ready, 2 bad arguments or a refused VAR.
+int prepare(DeviceSession &s, QStringList &args, WatchOptions &o, bool watchOptions)
+{
+    if (!s.takeOptions(args, QString()))
+        return 2;
+    if (watchOptions) {
+        for (const auto &[option, target, low] : {std::tuple{QStringLiteral("--count"), &o.count, 1},
+                                                  std::tuple{QStringLiteral("--interval"), &o.interval, 0}}) {
+            if (const auto v = takeOption(args, option)) {
+                const auto n = parseInt(*v);
+                if (!n || *n < low) {
+                    printErr(option + QStringLiteral(" takes a number of at least %1").arg(low));
+                    return 2;
+                }
+                *target = *n;
+            }
+        }
+        o.table = takeOption(args, QStringLiteral("--table")).value_or(QString());
+    }
+    o.config = takeOption(args, QStringLiteral("--config")).value_or(QString());
+    for (const QString &a : args) {
+        if (a.startsWith(QLatin1String("--"))) {
+            printErr(QStringLiteral("unexpected option: ") + a);
+            return 2;
+        }
+        const auto spec = parseSpec(a);
+        if (!spec) {
+            printErr(QStringLiteral("not a variable: ") + a);
+            return 2;
+        }
+        o.specs << *spec;
+    }
+    if (o.specs.isEmpty() && o.table.isEmpty()) {
+        printErr(QStringLiteral("name at least one variable (or --table FILE.vsl)"));
+        return 2;
+    }
+    if (s.session.port.isEmpty()) {
+        printErr(QStringLiteral("--port PATH is required"));
+        return 2;
+    }
+    s.start();
+    DeviceTables &tables = s.device().tables();
+    tables.setImageVariable(1); // the lines show names
+    if (!o.config.isEmpty()) {
+        QString error;
+        if (!s.zelvar() || !configfile::ReadConfigFile(s.device().VarConfig, o.config, &error)) {
+            printErr(s.zelvar() ? error : QStringLiteral("--config is a controller's configuration file"));
+            return 2;
+        }
+    }
+    if (!o.table.isEmpty()) {
+        QString error;
+        const auto bytes = tablefiles::readFileBytes(o.table, &error);
+        const auto out = bytes ? tablefiles::readDocument(tables, tablefiles::Kind::Visualisation, *bytes, s.type->FSVName)
+                               : tablefiles::ReadOutcome{false, {error}};
+        for (const QString &m : out.messages)
+            printErr(m);
+        if (!out.ok)
+            return 2;
+        tables.visual().tableVar->CheckTableVar();
+    } else if (!buildTables(s, o.specs)) {
+        return 2;
+    }
+    return 0;
+}
+
+// The I/O points' places come from the controller's own assignment tables.
+bool placeIoPoints(DeviceSession &s, const WatchOptions &o)
+{
+    if (!s.zelvar() || !o.config.isEmpty() || !namesIoPoints(s))
+        return true;
+    if (!isArdaxFormat(s.session.protocol)) {
+        printErr(QStringLiteral("the places of the controller's I/O points come from its configuration: give --config FILE.bin"));
+        return false;
+    }
+    if (!s.identify())
+        return false;
+    if (!cyclesteps::readIoAssignments(s.device(), s.cycle->ardax())) {
+        printErr(QStringLiteral("the controller's I/O assignment tables could not be read"));
+        return false;
+    }
+    s.device().tables().visual().tableVar->CheckTableVar();
+    return true;
+}
+
+// One exchange cycle with visualisation on; true when its pass reached the device.
+bool pass(DeviceSession &s)
+{
+    VariablesSide &v = s.device().tables().visual();
+    const int before = v.distrib.FPasses;
+    s.cycle->VisualisationRunning = true;
+    s.device().tables().setVisualisationRunning(true);
+    s.cycle->run();
+    v.distrib.DistribDataToTablesVis(*v.tableVis);
+    return v.distrib.FPasses != before && !v.distrib.FStale && s.cycle->LinkConnected;
+}
+
+void printRows(DeviceSession &s)
+{
+    const TTabless &watch = *s.device().tables().visual().tableVis;
+    const int p = watch.activePage();
+    for (int r = 0; r < watch.rowCount(p); ++r)
+        if (const QString name = watch.cell(p, r, col::Variable); !name.isEmpty())
+            printOut(name + QLatin1Char('\t') + watch.cell(p, r, col::Value));
+    printOut(QString());
+    std::fflush(stdout); // a script reads each pass as it comes
+}
+
+} // namespace
+
+QString watchUsage()
+{
+    return QStringLiteral(
+        "watch --port PATH --device Zelvar|Dorvik|Ferrel [--address N] [--protocol P] [--baud B]\n"
+        "      [--count N] [--interval MS] [--config FILE.bin] [--table FILE.vsl] VAR...\n"
+        "    polls variables as the visualisation does, one pass a cycle (identification first),\n"
+        "    --count passes (1), one every --interval ms (1000); each pass prints NAME<TAB>VALUE per\n"
+        "    row of the watch table and an empty line (\"???\": not read). VAR is NAME, NAME:IDENT,\n"
+        "    either followed by /FORMAT (Уставка_Тканальная:VD0.346/float); a built-in variable\n"
+        "    takes its identifier and format from the device type; a controller's I/O point its\n"
+        "    place from the controller's assignment tables (read first, or from --config FILE.bin).\n"
+        "    --table polls a visualisation file's watch table (active page) and graph tracks\n"
+        "set --port PATH --device T [--address N] [--passes N] VAR VALUE\n"
+        "    writes VALUE as the watch table's set button does, within --passes passes (3), then\n"
+        "    reads the variable back and prints it\n"
+        "    (address: the controller's Ardax address or the Modbus address of the others;\n"
+        "    exit 2 when a VAR is refused, 1 when no pass reached the device or the value was not set)");
+}
+
+int watchCommand(const QStringList &arguments)
+{
+    QStringList args = arguments;
+    DeviceSession s;
+    WatchOptions o;
+    if (const int rc = prepare(s, args, o, true))
+        return rc;
+    if (!placeIoPoints(s, o))
+        return 1;
+    int reached = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < o.count; ++i) {
+        if (i > 0) {
+            const qint64 due = qint64(i) * o.interval;
+            if (const qint64 left = due - clock.elapsed(); left > 0)
+                systemClock().wait(int(left));
+        }
+        reached += pass(s);
+        printRows(s);
+    }
+    if (reached == 0) {
+        printErr(QStringLiteral("no pass reached the device"));
+        return 1;
+    }
+    return 0;
+}
+
+int setCommand(const QStringList &arguments)
+{
+    QStringList args = arguments;
+    int passes = 3;
+    if (const auto v = takeOption(args, QStringLiteral("--passes"))) {
+        const auto n = parseInt(*v);
+        if (!n || *n < 1) {
+            printErr(QStringLiteral("--passes takes a number of at least 1"));
+            return 2;
+        }
+        passes = *n;
+    }
+    if (args.size() < 2 || args.last().startsWith(QLatin1String("--"))) {
+        printErr(QStringLiteral("set needs VAR VALUE"));
+        return 2;
+    }
+    const QString value = args.takeLast();
+    DeviceSession s;
+    WatchOptions o;
+    if (const int rc = prepare(s, args, o, false))
+        return rc;
+    if (o.specs.size() != 1) {
+        printErr(QStringLiteral("set takes one VAR"));
+        return 2;
+    }
+    if (!placeIoPoints(s, o))
+        return 1;
+    VariablesSide &v = s.device().tables().visual();
+    TTabless &watch = *v.tableVis;
+    const QString name = watch.cell(0, 1, col::Variable);
+    watch.commitInPlace(0, 1, col::Set, value);
+    v.poll.FSetValue = true; // the set button
+    bool reached = false, finished = false, written = false;
+    for (int i = 0; i < passes && !finished; ++i) {
+        reached = pass(s) || reached;
+        if (watch.marked(0, 1, col::Set)) {
+            printErr(name + QStringLiteral(": ") + value + QStringLiteral(" is not a value of its format (")
+                     + watch.cell(0, 1, col::Format) + QStringLiteral("): not set"));
+            return 1;
+        }
+        for (const TVisList::Finished &f : v.poll.FFinished) {
+            if (f.name == name) {
+                finished = true;
+                written = f.written;
+            }
+        }
+        v.poll.FSetValue = v.poll.FSetValue || !finished;
+    }
+    if (!reached) {
+        printErr(QStringLiteral("no pass reached the device"));
+        return 1;
+    }
+    if (!finished) {
+        printErr(name + QStringLiteral(": still pending after %1 passes: not set").arg(passes));
+        return 1;
+    }
+    if (!written) {
+        printErr(name + QStringLiteral(": read-only or without a way to write it: not set"));
+        return 1;
+    }
+    if (!pass(s)) {
+        printErr(QStringLiteral("the value was written, but the reading back failed"));
+        return 1;
+    }
+    printRows(s);
+    return 0;
+}
+
+} // namespace kelvo::cli

@@ -1,0 +1,87 @@
+#include "AddFound.h"
+
+#include "FoundDevice.h"
+#include "Operator.h"
+#include "devices/SpaceVar.h"
+#include "link/LineParams.h"
+#include "project/ParamsProject.h"
+#include "project/WorkFiles.h"
+
+namespace kelvo::search {
+namespace {
+
+const TSpaceVar *projectTypeOf(const FoundDevice &d)
+{
+    const TSpaceVar *t = devicetypes::byCode(d.type);
+    return t && (t->isZelvar() || t->isDorvik() || t->isFerrel()) ? t : nullptr;
+}
+
+// The controller's Modbus line byte for a line it can be set to: bits 0-1
+// the rate, bits 4-5 the frame; the word order in bit 7 is kept.
+void setModbusLine(quint8 &mbParams, int rate, const QString &format)
+{
+    static const QList<int> rates = {4800, 9600, 19200, 38400};
+    static const QStringList frames = {QStringLiteral("MODBUS RTU 8N1"), QStringLiteral("MODBUS RTU 8O1"),
+                                       QStringLiteral("MODBUS RTU 8E1"), QStringLiteral("MODBUS RTU 8N2")};
+    const qsizetype r = rates.indexOf(rate), f = frames.indexOf(format);
+    if (r >= 0 && f >= 0)
+        mbParams = quint8((mbParams & 0x80) | (f << 4) | r);
+}
+
+// "Zelvar", "Dorvik", "Рилко": the label without its colon.
+QString plainLabel(int type)
+{
+    QString label = foundTypeLabel(type);
+    if (label.endsWith(QLatin1Char(':')))
+        label.chop(1);
+    return label;
+}
+
+} // namespace
+
+QString refusalToAdd(const FoundDevice &d)
+{
+    const TSpaceVar *type = projectTypeOf(d);
+    if (!type)
+        return QStringLiteral("Прибор \"%1\" (тип %2) не поддерживается в проектах: в проект добавляются приборы Zelvar, "
+                              "Dorvik и Ferrel.")
+            .arg(plainLabel(d.type))
+            .arg(d.type);
+    const QString rate = QString::number(d.rate);
+    if (isArdaxFormat(d.format) && d.rate != 9600)
+        return QStringLiteral("Прибор найден по протоколу %1 на скорости %2, а программа работает по этому протоколу только "
+                              "на скорости 9600. Прибор не добавлен в проект.")
+            .arg(d.format, rate);
+    if (!type->FProtocolAndFormat.contains(d.format))
+        return QStringLiteral("Прибор %1 не работает в формате %2 (его форматы: %3). Прибор не добавлен в проект.")
+            .arg(plainLabel(d.type), d.format, type->FProtocolAndFormat.join(QStringLiteral(", ")));
+    if (!isArdaxFormat(d.format) && !type->FBaudRate.contains(rate))
+        return QStringLiteral("Прибор %1 не работает на скорости %2 (его скорости: %3). Прибор не добавлен в проект.")
+            .arg(plainLabel(d.type), rate, type->FBaudRate.join(QStringLiteral(", ")));
+    return {};
+}
+
+TParamsPrib *addFoundToProject(WorkFiles &files, Operator &op, const FoundDevice &d)
+{
+    if (const QString why = refusalToAdd(d); !why.isEmpty()) {
+        op.inform(why);
+        return nullptr;
+    }
+    const int typeIndex = int(devicetypes::all().indexOf(projectTypeOf(d)));
+    TParamsPrib *rec = files.addSingleDevice(typeIndex);
+    if (!rec)
+        return nullptr;
+    if (isArdaxFormat(d.format)) {
+        rec->AddressArdax = quint8(d.address);
+    } else {
+        rec->MBAddress = quint8(d.address);
+        setModbusLine(rec->MBParams, d.rate, d.format);
+    }
+    rec->BaudRate = QString::number(d.rate);
+    rec->ProtocolAndFormat = d.format;
+    if (files.hooks.devicesChanged)
+        files.hooks.devicesChanged(); // the communication window shows the new line
+    return rec;
+}
+
+} // namespace kelvo::search

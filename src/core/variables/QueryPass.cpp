@@ -1,0 +1,338 @@
+#include "QueryPass.h"
+
+#include "DeviceTables.h"
+#include "Identifiers.h"
+#include "devices/SpaceVar.h"
+#include "link/LinkContext.h"
+#include "protocols/ArdaxCommands.h"
+#include "protocols/ByteList.h"
+#include "text/Cp1251.h"
+
+#include <cstring>
+
+namespace kelvo::vars {
+namespace {
+
+constexpr quint32 kLiveBank = 0x10000;
+
+struct PointKind
+{
+    quint8 kind;
+    quint8 valueType;
+    int size;
+};
+
+std::optional<PointKind> pointKind(const QString &types)
+{
+    if (types == QLatin1String("DIn"))
+        return PointKind{2, 1, 1};
+    if (types == QLatin1String("DOut"))
+        return PointKind{0x0C, 1, 1};
+    if (types == QLatin1String("AIn"))
+        return PointKind{4, 3, 4};
+    if (types == QLatin1String("AOut"))
+        return PointKind{5, 3, 4};
+    return std::nullopt;
+}
+
+QByteArray arrKod(const ArdaxCommands &a, int from, int count)
+{
+    return QByteArray(reinterpret_cast<const char *>(a.ArrKod().data()) + from, count);
+}
+
+// The Ardax side of one item: its own device directly, a slave through the transit.
+class ArdaxItem
+{
+public:
+    // Every request pauses first in the transaction layer itself.
+    ArdaxItem(ArdaxCommands &a, const TVarVisual &item) : m_a(a), m_item(item) {}
+
+    bool own() const { return m_item.AdrPrib == 0; }
+    quint8 slave() const { return quint8(m_item.AdrPrib); }
+
+    std::optional<RawValue> readPoint(const PointKind &k)
+    {
+        const quint8 n = quint8(m_item.AdrVarInPrib);
+        if (own()) {
+            if (!m_a.ReadVariableGroup(k.kind, k.valueType, bytes({n})))
+                return std::nullopt;
+            const auto &b = m_a.ArrKod();
+            if (b[0] != k.kind || b[1] != n || b[2] != k.valueType || b[3] != k.size)
+                return std::nullopt;
+            return arrKod(m_a, 4, k.size);
+        }
+        if (!m_a.SlaveTransit(bytes({slave(), 0x57, k.kind, k.valueType, 0, n})))
+            return std::nullopt;
+        const auto &b = m_a.ArrKod();
+        if (b[0] != slave() || b[2] != 0x58 || b[3] != k.kind || b[4] != n || b[5] != k.valueType || b[6] != k.size)
+            return std::nullopt;
+        return arrKod(m_a, 7, k.size);
+    }
+
+    std::optional<RawValue> readMemory(int address, int count)
+    {
+        const quint32 at = kLiveBank + quint32(address);
+        if (own())
+            return m_a.ReadDeviceMemory(at, count);
+        if (!m_a.SlaveTransit(ArdaxCommands::innerReadMemory(slave(), at, quint8(count))))
+            return std::nullopt;
+        const auto &b = m_a.ArrKod();
+        if (b[0] != slave() || b[2] != 0x44 || b[3] != count || 4 + count > ArdaxCommands::kArrKodSize)
+            return std::nullopt;
+        return arrKod(m_a, 4, count);
+    }
+
+    bool writeMemory(int address, const RawValue &data)
+    {
+        const quint32 at = kLiveBank + quint32(address);
+        if (own())
+            return m_a.WriteDeviceMemory(at, data);
+        const auto &b = m_a.ArrKod();
+        return m_a.SlaveTransit(ArdaxCommands::innerWriteMemory(slave(), at, data)) && b[0] == slave() && b[2] == 0x42
+               && b[3] == 0 && b[4] == 0;
+    }
+
+    bool setDiscrete(bool on)
+    {
+        const quint8 n = quint8(m_item.AdrVarInPrib);
+        if (own())
+            return m_a.SetDiscreteVariable(n, on);
+        const auto &b = m_a.ArrKod();
+        return m_a.SlaveTransit(bytes({slave(), 0x15, n, on ? 1 : 0})) && b[0] == slave() && b[2] == 0x16 && b[3] == n
+               && b[4] == (on ? 1 : 0);
+    }
+
+    bool setFloat(const RawValue &raw)
+    {
+        const quint8 n = quint8(m_item.AdrVarInPrib);
+        float f;
+        std::memcpy(&f, raw.constData(), 4);
+        if (own())
+            return m_a.SetFloatVariable(n, f);
+        const auto &b = m_a.ArrKod();
+        return m_a.SlaveTransit(bytes({slave(), 0x15, n, 0x80}) + raw) && b[0] == slave() && b[2] == 0x16 && b[3] == n
+               && b[4] == 0x80;
+    }
+
+private:
+    ArdaxCommands &m_a;
+    const TVarVisual &m_item;
+};
+
+QByteArray reversed(QByteArray b)
+{
+    std::reverse(b.begin(), b.end());
+    return b;
+}
+
+enum class Write { Done, Failed, Never };
+
+Write writeArdax(ArdaxItem &io, TVarVisual &item)
+{
+    const RawValue &v = item.SetValue;
+    if (item.Types == QLatin1String("DOut")) {
+        if (item.RW == QLatin1String("R") || v.size() != 1 || quint8(v[0]) > 1)
+            return Write::Never;
+        return io.setDiscrete(v[0] != 0) ? Write::Done : Write::Failed;
+    }
+    if (item.Types == QLatin1String("AOut")) {
+        if (item.RW == QLatin1String("R") || v.size() != 4)
+            return Write::Never;
+        return io.setFloat(v) ? Write::Done : Write::Failed;
+    }
+    if (!isMemoryType(item.Types) || item.RW != QLatin1String("RW"))
+        return Write::Never; // inputs and read-only variables have no write
+    const int width = typeWidth(item.Types);
+    if (item.Image == QLatin1String("Notch1") || item.Image == QLatin1String("Notch2")) {
+        const bool second = item.Image == QLatin1String("Notch2");
+        const int at = item.AdrVarInPrib - (second ? 2 : 0);
+        if (v.size() != 2 || at < 0)
+            return Write::Never;
+        const std::optional<RawValue> whole = io.readMemory(at, 4);
+        if (!whole || whole->size() != 4)
+            return Write::Never;
+        RawValue next = *whole;
+        next.replace(second ? 2 : 0, 2, v);
+        return io.writeMemory(at, next) ? Write::Done : Write::Failed;
+    }
+    // Never more bytes than the variable has: its neighbours are not ours to write.
+    RawValue data = v;
+    if (data.size() < width && data.size() == 1)
+        data.append(QByteArray(width - 1, '\0')); // a "bool" typed into a wider variable
+    if (data.size() != width)
+        return Write::Never;
+    return io.writeMemory(item.AdrVarInPrib, data) ? Write::Done : Write::Failed;
+}
+
+void settle(VariablesSide &side, int index, Write w)
+{
+    if (w == Write::Failed)
+        return;
+    side.poll.FFinished.append({side.poll.FValue[index].Name, w == Write::Done});
+    side.poll.finishRequest(index, side.tableVis.get());
+}
+
+} // namespace
+
+bool modbusRequest(const ModbusTarget &target, quint8 func, int reg, int count, QList<qint16> &values)
+{
+    if (!target.master || func == 0)
+        return false;
+    TMBStruct mb;
+    mb.TypeModBus = target.format;
+    mb.SlaveAddress = target.slave;
+    mb.Func = func;
+    mb.RegAddress = quint32(reg);
+    mb.NumberPoints = quint32(count);
+    mb.Bufer = values;
+    if (!target.master->ModBusAction(mb).isEmpty())
+        return false;
+    values = mb.Bufer;
+    return true;
+}
+
+QByteArray rawFromRegisters(quint16 first, quint16 second, bool ordMant)
+{
+    const QByteArray frame = bytes({first >> 8, first & 0xFF, second >> 8, second & 0xFF});
+    // "mant_ord" sends the least significant byte first, "ord_mant" the most.
+    return ordMant ? reversed(frame) : frame;
+}
+
+void registersFromRaw(const QByteArray &raw, bool ordMant, quint16 &first, quint16 &second)
+{
+    const QByteArray frame = ordMant ? reversed(raw) : raw;
+    first = quint16((quint8(frame[0]) << 8) | quint8(frame[1]));
+    second = quint16((quint8(frame[2]) << 8) | quint8(frame[3]));
+}
+
+void preparePass(VariablesSide &side, const TSpaceVar *type)
+{
+    side.poll.FFinished.clear();
+    side.tableVis->CheckTableVis();
+    if (side.tableGraph)
+        side.tableGraph->CheckTableTrack();
+    side.tableVis->FillVisList(side.poll);
+    side.poll.SetFieldList(*side.tableVis, type);
+}
+
+void finishPass(VariablesSide &side)
+{
+    const bool pending = side.poll.anyPending();
+    if (!pending)
+        side.poll.FSetValue = false;
+    side.tableVis->FEnableSetValue = pending;
+}
+
+QString QueryArdax(VariablesSide &side, TSpaceVar *type, ArdaxCommands &ardax)
+{
+    preparePass(side, type);
+    TVisList &list = side.poll;
+    for (int i = 0; i < list.Count(); ++i) {
+        TVarVisual &item = list.FValue[i];
+        item.Value.clear();
+        item.ImageValue.clear();
+        const bool reachable = item.AdrPrib >= 0 && item.AdrPrib <= 127;
+        const std::optional<PointKind> point = pointKind(item.Types);
+        if (!reachable || (!point && !isMemoryType(item.Types))) {
+            if (list.FSetValue && item.Sets)
+                settle(side, i, Write::Never);
+            continue;
+        }
+        ArdaxItem io(ardax, item);
+        const std::optional<RawValue> value = point ? io.readPoint(*point) : io.readMemory(item.AdrVarInPrib, typeWidth(item.Types));
+        if (value) {
+            item.Value = *value;
+            if (!point && !item.Image.isEmpty() && type)
+                item.ImageValue = type->ValueToImage(item.Value, item.Image, item.AdrBit);
+        }
+        if (list.FSetValue && item.Sets)
+            settle(side, i, writeArdax(io, item));
+    }
+    finishPass(side);
+    return {};
+}
+
+QString QueryModBus(VariablesSide &side, TSpaceVar *type, const ModbusTarget &target, bool ordMant)
+{
+    preparePass(side, type);
+    TVisList &list = side.poll;
+    if (type && type->isDorvik()) {
+        type->PrepareDorvikPoll(target);
+        for (TVarVisual &item : list.FValue)
+            for (int n = 1; n <= 4; ++n)
+                for (int k = 0; k < TSpaceVar::DisplayItems; ++k) {
+                    static const char *const items[] = {"Code_ADC", "Signed_U", "Float_U", "Signed_Value", "Float_Value",
+                                                        "Mark_Time_Sample"};
+                    if (item.Name == QStringLiteral("AIn%1_%2_D").arg(n).arg(QLatin1String(items[k])))
+                        item.AdrRegMB = type->displayAddress(n, k);
+                }
+    }
+    static const QStringList kinds = {QStringLiteral("VD"), QStringLiteral("VW"), QStringLiteral("VB"), QStringLiteral("DOut"),
+                                      QStringLiteral("AOut"), QStringLiteral("DIn"), QStringLiteral("AIn")};
+    QString error;
+    for (int i = 0; i < list.Count(); ++i) {
+        TVarVisual &item = list.FValue[i];
+        item.Value.clear();
+        item.ImageValue.clear();
+        if (!kinds.contains(item.Types) || item.AdrPrib != 0) {
+            if (list.FSetValue && item.Sets)
+                settle(side, i, Write::Never);
+            continue;
+        }
+        const bool two = (item.Types == QLatin1String("VD") || item.Types == QLatin1String("AOut") || item.Types == QLatin1String("AIn"))
+                         && !(type && type->isDorvik() && item.Image == QLatin1String("AInSample"));
+        const int c = two ? 2 : 1;
+        // The display rows read the register the module shows them at.
+        const bool display = item.ActionByRead.startsWith(QLatin1String("ReadDispleyAIn"));
+        if (!item.ActionByRead.isEmpty() && !display) {
+            const int row = type ? type->indexOfName(item.Name) : -1;
+            QString text;
+            if (row >= 0 && type->ActionsByRead(type->FValue[row], text, target)) {
+                item.Value = cp1251::encode(text);
+                item.ImageValue = text;
+            }
+        } else if (item.FuncReadMB != 0 && (!display || item.AdrRegMB != 0)) {
+            QList<qint16> w;
+            if (modbusRequest(target, item.FuncReadMB, item.AdrRegMB, c, w) && w.size() >= (item.FuncReadMB <= 2 ? 1 : c)) {
+                if (item.FuncReadMB <= 2)
+                    item.Value = bytes({w[0] & 1, 0}); // one coil or input
+                else if (c == 1)
+                    item.Value = bytes({quint16(w[0]) & 0xFF, quint16(w[0]) >> 8});
+                else
+                    item.Value = rawFromRegisters(quint16(w[0]), quint16(w[1]), ordMant);
+                if (!item.Image.isEmpty() && type)
+                    item.ImageValue = type->ValueToImage(item.Value, item.Image, item.AdrBit);
+            }
+        }
+        if (!list.FSetValue || !item.Sets)
+            continue;
+        const std::optional<quint32> v = unsignedValue(item.SetValue);
+        const bool fits = v && (c == 2 ? item.SetValue.size() != 3 : item.SetValue.size() <= 2);
+        if (item.RW != QLatin1String("RW") || !fits || (item.ActionByWrite.isEmpty() && item.FuncWriteMB == 0)) {
+            settle(side, i, Write::Never);
+            continue;
+        }
+        bool ok = false;
+        if (!item.ActionByWrite.isEmpty()) {
+            ok = type && type->ActionsByWrite(QString::number(*v), item.Name, target);
+            if (!ok)
+                error = passtexts::kActionFailed;
+        } else {
+            QList<qint16> w;
+            if (c == 1) {
+                w = {qint16(quint16(*v))};
+            } else {
+                quint16 first = 0, second = 0;
+                registersFromRaw(item.SetValue.size() == 4 ? item.SetValue : bytes({int(*v & 0xFF), int((*v >> 8) & 0xFF), 0, 0}),
+                                 ordMant, first, second);
+                w = {qint16(first), qint16(second)};
+            }
+            ok = modbusRequest(target, item.FuncWriteMB, item.AdrRegMB, c, w);
+        }
+        settle(side, i, ok ? Write::Done : Write::Failed);
+    }
+    finishPass(side);
+    return error;
+}
+
+} // namespace kelvo::vars

@@ -1,0 +1,89 @@
+// The service tools in the main window: the "ВН" mode's device service
+// window, the slave line and loop-controller windows, the memory dump, and
+// the one link they share with the exchange cycle.
+#include "FormMainIDE.h"
+
+#include "config/FCfg.h"
+
+#include "Operator.h"
+#include "SmallWindows.h"
+#include "config/FormShowEEPROM.h"
+#include "devices/SpaceVar.h"
+#include "events/FormBlackBox.h"
+#include "exchange/ExchangeCycle.h"
+#include "link/FormCommunicationExtra.h"
+#include "project/Project.h"
+#include "project/WorkFiles.h"
+#include "protocols/FormDeviceService.h"
+#include "service/ServiceAccess.h"
+#include "slavetools/FrmCFGRilko.h"
+#include "slavetools/FrmSlaveT.h"
+
+#include <QMenuBar>
+#include <QStackedWidget>
+
+namespace kelvo {
+
+void TFormMainIDE::setupServiceWindows()
+{
+    m_serviceAccess = std::make_unique<service::ServiceAccess>(*m_project, *m_cycle, *m_link);
+
+    m_serviceWindow = new gui::TFormDeviceService(*m_serviceAccess, *m_op);
+    m_modes->addWidget(m_serviceWindow);
+    m_serviceWindow->setProgress(m_info);
+    m_serviceWindow->setEventFolder([this] { return m_project->projectDir(); });
+    service::DeviceService &core = m_serviceWindow->core();
+    core.portNumber = [this] { return m_connect.portNumber; };
+    core.setPortNumber = [this](int n) {
+        // The port of a marked device is open: it changes with the mark off, as in "Связь".
+        if (m_project->params().LocationMark != 0) {
+            m_op->inform(QStringLiteral("Порт можно сменить, когда метка снята."));
+            return false;
+        }
+        m_connect.portNumber = n;
+        refresh();
+        return true;
+    };
+    m_serviceWindow->sync();
+    connect(m_serviceWindow, &gui::TFormDeviceService::configurationRequested, this, [this] {
+        m_files->readConfigFromDevice(0);
+        setMode(0);
+    });
+    connect(m_serviceWindow, &gui::TFormDeviceService::configurationWindowRequested, this, [this] { setMode(0); });
+    connect(m_serviceWindow, &gui::TFormDeviceService::eventReadRequested, this, [this] {
+        if (const TPribor *cur = m_project->CurrentPribor(); cur && cur->FParamsPrib)
+            readEvents(cur->FParamsPrib->BrenchEvent);
+    });
+    connect(m_serviceWindow, &gui::TFormDeviceService::eventFileRequested, this, [this] {
+        if (const TPribor *cur = m_project->CurrentPribor(); cur && cur->FParamsPrib && m_files->chooseAndOpenEventFile(cur->FParamsPrib->BrenchEvent))
+            setMode(1);
+    });
+    connect(m_serviceWindow, &gui::TFormDeviceService::eventsFileRead, this, [this](const QString &path) {
+        m_events->loadFile(path);
+        setMode(1);
+    });
+
+    m_slaveLine = new gui::TFrmSlaveT(*m_serviceAccess, *m_op, this);
+    m_loopController = new gui::TFrmCFGRilko(*m_serviceAccess, *m_op, this);
+    // The configuration window's slave page opens the slave windows.
+    connect(m_cfg, &gui::TFCfg::slaveLineRequested, m_slaveLine, &gui::TFrmSlaveT::showInFront);
+    connect(m_cfg, &gui::TFCfg::loopControllerRequested, m_loopController, &gui::TFrmCFGRilko::showInFront);
+    m_memoryDump = new gui::TFShowEEPROM(*m_op, this);
+    m_memoryDump->setRecordSource([this]() -> const TVarConf * {
+        const TPribor *cur = m_project->CurrentPribor();
+        return cur && cur->FSpaceVar && cur->FSpaceVar->isZelvar() ? &cur->VarConfig : nullptr;
+    });
+    connect(m_communicationExtra, &TFormCommunicationExtra::memoryDumpRequested, m_memoryDump, &gui::TFShowEEPROM::showOnTop);
+
+    // The service window's hidden button and the slave page's two buttons,
+    // reachable from one menu until their places hold them.
+    QMenu *menu = menuBar()->addMenu(QStringLiteral("Сервис"));
+    menu->setObjectName(QStringLiteral("MenuService"));
+    // In and out of the "ВН" mode; a click on the window's free area leaves it too.
+    menu->addAction(QStringLiteral("Сервисное окно (ВН)"), this, [this] { setMode(m_ide.regim == 3 ? 0 : 3); });
+    menu->addAction(QStringLiteral("Ведомый  Zelvar"), m_slaveLine, &gui::TFrmSlaveT::showInFront);
+    menu->addAction(QStringLiteral("Ведомый  Рилко"), m_loopController, &gui::TFrmCFGRilko::showInFront);
+    menu->addAction(QStringLiteral("Дамп памяти конфигурации"), m_memoryDump, &gui::TFShowEEPROM::showOnTop);
+}
+
+} // namespace kelvo

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "variables/DeviceTables.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <array>
+
+class QLabel;
+class QWidget;
+
+namespace kelvo {
+
+class Operator;
+class TPribor;
+class TVariableTableView;
+
+// The visualisation window: the current device's variable table, watch table
+// and graph table, one page each for the three visualisation modes
+// ("Переменные", "Визуализация", "Графики"). The graph pages hold their
+// track grids; the drawing of the graphs comes with the graphs.
+class TFormVisualisation : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TFormVisualisation(Operator &op, QObject *parent = nullptr);
+    ~TFormVisualisation() override;
+
+    enum Page { Variables = 0, Watch = 1, Graphs = 2 };
+    // The widget of a mode; the main window places the three.
+    QWidget *page(int i) const { return m_pages[size_t(i)]; }
+    TVariableTableView &view(int i) const { return *m_views[size_t(i)]; }
+    // Shows this device's tables (nullptr: none). Only the current device shows.
+    void setDevice(TPribor *device);
+    vars::DeviceTables *tables() const { return m_tables; }
+
+private:
+    Operator &m_op;
+    std::array<QWidget *, 3> m_pages{};
+    std::array<TVariableTableView *, 3> m_views{};
+    QLabel *m_graphNote = nullptr;
+    QPointer<vars::DeviceTables> m_tables;
+};
+
+// The configuration-table window: the configuration table of the current
+// Dorvik or Ferrel, with its row buttons.
+class TFormConfig : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TFormConfig(Operator &op, QObject *parent = nullptr);
+    ~TFormConfig() override;
+
+    QWidget *page() const { return m_page; }
+    TVariableTableView &view() const { return *m_view; }
+    void setDevice(TPribor *device);
+
+private:
+    Operator &m_op;
+    QWidget *m_page;
+    TVariableTableView *m_view;
+    QLabel *m_title;
+    TPribor *m_device = nullptr;
+};
+
+} // namespace kelvo

@@ -1,0 +1,218 @@
+// kelvo-cli's service tools: the memory dump of a file from the independent
+// writers, checked against the memory map by an independent reader, and the
+// slave, loop, calibrate and capacity commands against the simulated devices
+// on a pseudo-terminal served by this process.
+#include "Scenario.h"
+#include "SimBus.h"
+#include "SimModbusDevice.h"
+#include "SimPty.h"
+#include "SimZelvar.h"
+#include "TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kelvo;
+using namespace kelvo::sim;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct SimulatedLine
+{
+    SimBus bus;
+    SimPtyServer server{bus};
+    SimZelvar *zelvar = nullptr;
+
+    SimulatedLine()
+    {
+        addDefaultDevices(bus);
+        zelvar = static_cast<SimZelvar *>(bus.find(u"Zelvar"_s));
+        QString error;
+        if (!server.open(&error))
+            qFatal("no pseudo-terminal: %s", qPrintable(error));
+    }
+    SimZelvar &slave() { return static_cast<SimZelvar &>(*zelvar->slaves[2]); }
+    SimRilko &rilko() { return static_cast<SimRilko &>(*zelvar->slaves[8]); }
+    SimModbusDevice &device(const QString &kind) { return static_cast<SimModbusDevice &>(*bus.find(kind)); }
+    // kelvo-cli with the port given, while this process serves the line.
+    test::ProcessResult cli(const QStringList &args)
+    {
+        return test::runServing(QStringList{args.first(), u"--port"_s, server.path()} + args.mid(1), 120000);
+    }
+};
+
+QStringList lines(const QByteArray &out)
+{
+    return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TstServiceCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dumpFollowsTheMemoryMap();
+    void slaveCommands();
+    void loopCommands();
+    void calibrateAndCapacity();
+};
+
+void TstServiceCli::dumpFollowsTheMemoryMap()
+{
+    QTemporaryDir dir;
+    // Fields that tell signed from unsigned, a thermometer from other kinds,
+    // fixed from general singles, an exponent, and the PID sets' period byte.
+    const QStringList fields = {u"ArrSensors[1].KindSensor=0"_s,  u"ArrSensors[1].Byte[0]=3"_s, u"ArrSensors[1].Byte[1]=7"_s,
+                                u"ArrSensors[3].KindSensor=2"_s,  u"ArrSensors[3].FValue=50.0"_s, u"ArrSensors[3].Rbegin=100.25"_s,
+                                u"AdrNumAIn[2]=0:5"_s,            u"AdrNumDut[31]=2:9"_s,      u"SummerBegin.Year=26"_s,
+                                u"PresetTempAir=21.5"_s,          u"PresetTempWarming=123456.0"_s, u"Options=32776"_s,
+                                u"TminGlick=-10"_s,               u"TempDownNotch=-3"_s,       u"TempStTempBW[1]=-25:30"_s,
+                                u"SPVPIDKoef[0].PropK=2.5"_s,     u"PIDKoef[3].PeriodDif=4"_s, u"Slaves[0]=5:32:1"_s,
+                                u"RecupWinterDeltaTmin=250"_s,    u"KoefCounters[2]=0.1"_s,    u"DCFlags=3"_s};
+    const test::ProcessResult record = test::runPython(u"config_record.py"_s, fields);
+    QCOMPARE(record.exitCode, 0);
+    // The memory writer also takes the fields the file does not hold.
+    QJsonObject json = QJsonDocument::fromJson(record.out).object();
+    json[u"Ardax_Modbus"_s] = 0;
+    json[u"SoundOn"_s] = 0;
+    json[u"TimeWorkPump"_s] = 0;
+    const QByteArray recordJson = QJsonDocument(json).toJson();
+    const QString recordFile = dir.filePath(u"record.json"_s), cfg = dir.filePath(u"cfg.bin"_s), memory = dir.filePath(u"memory.bin"_s);
+    QVERIFY(test::writeAll(recordFile, recordJson));
+    QVERIFY(test::writeAll(cfg, test::runPython(u"config_file_writer.py"_s, {}, recordJson).out));
+    QVERIFY(test::writeAll(memory, test::runPython(u"config_file_writer.py"_s, {u"memory"_s}, recordJson).out));
+
+    const test::ProcessResult dump = test::run(test::cliPath(), {u"dump"_s, cfg});
+    QCOMPARE(dump.exitCode, 0);
+    const test::ProcessResult check = test::runPython(u"dump_check.py"_s, {memory, recordFile}, dump.out);
+    QVERIFY2(check.exitCode == 0, check.out.constData());
+    QVERIFY(check.out.startsWith("696 value lines, 0 differ"));
+
+    const QStringList out = lines(dump.out);
+    QCOMPARE(out.mid(0, 4), (QStringList{u"<------>"_s, u"Всякое"_s, u"<------>"_s, u"3 - MB_Params = 128"_s}));
+    // A thermometer shows its two bytes; another kind its value.
+    QVERIFY(out.contains(u"90 - ArrSensors[1].Byte[0] = 3"_s));
+    QVERIFY(out.contains(u"91 - ArrSensors[1].Byte[1] = 7"_s));
+    QVERIFY(out.contains(u"118 - ArrSensors[3].FValue = 50"_s));
+    QVERIFY(out.contains(u"323 - SummerBegin.Year = 26"_s));
+    QVERIFY(out.contains(u"350 - PresetTempWarming = 1,2346E+005"_s));
+    QVERIFY(out.contains(u"400 - RecupWinterDeltaTmin = -6"_s));
+    QVERIFY(out.contains(u"1132 - Calendars[i,1] = 01:83:C1:60:30"_s));
+    // The defaults of slaves and conditions.
+    QVERIFY(out.contains(u"447 - Slaves[1] = 0:255:1"_s));
+    const qsizetype condition = out.indexOf(u"636 - Conditions[1] = "_s);
+    QVERIFY(condition > 0);
+    QCOMPARE(out[condition + 1], u"               Kind:255"_s);
+    QCOMPARE(out[condition + 13], u"               Notch:0,00000"_s);
+    QCOMPARE(out.indexOf(u"Массив Календаря"_s), out.indexOf(u"1132 - Calendars[i,1] = 01:83:C1:60:30"_s) - 2);
+
+    const test::ProcessResult missing = test::run(test::cliPath(), {u"dump"_s, dir.filePath(u"none.bin"_s)});
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY(QString::fromUtf8(missing.err).contains(u"не существует"_s));
+}
+
+void TstServiceCli::slaveCommands()
+{
+    SimulatedLine line;
+    auto r = line.cli({u"slave"_s, u"--slave"_s, u"2"_s, u"values"_s, u"--count"_s, u"2"_s});
+    QCOMPARE(r.exitCode, 0);
+    const QStringList rounds = lines(r.out);
+    QCOMPARE(rounds.size(), 2);
+    const QRegularExpression round(
+        uR"(^T1=-?\d+,\d\d T2=-?\d+,\d\d T3=-?\d+,\d\d T4=-?\d+,\d\d T5=-?\d+,\d\d T6=-?\d+,\d\d DAC1=40,00 DAC2=50,00 D In=\$[0-9A-F]{2} D Out=\$10$)"_s);
+    QVERIFY2(round.match(rounds[0]).hasMatch(), qPrintable(rounds[0]));
+
+    r = line.cli({u"slave"_s, u"--slave"_s, u"2"_s, u"write"_s, u"--from"_s, u"200"_s, u"0a0bff"_s});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(line.slave().bank0.mid(200, 3).toHex(), QByteArray("0a0bff"));
+    r = line.cli({u"slave"_s, u"--slave"_s, u"2"_s, u"read"_s, u"--from"_s, u"200"_s, u"--count"_s, u"3"_s});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(lines(r.out), (QStringList{u"200 10"_s, u"201 11"_s, u"202 255"_s}));
+
+    // Bounds refuse before anything is sent.
+    const qsizetype before = line.zelvar->received.size();
+    r = line.cli({u"slave"_s, u"--slave"_s, u"2"_s, u"read"_s, u"--from"_s, u"200"_s, u"--count"_s, u"33"_s});
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(line.zelvar->received.size(), before);
+    r = line.cli({u"slave"_s, u"--slave"_s, u"2"_s, u"read"_s, u"--from"_s, u"4095"_s, u"--count"_s, u"2"_s});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(QString::fromUtf8(r.err).contains(u"Адрес 4095 вне диапазона"_s));
+    int transits = 0;
+    for (const QByteArray &f : line.zelvar->received)
+        transits += quint8(f[3]) == 0xFD && quint8(f[5]) == 0x43 && quint8(f[6]) == 0xFF; // a read from 4095
+    QCOMPARE(transits, 0);
+}
+
+void TstServiceCli::loopCommands()
+{
+    SimulatedLine line;
+    auto r = line.cli({u"loop"_s, u"--rilko"_s, u"8"_s, u"param"_s, u"--loop-address"_s, u"3"_s, u"--family"_s, u"2"_s, u"--count"_s, u"2"_s});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(lines(r.out), (QStringList{u"1,50"_s, u"1,50"_s}));
+    r = line.cli({u"loop"_s, u"--rilko"_s, u"8"_s, u"counter"_s, u"--pelta"_s, u"11"_s, u"--value"_s, u"100000"_s});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(QString::fromUtf8(r.err).contains(u"Команда выполнена!"_s));
+    QCOMPARE(line.rilko().counters[11], 100000u);
+    r = line.cli({u"loop"_s, u"--rilko"_s, u"8"_s, u"types"_s});
+    QCOMPARE(r.exitCode, 0);
+    const QStringList out = lines(r.out);
+    QCOMPARE(out.size(), 129);
+    QCOMPARE(out.first(), u"Типы ШС считаны!"_s);
+    for (int k = 1; k <= 128; ++k)
+        QCOMPARE(out[k], u"%1 %2"_s.arg(k).arg(line.rilko().loopTypes[size_t(k)]));
+}
+
+void TstServiceCli::calibrateAndCapacity()
+{
+    SimulatedLine line;
+    SimModbusDevice &dorvik = line.device(u"Dorvik"_s);
+    SimModbusDevice &ferrel = line.device(u"Ferrel"_s);
+
+    // Without --confirm nothing goes to the device.
+    auto r = line.cli({u"calibrate"_s, u"--device"_s, u"Dorvik"_s, u"--address"_s, u"16"_s, u"--input"_s, u"CalibrAIn1"_s,
+                       u"--connection"_s, u"0"_s});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY(dorvik.received.isEmpty());
+
+    r = line.cli({u"calibrate"_s, u"--device"_s, u"Dorvik"_s, u"--address"_s, u"16"_s, u"--input"_s, u"CalibrAIn1"_s,
+                  u"--connection"_s, u"0"_s, u"--confirm"_s});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(QString::fromUtf8(r.err).contains(u"Прибор принял команду на калибровку."_s));
+    r = line.cli({u"calibrate"_s, u"--device"_s, u"Dorvik"_s, u"--address"_s, u"16"_s, u"--input"_s, u"CalibrOPower2"_s,
+                  u"--connection"_s, u"1"_s, u"--confirm"_s});
+    QCOMPARE(r.exitCode, 0);
+    // The dialog's rules: a jumper is 0, a supply input's default 24000 mV.
+    QCOMPARE(dorvik.calibrations.size(), 2);
+    QCOMPARE(dorvik.calibrations[0].supply, false);
+    QCOMPARE(dorvik.calibrations[0].millivolts, quint16(0));
+    QCOMPARE(dorvik.calibrations[1].supply, true);
+    QCOMPARE(dorvik.calibrations[1].input, 2);
+    QCOMPARE(dorvik.calibrations[1].millivolts, quint16(24000));
+    QCOMPARE(dorvik.restarts, 0);
+    r = line.cli({u"calibrate"_s, u"--device"_s, u"Dorvik"_s, u"--address"_s, u"16"_s, u"--input"_s, u"CalibrUPower1"_s,
+                  u"--connection"_s, u"0"_s, u"--confirm"_s});
+    QCOMPARE(r.exitCode, 2);
+
+    r = line.cli({u"capacity"_s, u"--device"_s, u"Ferrel"_s, u"--address"_s, u"127"_s, u"start"_s, u"--seconds"_s, u"600"_s,
+                  u"--confirm"_s});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(QString::fromUtf8(r.err).contains(u"Процесс измерение емкости запущен."_s));
+    r = line.cli({u"capacity"_s, u"--device"_s, u"Ferrel"_s, u"--address"_s, u"127"_s, u"stop"_s, u"--confirm"_s});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(ferrel.serviceWords, (QList<quint16>{9, 2, 88, 10, 0, 0}));
+    QCOMPARE(ferrel.restarts, 0);
+    r = line.cli({u"capacity"_s, u"--device"_s, u"Ferrel"_s, u"--address"_s, u"127"_s, u"start"_s, u"--seconds"_s, u"4096"_s,
+                  u"--confirm"_s});
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(ferrel.capacityCommands.size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TstServiceCli)
+#include "tst_servicecli.moc"

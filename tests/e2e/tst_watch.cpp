@@ -1,0 +1,260 @@
+// kelvo-cli watch, set, table show and the configuration-table transfer, end
+// to end: against the simulator on a pseudo-terminal and against a Modbus
+// slave we did not write.
+#include "TestSupport.h"
+#include "SimProcess.h"
+#include "text/Cp1251.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kelvo;
+
+namespace {
+
+using test::SimProcess;
+
+test::ProcessResult cli(const QStringList &args)
+{
+    return test::run(test::cliPath(), args);
+}
+
+// NAME -> TEXT of the first pass printed.
+QMap<QString, QString> firstPass(const QByteArray &out)
+{
+    QMap<QString, QString> values;
+    for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'))) {
+        if (line.isEmpty() && !values.isEmpty())
+            break;
+        if (line.contains(QLatin1Char('\t')))
+            values.insert(line.section(QLatin1Char('\t'), 0, 0), line.section(QLatin1Char('\t'), 1));
+    }
+    return values;
+}
+
+bool isNumber(const QString &text)
+{
+    return QRegularExpression(QStringLiteral("^-?\\d+(,\\d+)?$")).match(text).hasMatch();
+}
+
+} // namespace
+
+class TstWatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void watchTheController();
+    void setOnTheController_data();
+    void setOnTheController();
+    void watchAndSetModbusDevices();
+    void anIndependentDorvik();
+    void refusedVariables_data();
+    void refusedVariables();
+    void readOnlyIsFinishedUnwritten();
+    void staleValuesWhenTheDeviceFallsSilent();
+    void dorvikConfigurationTableReadAndWrittenBack();
+    void tableShowOfAVisualisationFile();
+};
+
+void TstWatch::watchTheController()
+{
+    SimProcess sim;
+    QVERIFY(!sim.pty.isEmpty());
+    // A memory variable, an I/O point placed by the controller's own
+    // assignment tables, and a slave's variable through the transit.
+    const auto r = cli({"watch", "--port", sim.pty, "--device", "Zelvar", "Уставка_Тканальная", "СПВ_Тканала",
+                        "Уставка_Тканальная:VD2.0", "Своя:VW0.2000/unsigned", "--count", "2", "--interval", "300"});
+    QCOMPARE(r.exitCode, 0);
+    const QString out = QString::fromUtf8(r.out);
+    QCOMPARE(out.count(QStringLiteral("\n\n")), 2); // two passes, each ended by an empty line
+    const auto v = firstPass(r.out);
+    QCOMPARE(v.keys(), (QStringList{"СПВ_Тканала", "Своя", "Уставка_Тканальная_Адр0", "Уставка_Тканальная_Адр2"}));
+    QVERIFY2(isNumber(v.value("Уставка_Тканальная_Адр0")), qPrintable(out));
+    QVERIFY2(isNumber(v.value("Уставка_Тканальная_Адр2")), qPrintable(out));
+    QVERIFY2(isNumber(v.value("СПВ_Тканала")), qPrintable(out));
+    QCOMPARE(v.value("Своя"), QStringLiteral("0"));
+}
+
+void TstWatch::setOnTheController_data()
+{
+    QTest::addColumn<QString>("var");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("memory") << "Уставка_Тканальная" << "23,5" << "Уставка_Тканальная_Адр0\t23,5";
+    QTest::newRow("an output") << "СПВ_Насос_Калориф_ОСНОВНОЙ" << "1" << "СПВ_Насос_Калориф_ОСНОВНОЙ\t1";
+    QTest::newRow("through the transit") << "Уставка_Тканальная:VD2.0" << "18" << "Уставка_Тканальная_Адр2\t18";
+}
+
+void TstWatch::setOnTheController()
+{
+    QFETCH(QString, var);
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    SimProcess sim;
+    const auto r = cli({"set", "--port", sim.pty, "--device", "Zelvar", var, value});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY2(QString::fromUtf8(r.out).contains(shown + QLatin1Char('\n')), r.out.constData());
+    // A second program sees it too.
+    const auto w = cli({"watch", "--port", sim.pty, "--device", "Zelvar", var});
+    QVERIFY(QString::fromUtf8(w.out).contains(shown + QLatin1Char('\n')));
+}
+
+void TstWatch::watchAndSetModbusDevices()
+{
+    SimProcess sim;
+    auto r = cli({"watch", "--port", sim.pty, "--device", "Dorvik", "Год", "BaudRate", "AIn1_Float_U", "DOut1", "DOut1_Active"});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    auto v = firstPass(r.out);
+    QCOMPARE(v.value("Год"), QStringLiteral("2017"));
+    QCOMPARE(v.value("BaudRate"), QStringLiteral("9600"));
+    QVERIFY(isNumber(v.value("AIn1_Float_U")) && v.value("AIn1_Float_U").contains(QLatin1Char(',')));
+    QCOMPARE(v.value("DOut1"), QStringLiteral("0"));
+    r = cli({"set", "--port", sim.pty, "--device", "Dorvik", "DOut1", "1"});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY(r.out.contains("DOut1\t1\n"));
+
+    r = cli({"watch", "--port", sim.pty, "--device", "Ferrel", "Напряжение_АБ", "Формат", "БуферСоб_0", "Реле_Время"});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    v = firstPass(r.out);
+    QCOMPARE(v.value("Напряжение_АБ"), QStringLiteral("13,199219"));
+    QCOMPARE(v.value("Формат"), QStringLiteral("MODBUS RTU 8N1"));
+    QVERIFY(v.value("БуферСоб_0").startsWith(QStringLiteral("1 Восстановление сети 220В <")));
+    r = cli({"set", "--port", sim.pty, "--device", "Ferrel", "Реле_Время", "2,5"});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY(r.out.contains("Реле_Время\t2\n") || QString::fromUtf8(r.out).contains(QStringLiteral("Реле_Время\t2,5\n")));
+}
+
+void TstWatch::anIndependentDorvik()
+{
+    test::SocatPair pair;
+    QVERIFY(pair.ok);
+    const QString &a = pair.a, &b = pair.b;
+    QProcess peer;
+    peer.start(QStringLiteral(KELVO_PYTHON), {QStringLiteral(KELVO_TEST_SCRIPTS "/dorvik_peer.py"), a, QStringLiteral("16")});
+    QVERIFY(peer.waitForReadyRead(10000));
+    QTest::qWait(1200); // a freshly started pymodbus server needs a moment
+    auto r = cli({"watch", "--port", b, "--device", "Dorvik", "Год", "BaudRate", "AIn1_Float_U", "AIn1_Signed_Value", "DOut1"});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const auto v = firstPass(r.out);
+    QCOMPARE(v.value("Год"), QStringLiteral("2024"));
+    QCOMPARE(v.value("BaudRate"), QStringLiteral("9600"));
+    QCOMPARE(v.value("AIn1_Float_U"), QStringLiteral("2,5"));
+    QCOMPARE(v.value("AIn1_Signed_Value"), QStringLiteral("1,234"));
+    QCOMPARE(v.value("DOut1"), QStringLiteral("1"));
+    r = cli({"set", "--port", b, "--device", "Dorvik", "Год", "2030"});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY(r.out.contains("Год\t2030\n"));
+    peer.kill();
+    peer.waitForFinished();
+}
+
+void TstWatch::refusedVariables_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("var");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a format not its own") << "Zelvar" << "Уставка_Тканальная/unsigned" << "the format of Уставка_Тканальная_Адр0 is float";
+    QTest::newRow("no format where none") << "Zelvar" << "Своя:VW0.10" << "give a format";
+    QTest::newRow("not a built-in name") << "Dorvik" << "Нет_такой" << "give NAME:IDENT";
+    QTest::newRow("a dot in the name") << "Zelvar" << "Моя.переменная:VW0.1/unsigned" << "Недопустимые символы в имени";
+    QTest::newRow("a bad identifier") << "Zelvar" << "Моя:VW0.65535/unsigned" << "Неверный идентификатор";
+}
+
+void TstWatch::refusedVariables()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, var);
+    QFETCH(QString, reason);
+    // Checked before the port is opened: there is none.
+    const auto r = cli({"watch", "--port", "/nonexistent/tty", "--device", device, var});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(QString::fromUtf8(r.err).contains(reason), r.err.constData());
+}
+
+void TstWatch::readOnlyIsFinishedUnwritten()
+{
+    SimProcess sim;
+    auto r = cli({"set", "--port", sim.pty, "--device", "Dorvik", "Версия_ПО", "3"});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(QString::fromUtf8(r.err).contains(QStringLiteral("read-only")));
+    r = cli({"set", "--port", sim.pty, "--device", "Dorvik", "Год", "двадцать"});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(QString::fromUtf8(r.err).contains(QStringLiteral("not a value of its format")));
+    r = cli({"watch", "--port", sim.pty, "--device", "Dorvik", "--address", "99", "Год"});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(r.out.contains("Год\t???\n"));
+}
+
+void TstWatch::staleValuesWhenTheDeviceFallsSilent()
+{
+    auto *sim = new SimProcess;
+    QProcess watch;
+    watch.start(test::cliPath(), {"watch", "--port", sim->pty, "--device", "Dorvik", "Год", "--count", "3", "--interval", "1500"});
+    QVERIFY(watch.waitForReadyRead(10000));
+    QByteArray out = watch.readAll();
+    while (!out.contains("\n\n") && watch.waitForReadyRead(5000))
+        out += watch.readAll();
+    QVERIFY2(out.contains("Год\t2017\n\n"), out.constData());
+    delete sim; // the line falls silent
+    QVERIFY(watch.waitForFinished(20000));
+    out += watch.readAll();
+    const QStringList passes = QString::fromUtf8(out).split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
+    QCOMPARE(passes.size(), 3);
+    QVERIFY2(passes[1].endsWith(QStringLiteral("Год\t???")), out.constData());
+    QVERIFY2(passes[2].endsWith(QStringLiteral("Год\t???")), out.constData());
+    QCOMPARE(watch.exitCode(), 0); // one pass reached the device
+}
+
+void TstWatch::dorvikConfigurationTableReadAndWrittenBack()
+{
+    SimProcess sim;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Конф_Дорвик.bin"));
+    auto r = cli({"read-config", "--port", sim.pty, "--device", "Dorvik", "--out", file});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY(QString::fromUtf8(r.err + r.out).contains(QStringLiteral("Конфигурация прочитана!")));
+    QString text = QString::fromUtf8(cli({"table", "show", file}).out);
+    QVERIFY(text.contains(QStringLiteral("\tГод\t2017\t")));
+    QVERIFY(text.contains(QStringLiteral("\tBaudRate\t9600\t")));
+    // A new year in the file, written to the module, read back.
+    QByteArray bytes = test::readAll(file);
+    const qsizetype at = bytes.indexOf("\"2017\"");
+    QVERIFY(at > 0);
+    bytes.replace(at, 6, "\"2031\"");
+    QVERIFY(test::writeAll(file, bytes));
+    r = cli({"write-config", "--port", sim.pty, "--device", "Dorvik", "--in", file});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const auto w = cli({"watch", "--port", sim.pty, "--device", "Dorvik", "Год"});
+    QVERIFY(w.out.contains("Год\t2031\n"));
+}
+
+void TstWatch::tableShowOfAVisualisationFile()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Виз.vsl"));
+    const QByteArray doc = R"({"TypeFile": "Visualisation", "Version": "1.00", "SpaceVarName": "Dorvik_v1.00",
+        "TableVarAP": "0", "TableVar": [{"Переменные0": [{"Row0": ["Год", "VW0.6", ""]}]}],
+        "TableVisAP": "0", "TableVis": [{"Визуализация0": [{"Row0": ["Год:VW0.6", "unsigned", "", "", ""]}]}],
+        "TableTrackAP": "0", "TableTrack": [{"График0": [{"Row0": ["255", "Год:VW0.6", ""]}]}],
+        "ImageAndParams": [{"Image0": [{"PosSlice": "01.02.2025 10:00:00"}]}]})";
+    QVERIFY(test::writeAll(file, cp1251::encode(QString::fromUtf8(doc))));
+    const auto r = cli({"table", "show", file});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QString out = QString::fromUtf8(r.out);
+    QVERIFY(out.contains(QStringLiteral("== TableVar, page 1 of 1: Переменные0 (active)")));
+    QVERIFY(out.contains(QStringLiteral("1\tГод:VW0.6\tunsigned\t\t\t")));
+    QVERIFY(out.contains(QStringLiteral("== TableTrack, page 1 of 1: График0")));
+    // The watch table of the file, polled.
+    SimProcess sim;
+    const auto w = cli({"watch", "--port", sim.pty, "--device", "Dorvik", "--table", file});
+    QVERIFY2(w.exitCode == 0, w.err.constData());
+    QVERIFY(w.out.contains("Год\t2017\n"));
+    QCOMPARE(cli({"table", "show", dir.filePath(QStringLiteral("нет.vsl"))}).exitCode, 1);
+}
+
+QTEST_GUILESS_MAIN(TstWatch)
+#include "tst_watch.moc"

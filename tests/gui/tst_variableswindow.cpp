@@ -1,0 +1,288 @@
+// The variable tables on screen, offscreen: declaring a variable with the
+// name box and the identifier panel, the choice box of the watch table, and
+// the main window watching and setting a variable of the simulated controller.
+#include "TestSupport.h"
+#include "MainWindowBench.h"
+#include "Scenario.h"
+#include "SimBus.h"
+#include "SimPty.h"
+#include "SimZelvar.h"
+#include "config/VarConf.h"
+#include "devices/SpaceVar.h"
+#include "exchange/ExchangeCycle.h"
+#include "link/PortMap.h"
+#include "project/Pribor.h"
+#include "project/Project.h"
+#include "project/WorkFiles.h"
+#include "settings/IdeSettings.h"
+#include "shell/FormMainIDE.h"
+#include "variables/CellEditors.h"
+#include "variables/DeviceTables.h"
+#include "variables/FormVisualisation.h"
+#include "variables/TableDelegate.h"
+#include "variables/TablePageModel.h"
+#include "variables/VariableTableView.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+
+using namespace kelvo;
+using namespace kelvo::vars;
+
+namespace {
+
+// Where the tests put the pointer.
+QPoint g_pointer;
+
+struct Window
+{
+    test::ScriptedOperator op;
+    TVarConf image;
+    DeviceTables tables{devicetypes::byShortName(QStringLiteral("Zelvar")), &image};
+    TVariableTableView view{op};
+    Window()
+    {
+        tables.buildVisualEmpty({});
+        view.resize(900, 500);
+        view.show();
+    }
+};
+
+} // namespace
+
+class TstVariablesWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void pageModel();
+    void zigzagUnderMarkedCells();
+    void nameBoxAndIdentifierPanel();
+    void choiceBoxOfTheWatchTable();
+    void configurationTableButtons();
+    void watchAndSetOnTheSimulatedController();
+};
+
+void TstVariablesWindow::initTestCase()
+{
+    TFloatPanelIdent::cursorPos = [] { return g_pointer; };
+}
+
+void TstVariablesWindow::pageModel()
+{
+    Window w;
+    TablePageModel model(*w.tables.visual().tableVis, 0);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    w.tables.visual().tableVis->setCell(0, 2, col::Variable, QStringLiteral("Нет"));
+    w.tables.visual().tableVis->CheckTableVis();
+    QCOMPARE(model.index(2, col::Format).data().toString(), QStringLiteral("???")); // marked and empty
+    QVERIFY(model.index(2, col::Format).data(TablePageModel::ErrorMarkRole).toBool());
+    QCOMPARE(model.index(2, col::Format).data(Qt::ToolTipRole).toString(), QStringLiteral("Нет формата"));
+    QVERIFY(model.index(0, col::VisRem).data(TablePageModel::CommentRole).toBool());
+    QCOMPARE(model.headerData(col::Set, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Установить"));
+    w.tables.visual().tableVis->insertRow(0, 3, true);
+    QCOMPARE(model.rowCount(), 15);
+}
+
+void TstVariablesWindow::zigzagUnderMarkedCells()
+{
+    QImage img(60, 20, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    paintZigzag(p, QRect(0, 0, 60, 20));
+    p.end();
+    int red = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 60; ++x)
+            red += img.pixelColor(x, y) == QColor(Qt::red);
+    QVERIFY(red > 20);
+    // Within 3..5 pixels above the bottom edge, nowhere else.
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 60; ++x)
+            if (img.pixelColor(x, y) == QColor(Qt::red))
+                QVERIFY2(y >= 14 && y <= 16, qPrintable(QString::number(y)));
+}
+
+void TstVariablesWindow::nameBoxAndIdentifierPanel()
+{
+    Window w;
+    w.view.setTable(w.tables.visual().tableVar.get());
+    TTabless &var = *w.tables.visual().tableVar;
+    // A click selects; a click on the selected cell opens the name box.
+    w.view.click(0, 1, col::Name);
+    QVERIFY(!TFloatPanelFormat::current());
+    w.view.click(0, 1, col::Name);
+    TFloatPanelFormat *box = TFloatPanelFormat::current();
+    QVERIFY(box);
+    QVERIFY(box->findText(QStringLiteral("Уставка_Тканальная")) >= 0);
+    box->setCurrentIndex(box->findText(QStringLiteral("Уставка_Тканальная")));
+    emit box->activated(box->currentIndex());
+    QCOMPARE(var.cell(0, 1, col::Name), QStringLiteral("Уставка_Тканальная_Адр0"));
+    QCOMPARE(var.cell(0, 1, col::Ident), QStringLiteral("VD0.346"));
+
+    // The identifier panel of the next row: an empty identifier shows the first type, 255 and 0.
+    w.view.click(0, 2, col::Name);
+    var.setCell(0, 2, col::Name, QStringLiteral("Своя"));
+    w.view.click(0, 2, col::Ident);
+    w.view.click(0, 2, col::Ident);
+    TFloatPanelIdent *panel = TFloatPanelIdent::current();
+    QVERIFY(panel);
+    QCOMPARE(panel->typeBox()->currentText(), QStringLiteral("AIn"));
+    QCOMPARE(panel->deviceBox()->text(), QStringLiteral("255"));
+    QCOMPARE(panel->addressBox()->text(), QStringLiteral("0"));
+    panel->typeBox()->setCurrentText(QStringLiteral("VW"));
+    panel->deviceBox()->setText(QStringLiteral("0"));
+    panel->addressBox()->setText(QStringLiteral("900"));
+    // Over the panel, or over its dropped-down list, it stays.
+    g_pointer = panel->mapToGlobal(panel->rect().center());
+    panel->tick();
+    QVERIFY(TFloatPanelIdent::current());
+    panel->typeBox()->showPopup();
+    QTRY_VERIFY(panel->typeBox()->view()->isVisible());
+    QWidget *list = panel->typeBox()->view();
+    g_pointer = list->mapToGlobal(QPoint(list->width() / 2, list->height() - 2));
+    QVERIFY(!QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size()).contains(g_pointer) || list->height() < 4);
+    panel->tick();
+    QVERIFY(TFloatPanelIdent::current());
+    panel->typeBox()->hidePopup();
+    // Leaving it writes the identifier.
+    g_pointer = QPoint(-1000, -1000);
+    panel->tick();
+    QTRY_VERIFY(!TFloatPanelIdent::current());
+    QCOMPARE(var.cell(0, 2, col::Ident), QStringLiteral("VW0.900"));
+    QVERIFY(!var.FFillError);
+    QCOMPARE(w.tables.visual().varList.Count(), 2);
+}
+
+void TstVariablesWindow::choiceBoxOfTheWatchTable()
+{
+    Window w;
+    TTabless &var = *w.tables.visual().tableVar;
+    var.setCell(0, 1, col::Name, QStringLiteral("Гистерезис_СПВ"));
+    var.setCell(0, 1, col::Ident, QStringLiteral("VD0.382"));
+    var.CheckTableVar();
+    w.view.setTable(w.tables.visual().tableVis.get());
+    w.view.click(0, 1, col::Variable);
+    w.view.click(0, 1, col::Variable);
+    TFloatPanelFormat *first = TFloatPanelFormat::current();
+    QVERIFY(first);
+    first->setEditText(QStringLiteral("Гистерезис_СПВ_Адр0:VD0.382"));
+    // Opening a second box writes the first one's text into its cell.
+    w.view.click(0, 2, col::Variable);
+    QTRY_VERIFY(!first->isVisible());
+    TTabless &watch = *w.tables.visual().tableVis;
+    QCOMPARE(watch.cell(0, 1, col::Variable), QStringLiteral("Гистерезис_СПВ_Адр0:VD0.382"));
+    QVERIFY(watch.cell(0, 1, col::Format).isEmpty() || watch.cell(0, 1, col::Format) == QLatin1String("float"));
+    // Picked from the list: the format and the comment come with it.
+    w.view.click(0, 2, col::Variable);
+    TFloatPanelFormat *box = TFloatPanelFormat::current();
+    QVERIFY(box);
+    box->setCurrentIndex(0);
+    emit box->activated(0);
+    QCOMPARE(watch.cell(0, 2, col::Format), QStringLiteral("float"));
+    QCOMPARE(watch.cell(0, 2, col::VisRem), w.tables.visual().varList.FValue[0].Rem);
+    // While visualisation runs, the variable cannot be changed.
+    w.tables.setVisualisationRunning(true);
+    w.view.click(0, 2, col::Format);
+    w.view.click(0, 2, col::Format);
+    QCOMPARE(w.op.messages.last(), tabletexts::kStopFirst);
+}
+
+void TstVariablesWindow::configurationTableButtons()
+{
+    test::ScriptedOperator op;
+    DeviceTables tables(devicetypes::byShortName(QStringLiteral("Dorvik")), nullptr);
+    tables.buildConfigEmpty();
+    TVariableTableView view(op);
+    view.resize(900, 600);
+    view.show();
+    TTabless &c = *tables.config().tableVis;
+    view.setTable(&c);
+    const auto [p, r] = c.findRow(QStringLiteral("BaudRate"));
+    view.setCurrentIndex(p);
+    auto *button = qobject_cast<QPushButton *>(view.pageView(p)->indexWidget(view.pageModel(p)->index(r, col::Control)));
+    QVERIFY(button);
+    QCOMPARE(button->text(), QStringLiteral("Запиcать"));
+    QVERIFY(!button->isEnabled());
+    c.FControlView = true;
+    view.updateButtons();
+    QVERIFY(button->isEnabled());
+    button->click();
+    QVERIFY(c.FWriteFileConfig);
+    QCOMPARE(c.FCodeOp, devicetypes::byShortName(QStringLiteral("Dorvik"))->indexOfName(QStringLiteral("BaudRate")));
+    // The value box of a list value writes what is picked.
+    view.click(p, r, col::CfgValue);
+    view.click(p, r, col::CfgValue);
+    TFloatPanelFormat *box = TFloatPanelFormat::current();
+    QVERIFY(box);
+    box->setCurrentIndex(box->findText(QStringLiteral("38400")));
+    emit box->activated(box->currentIndex());
+    QCOMPARE(c.cell(p, r, col::CfgValue), QStringLiteral("38400"));
+}
+
+void TstVariablesWindow::watchAndSetOnTheSimulatedController()
+{
+    test::MainWindowBench b;
+    TFormMainIDE &w = *b.w;
+    sim::SimZelvar *zelvar = b.zelvar;
+    test::ScriptedOperator &op = b.op;
+    const float setpoint = 19.5f;
+    std::memcpy(zelvar->bank1.data() + 346, &setpoint, 4);
+
+    // Declare in the variable table by the name box, watch it by the choice box.
+    w.markWithoutAsking(1380);
+    QTRY_VERIFY_WITH_TIMEOUT(w.exchange().LinkConnected, 10000);
+    w.workFiles().attachTableFile(2404, b.dir.path() + QStringLiteral("/Виз.vsl"));
+    w.setMode(2, 0);
+    TFormVisualisation &vis = w.visualisationWindow();
+    TVariableTableView &variables = vis.view(TFormVisualisation::Variables);
+    QVERIFY(variables.table());
+    variables.click(0, 1, col::Name);
+    variables.click(0, 1, col::Name);
+    TFloatPanelFormat *box = TFloatPanelFormat::current();
+    QVERIFY(box);
+    box->setCurrentIndex(box->findText(QStringLiteral("Уставка_Тканальная")));
+    emit box->activated(box->currentIndex());
+    w.setMode(2, 1);
+    TVariableTableView &watch = vis.view(TFormVisualisation::Watch);
+    watch.click(0, 1, col::Variable);
+    watch.click(0, 1, col::Variable);
+    box = TFloatPanelFormat::current();
+    QVERIFY(box);
+    box->setCurrentIndex(0);
+    emit box->activated(0);
+    TTabless &table = *watch.table();
+    QCOMPARE(table.cell(0, 1, col::Format), QStringLiteral("float"));
+
+    // Start: the values show.
+    w.setVisualisation(true);
+    QVERIFY(w.exchange().VisualisationRunning);
+    QTRY_COMPARE_WITH_TIMEOUT(table.cell(0, 1, col::Value), QStringLiteral("19,5"), 15000);
+    // Set: the value typed, the button enabled by the next pass, pressed, written.
+    table.commitInPlace(0, 1, col::Set, QStringLiteral("23"));
+    auto *setValue = w.findChild<QAction *>(QStringLiteral("SetValue"));
+    QTRY_VERIFY_WITH_TIMEOUT(setValue->isEnabled(), 15000);
+    setValue->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(table.cell(0, 1, col::Value), QStringLiteral("23"), 15000);
+    float now = 0;
+    std::memcpy(&now, zelvar->bank1.constData() + 346, 4);
+    QCOMPARE(now, 23.0f);
+    QVERIFY(table.cell(0, 1, col::Set).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!setValue->isEnabled(), 5000);
+    w.setVisualisation(false);
+    QTRY_VERIFY(!w.exchange().running());
+    op.answers = {Answer::No};
+}
+
+QTEST_MAIN(TstVariablesWindow)
+#include "tst_variableswindow.moc"

@@ -1,0 +1,433 @@
+// The polling passes and the configuration-table transfer: what goes to the
+// device, what comes back into the lists and tables, which requests finish.
+#include "SimRig.h"
+#include "TestSupport.h"
+#include "exchange/DeviceTasks.h"
+#include "exchange/ExchangeCycle.h"
+#include "link/PortControl.h"
+#include "protocols/ModbusFrames.h"
+#include "project/Project.h"
+#include "settings/ConnectSettings.h"
+#include "variables/ConfigTableTransfer.h"
+#include "variables/DeviceTables.h"
+#include "variables/QueryPass.h"
+
+#include <QTest>
+
+#include <cstring>
+
+using namespace kelvo;
+using namespace kelvo::vars;
+
+namespace {
+
+TSpaceVar *type(const QString &name)
+{
+    return devicetypes::byShortName(name);
+}
+
+// Visualisation tables with declared and watched variables.
+struct Watch
+{
+    TVarConf image;
+    DeviceTables t;
+    explicit Watch(const QString &typeName) : t(type(typeName), &image) { t.buildVisualEmpty({}); }
+    VariablesSide &v() { return t.visual(); }
+    TTabless &watch() { return *v().tableVis; }
+    // NAME:IDENT/FORMAT per row from row 1.
+    void declare(const QStringList &vars)
+    {
+        for (int i = 0; i < vars.size(); ++i) {
+            const QString spec = vars[i].section(QLatin1Char('/'), 0, 0);
+            v().tableVar->setCell(0, i + 1, col::Name, spec.section(QLatin1Char(':'), 0, 0));
+            v().tableVar->setCell(0, i + 1, col::Ident, spec.section(QLatin1Char(':'), 1));
+        }
+        v().tableVar->CheckTableVar();
+        t.setImageVariable(1);
+        for (int i = 0; i < vars.size(); ++i) {
+            watch().setCell(0, i + 1, col::Variable, v().tableVar->cell(0, i + 1, col::Name));
+            watch().setCell(0, i + 1, col::Format, vars[i].section(QLatin1Char('/'), 1));
+        }
+        v().tableVar->ImageVarInTable();
+        if (v().tableVar->FFillError || watch().FFillError)
+            qFatal("the test's tables are wrong");
+    }
+    QString shown(int row)
+    {
+        v().distrib.DataToDistribList(v().poll);
+        v().distrib.DistribDataToTablesVis(watch());
+        return watch().cell(0, row, col::Value);
+    }
+    void set(int row, const QString &value)
+    {
+        watch().setCell(0, row, col::Set, value);
+        v().poll.FSetValue = true;
+    }
+    QString finished() const
+    {
+        QStringList out;
+        for (const auto &f : t.visual().poll.FFinished)
+            out << f.name + (f.written ? QStringLiteral("+") : QStringLiteral("-"));
+        return out.join(QLatin1Char(' '));
+    }
+};
+
+ModbusTarget target(test::FakeModbusMaster &m)
+{
+    return {&m, QStringLiteral("MODBUS RTU 8N1"), 16};
+}
+
+} // namespace
+
+class TstPolling : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void modbusFloatOrder_data();
+    void modbusFloatOrder();
+    void modbusRegisterCounts();
+    void requestsThatCannotBeWritten_data();
+    void requestsThatCannotBeWritten();
+    void failedWritesStayPending();
+    void ardaxPassOnTheController();
+    void ardaxPassThroughTheTransit();
+    void configurationTableRead();
+    void configurationTableWrite();
+    void staleValuesWhenTheDeviceFallsSilent();
+};
+
+void TstPolling::modbusFloatOrder_data()
+{
+    QTest::addColumn<bool>("ordMant");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::newRow("ord_mant") << true << 0x3FC0 << 0x0000;
+    QTest::newRow("mant_ord") << false << 0x0000 << 0xC03F;
+}
+
+void TstPolling::modbusFloatOrder()
+{
+    QFETCH(bool, ordMant);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    // The same raw bytes as the float layer reads them.
+    const QByteArray raw = rawFromRegisters(quint16(first), quint16(second), ordMant);
+    QCOMPARE(raw.toHex(), QByteArray("0000c03f"));
+    QCOMPARE(modbus::floatFromRegisters(quint16(first), quint16(second), ordMant ? modbus::FloatOrder::OrdMant : modbus::FloatOrder::MantOrd),
+             1.5f);
+
+    Watch w(QStringLiteral("Zelvar"));
+    w.declare({QStringLiteral("Уставка_Тканальная:VD0.346/float")});
+    test::FakeModbusMaster m;
+    m.registers[41000] = qint16(first);
+    m.registers[41001] = qint16(second);
+    QueryModBus(w.v(), type(QStringLiteral("Zelvar")), target(m), ordMant);
+    QCOMPARE(w.shown(1), QStringLiteral("1,5"));
+    QCOMPARE(m.log(), QStringList{QStringLiteral("f3 r41000 x2")});
+
+    // Written back in the same order.
+    w.set(1, QStringLiteral("1,5"));
+    QueryModBus(w.v(), type(QStringLiteral("Zelvar")), target(m), ordMant);
+    QCOMPARE(m.log().last(), QStringLiteral("f16 r41000 =%1 =%2").arg(qint16(first)).arg(qint16(second)));
+    QCOMPARE(w.finished(), QStringLiteral("Уставка_Тканальная_Адр0+"));
+    QVERIFY(w.watch().cell(0, 1, col::Set).isEmpty());
+}
+
+void TstPolling::modbusRegisterCounts()
+{
+    Watch w(QStringLiteral("Dorvik"));
+    w.declare({QStringLiteral("AIn1_Sample:VD0.1"), QStringLiteral("AIn2_Float_U:VD0.2"), QStringLiteral("DOut1:VW0.3"),
+               QStringLiteral("BaudRate:VW0.4"), QStringLiteral("DOut1_Active:VW0.5")});
+    test::FakeModbusMaster m;
+    m.registers[8206] = 25;      // AIn1_Sample: 2,5
+    m.registers[8207] = 99;      // the next register: never part of it
+    m.registers[4096] = 1;       // DOut1 coil
+    m.registers[28672] = 5;      // 19200
+    m.registers[40043] = 0;      // nothing on the display
+    m.registers[8199 + 128] = 0x4040;
+    m.registers[8200 + 128] = 0;
+    QueryModBus(w.v(), type(QStringLiteral("Dorvik")), target(m), true);
+    // The poll preparation first: four decimal points and the display mask.
+    QCOMPARE(m.log().mid(0, 5), (QStringList{"f3 r8205 x1", "f3 r8333 x1", "f3 r8461 x1", "f3 r8589 x1", "f3 r40043 x1"}));
+    QCOMPARE(m.log().mid(5), (QStringList{"f3 r8206 x1", "f4 r8327 x2", "f3 r28672 x1", "f1 r4096 x1", "f4 r4096 x1"}));
+    QCOMPARE(w.shown(1), QStringLiteral("2,5"));
+    QCOMPARE(w.shown(2), QStringLiteral("3"));
+    QCOMPARE(w.shown(3), QStringLiteral("1"));
+    QCOMPARE(w.shown(4), QStringLiteral("19200"));
+    // The sample is one register for writing too.
+    w.set(1, QStringLiteral("3,5"));
+    m.requests.clear();
+    QueryModBus(w.v(), type(QStringLiteral("Dorvik")), target(m), true);
+    QCOMPARE(m.log().filter(QStringLiteral("f6")), QStringList{QStringLiteral("f6 r8206 =35")});
+}
+
+void TstPolling::requestsThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("var");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("read-only") << "Версия_ПО:VW0.1/unsigned" << "3";
+    QTest::newRow("no write path") << "DIn1:VW0.1/unsigned" << "1";
+    QTest::newRow("on another device") << "Год:VW5.1/unsigned" << "2020";
+}
+
+void TstPolling::requestsThatCannotBeWritten()
+{
+    QFETCH(QString, var);
+    QFETCH(QString, value);
+    Watch w(QStringLiteral("Dorvik"));
+    w.declare({var});
+    test::FakeModbusMaster m;
+    w.set(1, value);
+    QueryModBus(w.v(), type(QStringLiteral("Dorvik")), target(m), true);
+    // Finished unwritten: the cell emptied, nothing sent, nothing pending.
+    QVERIFY(w.finished().endsWith(QLatin1Char('-')));
+    QVERIFY(w.watch().cell(0, 1, col::Set).isEmpty());
+    QVERIFY(m.log().filter(QRegularExpression(QStringLiteral("^f(5|6|16)"))).isEmpty());
+    QVERIFY(!w.v().poll.FSetValue);
+    QVERIFY(!w.watch().FEnableSetValue);
+}
+
+void TstPolling::failedWritesStayPending()
+{
+    Watch w(QStringLiteral("Dorvik"));
+    w.declare({QStringLiteral("Год:VW0.1/unsigned"), QStringLiteral("DOut2_TypeDelay:VW0.2/unsigned")});
+    test::FakeModbusMaster m;
+    // A value typed but the button not pressed: pending, the button enabled, nothing written.
+    w.watch().setCell(0, 1, col::Set, QStringLiteral("2031"));
+    QueryModBus(w.v(), type(QStringLiteral("Dorvik")), target(m), true);
+    QVERIFY(w.watch().FEnableSetValue);
+    QVERIFY(m.log().filter(QStringLiteral("f6")).isEmpty());
+    // Pressed, but the write is not answered: it stays pending for the next pass.
+    w.v().poll.FSetValue = true;
+    m.requests.clear();
+    m.failAt = 7; // the year's write, after the five preparation reads and two item reads
+    QueryModBus(w.v(), type(QStringLiteral("Dorvik")), target(m), true);
+    QCOMPARE(m.log().value(7), QStringLiteral("f6 r60010 =2031"));
+    QCOMPARE(w.watch().cell(0, 1, col::Set), QStringLiteral("2031"));
+    QVERIFY(w.v().poll.FSetValue && w.watch().FEnableSetValue);
+    // A write action that fails is reported and stays pending too.
+    m.failAt = -1;
+    m.requests.clear();
+    m.failAt = 8;
+    w.watch().setCell(0, 2, col::Set, QStringLiteral("1"));
+    const QString error = QueryModBus(w.v(), type(QStringLiteral("Dorvik")), target(m), true);
+    QCOMPARE(error, passtexts::kActionFailed);
+    QCOMPARE(w.finished(), QStringLiteral("Год+"));
+    QCOMPARE(w.watch().cell(0, 2, col::Set), QStringLiteral("1"));
+    m.failAt = -1;
+    QVERIFY(QueryModBus(w.v(), type(QStringLiteral("Dorvik")), target(m), true).isEmpty());
+    QCOMPARE(w.finished(), QStringLiteral("DOut2_TypeDelay+"));
+    QVERIFY(!w.v().poll.FSetValue && !w.watch().FEnableSetValue);
+}
+
+void TstPolling::ardaxPassOnTheController()
+{
+    test::ArdaxSimRig rig;
+    sim::SimZelvar &z = *rig.zelvar;
+    Watch w(QStringLiteral("Zelvar"));
+    w.declare({QStringLiteral("Уставка_Тканальная:VD0.346/float"), QStringLiteral("Точка:AIn0.20/float"),
+               QStringLiteral("Выход:DOut0.5/bool"), QStringLiteral("Своя:VW0.2000/unsigned"),
+               QStringLiteral("Условие1_константа_Б2:VW0.634/float")});
+    const float setpoint = 19.5f;
+    std::memcpy(z.bank1.data() + 346, &setpoint, 4);
+    z.bank0[346] = 0x11; // the configuration bank is not the live one
+    z.ain[20] = 4.25f; // a point the simulation does not move
+    z.dout[5] = 1;
+    z.bank1[2000] = char(0x34), z.bank1[2001] = char(0x12);
+    z.bank1[632] = 1, z.bank1[633] = 2, z.bank1[634] = char(0xFA), z.bank1[635] = 0; // notch 2: 25,0
+    QueryArdax(w.v(), type(QStringLiteral("Zelvar")), rig.cmd);
+    QCOMPARE(w.shown(1), QStringLiteral("19,5"));
+    QCOMPARE(w.shown(2), QStringLiteral("4,25"));
+    QCOMPARE(w.shown(3), QStringLiteral("1"));
+    QCOMPARE(w.shown(4), QStringLiteral("4660"));
+    QCOMPARE(w.shown(5), QStringLiteral("25,0"));
+    // In name order, each read is one request: memory in bank 1, points by 0x57.
+    QStringList requests;
+    for (const QByteArray &f : z.received)
+        requests << QString::number(quint8(f[3]), 16) + QLatin1Char(' ') + f.mid(4, 4).toHex();
+    QCOMPARE(requests, (QStringList{"57 0c010005", "43 d0070102", "57 04030014", "43 7a020102", "43 5a010104"}));
+
+    z.received.clear();
+    w.set(1, QStringLiteral("20"));
+    w.set(2, QStringLiteral("1"));    // an input has no write
+    w.set(3, QStringLiteral("2"));    // a bool 2 on an output can never be written
+    w.set(5, QStringLiteral("12,5")); // a notch: two bytes of the four
+    QueryArdax(w.v(), type(QStringLiteral("Zelvar")), rig.cmd);
+    QCOMPARE(z.dout[5], quint8(1));
+    QCOMPARE(QByteArray(z.bank1.constData() + 632, 4).toHex(), QByteArray("01027d00"));
+    float written = 0;
+    std::memcpy(&written, z.bank1.constData() + 346, 4);
+    QCOMPARE(written, 20.0f);
+    QCOMPARE(w.finished(), QStringLiteral("Выход- Точка- Условие1_константа_Б2_Адр0+ Уставка_Тканальная_Адр0+"));
+    for (int row = 1; row <= 5; ++row)
+        QVERIFY(w.watch().cell(0, row, col::Set).isEmpty());
+    // A discrete output is set with 0x15.
+    w.set(3, QStringLiteral("0"));
+    QueryArdax(w.v(), type(QStringLiteral("Zelvar")), rig.cmd);
+    QCOMPARE(z.dout[5], quint8(0));
+}
+
+void TstPolling::ardaxPassThroughTheTransit()
+{
+    test::ArdaxSimRig rig;
+    auto *slave = static_cast<sim::SimZelvar *>(rig.zelvar->slaves.at(2).get());
+    const float v = 7.75f;
+    std::memcpy(slave->bank1.data() + 350, &v, 4);
+    slave->ain[21] = 3.5f;
+    Watch w(QStringLiteral("Zelvar"));
+    w.declare({QStringLiteral("Уставка_Тпрогрева_калорифера_Адр2:VD2.0"), QStringLiteral("Вход:AIn2.21/float"),
+               QStringLiteral("Никто:VW200.1/unsigned")});
+    QueryArdax(w.v(), type(QStringLiteral("Zelvar")), rig.cmd);
+    QCOMPARE(w.shown(1), QStringLiteral("7,75"));
+    QCOMPARE(w.shown(2), QStringLiteral("3,5"));
+    QCOMPARE(w.shown(3), QStringLiteral("???")); // device 200: no way to reach it
+    QCOMPARE(quint8(rig.zelvar->received.first()[3]), quint8(0xFD));
+    w.set(1, QStringLiteral("8"));
+    QueryArdax(w.v(), type(QStringLiteral("Zelvar")), rig.cmd);
+    float back = 0;
+    std::memcpy(&back, slave->bank1.constData() + 350, 4);
+    QCOMPARE(back, 8.0f);
+    QCOMPARE(w.finished(), QStringLiteral("Уставка_Тпрогрева_калорифера_Адр2+"));
+}
+
+void TstPolling::configurationTableRead()
+{
+    TSpaceVar dorvik(TSpaceVar::kDorvik);
+    // A write-only variable for the test: it shows "-".
+    dorvik.FValue[dorvik.indexOfName(QStringLiteral("TimeOut"))].RW = QStringLiteral("W");
+    DeviceTables t(&dorvik, nullptr);
+    t.buildConfigEmpty();
+    TTabless &c = *t.config().tableVis;
+    test::FakeModbusMaster m;
+    m.registers[28672] = 7;   // 38400
+    m.registers[60010] = 2024;
+    m.registers[4105] = 55;   // DOut1_Alarm_K_PWM: 5,5
+    test::ScriptedOperator op;
+    QCOMPARE(configtable::read(c, dorvik, target(m), nullptr), configtable::kRead);
+    auto value = [&](const char *name) {
+        const auto [p, r] = c.findRow(QString::fromUtf8(name));
+        return c.cell(p, r, col::CfgValue);
+    };
+    QCOMPARE(value("BaudRate"), QStringLiteral("38400"));
+    QCOMPARE(value("Год"), QStringLiteral("2024"));
+    QCOMPARE(value("DOut1_Alarm_K_PWM"), QStringLiteral("5,5"));
+    QCOMPARE(value("TimeOut"), QStringLiteral("-"));
+    QCOMPARE(value("Calibr_AIn1"), QStringLiteral("-")); // a button, no value: not read
+    // Each variable is one register; the calibration rows are never asked for.
+    for (const auto &r : m.requests)
+        QCOMPARE(r.count, 1u);
+    QVERIFY(m.log().filter(QStringLiteral("r0 ")).isEmpty());
+
+    // A variable that does not answer four times shows "???" and its page comes forward.
+    struct Failing : test::FakeModbusMaster
+    {
+        QString ModBusAction(TMBStruct &mb) override
+        {
+            const QString result = FakeModbusMaster::ModBusAction(mb);
+            return mb.RegAddress == 60010 ? QStringLiteral("Ответ отсутствует или неверен.") : result;
+        }
+    } failing;
+    c.setActivePage(1);
+    QCOMPARE(configtable::read(c, dorvik, target(failing), nullptr), configtable::kReadFailed);
+    QCOMPARE(value("Год"), QStringLiteral("???"));
+    QCOMPARE(failing.log().filter(QStringLiteral("r60010")).size(), 4);
+    QCOMPARE(c.activePage(), c.findRow(QStringLiteral("Год")).first);
+}
+
+void TstPolling::configurationTableWrite()
+{
+    TSpaceVar *dorvik = type(QStringLiteral("Dorvik"));
+    DeviceTables t(dorvik, nullptr);
+    t.buildConfigEmpty();
+    TTabless &c = *t.config().tableVis;
+    auto set = [&](const char *name, const QString &text) {
+        const auto [p, r] = c.findRow(QString::fromUtf8(name));
+        c.setCell(p, r, col::CfgValue, text);
+    };
+    auto value = [&](const char *name) {
+        const auto [p, r] = c.findRow(QString::fromUtf8(name));
+        return c.cell(p, r, col::CfgValue);
+    };
+    test::FakeModbusMaster m;
+    // One variable, by the "Запиcать" button's index.
+    set("Год", QStringLiteral("2031"));
+    QCOMPARE(configtable::write(c, *dorvik, target(m), nullptr, dorvik->indexOfName(QStringLiteral("Год"))), configtable::kWritten);
+    QCOMPARE(m.log(), QStringList{QStringLiteral("f6 r60010 =2031")});
+
+    // The whole table: images convert, actions run, bad values are refused with "???".
+    m.requests.clear();
+    set("BaudRate", QStringLiteral("57600"));
+    set("Месяц", QStringLiteral("70000"));
+    set("День", QStringLiteral("пятое"));
+    QCOMPARE(configtable::write(c, *dorvik, target(m), nullptr), configtable::kWriteFailed);
+    QVERIFY(m.log().contains(QStringLiteral("f6 r28672 =8")));
+    QCOMPARE(value("Месяц"), QStringLiteral("???"));
+    QCOMPARE(value("День"), QStringLiteral("???"));
+    QVERIFY(m.log().filter(QStringLiteral("r60011")).isEmpty() && m.log().filter(QStringLiteral("r60012")).isEmpty());
+    // Read-only rows are not written; the logic of an output is switched off around its delay.
+    QVERIFY(m.log().filter(QStringLiteral("r60002")).isEmpty());
+    const QStringList delay = m.log().filter(QRegularExpression(QStringLiteral("r4112 |r4116 ")));
+    QVERIFY(delay.contains(QStringLiteral("f6 r4116 =5")));
+
+    // A row the device type does not know fails the transfer.
+    set("Месяц", QStringLiteral("7"));
+    set("День", QStringLiteral("8"));
+    c.setCell(0, 0, col::CfgVariable, QStringLiteral("Чужая"));
+    QCOMPARE(configtable::write(c, *dorvik, target(m), nullptr), configtable::kWriteFailed);
+    c.setCell(0, 0, col::CfgVariable, QString());
+    QCOMPARE(configtable::write(c, *dorvik, target(m), nullptr), configtable::kWritten);
+}
+
+void TstPolling::staleValuesWhenTheDeviceFallsSilent()
+{
+    sim::SimBus bus;
+    sim::SimLine line{bus};
+    test::SimPort port{line};
+    test::FakeClock clock;
+    Monitor monitor;
+    LinkContext ctx{monitor, clock};
+    test::ScriptedOperator op;
+    Project project{op};
+    DeviceTasks tasks;
+    ConnectSettings connect;
+    ExchangeCycle cycle{project, ctx, port, op, tasks, connect};
+    bus.now = [&] { return clock.now; };
+    sim::addDefaultDevices(bus);
+    project.InitParPrj(type(QStringLiteral("Dorvik")));
+    project.AddVirtPrib();
+    project.addSingleDevice(type(QStringLiteral("Dorvik")));
+    project.params().LocationMark = 1380;
+    adoptMark(project);
+    TPribor &device = *project.CurrentPribor();
+    DeviceTables &t = device.tables();
+    t.buildVisualEmpty({});
+    t.setImageVariable(1);
+    t.visual().tableVar->setCell(0, 1, col::Name, QStringLiteral("Год"));
+    t.visual().tableVar->setCell(0, 1, col::Ident, QStringLiteral("VW0.6"));
+    t.visual().tableVar->CheckTableVar();
+    t.visual().tableVis->setCell(0, 1, col::Variable, QStringLiteral("Год"));
+    t.visual().tableVis->CheckTableVis();
+    cycle.VisualisationRunning = true;
+    t.setVisualisationRunning(true);
+
+    cycle.run();
+    t.tableTick();
+    QCOMPARE(t.visual().tableVis->cell(0, 1, col::Value), QStringLiteral("2017"));
+    QCOMPARE(t.visual().distrib.FPasses, 1);
+    // The module falls silent: the identification fails, and the value is not kept on show.
+    bus.addFault({sim::Fault::Silence});
+    cycle.run();
+    t.tableTick();
+    QVERIFY(!cycle.LinkConnected);
+    QVERIFY(t.visual().distrib.FStale);
+    QCOMPARE(t.visual().tableVis->cell(0, 1, col::Value), QStringLiteral("???"));
+    bus.faults.clear();
+    cycle.run();
+    t.tableTick();
+    QCOMPARE(t.visual().tableVis->cell(0, 1, col::Value), QStringLiteral("2017"));
+    QVERIFY(!t.visual().distrib.FStale);
+}
+
+QTEST_GUILESS_MAIN(TstPolling)
+#include "tst_polling.moc"

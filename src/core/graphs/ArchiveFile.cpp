@@ -1,0 +1,194 @@
+#include "ArchiveFile.h"
+
+#include "GraphTime.h"
+#include "text/Cp1251.h"
+#include "text/Json.h"
+#include "text/Numbers.h"
+
+#include <QFileInfo>
+
+#include <cfloat>
+
+namespace kelvo::graphs {
+namespace {
+
+const QString kTypeFile = QStringLiteral("Archive");
+const QString kVersion = QStringLiteral("1.00");
+
+JsonValue onePair(const QString &key, JsonValue value)
+{
+    JsonValue o = JsonValue::object();
+    o.insert(key, std::move(value));
+    return o;
+}
+
+// The single pair of an object, or nullptr.
+const JsonValue::Member *soleMember(const JsonValue &v)
+{
+    return v.isObject() && v.members().size() == 1 ? &v.members().first() : nullptr;
+}
+
+// The first `count` texts of an array; false when it is not an array of at least that many scalars.
+bool texts(const JsonValue &array, qsizetype count, const std::function<bool(const QString &)> &take)
+{
+    if (!array.isArray() || array.items().size() < count)
+        return false;
+    for (qsizetype i = 0; i < count; ++i) {
+        const JsonValue &item = array.items()[i];
+        if (!item.isScalar() || !take(item.text()))
+            return false;
+    }
+    return true;
+}
+
+std::optional<float> singleOf(const QString &text)
+{
+    const std::optional<double> v = strToFloat(text);
+    if (!v || *v > FLT_MAX || *v < -FLT_MAX)
+        return std::nullopt;
+    return float(*v);
+}
+
+} // namespace
+
+qsizetype blockStart(qsizetype n)
+{
+    if (n <= 0)
+        return 0;
+    const qsizetype rest = n % kBlockSize;
+    return rest == 0 ? n - kBlockSize : n - rest;
+}
+
+QString archiveFileName(const QString &templ, qint64 first, qint64 last)
+{
+    const QFileInfo info(templ);
+    QString path = info.path();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    const QString suffix = info.suffix();
+    return path + info.completeBaseName() + QStringLiteral("_с_") + fileNameTimeText(first) + QStringLiteral("_до_")
+           + fileNameTimeText(last) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+}
+
+QByteArray archiveBytes(const TTracks &tracks, qsizetype from, qsizetype to, const QStringList &names)
+{
+    const int n = tracks.trackCount();
+    JsonValue root = JsonValue::object();
+    root.insert(QStringLiteral("TypeFile"), kTypeFile);
+    root.insert(QStringLiteral("Version"), kVersion);
+    root.insert(QStringLiteral("NumberTracks"), QString::number(n));
+    root.insert(QStringLiteral("NumberPoint"), QString::number(to - from + 1));
+    JsonValue nameArray = JsonValue::array();
+    JsonValue colourArray = JsonValue::array();
+    JsonValue dataArray = JsonValue::array();
+    for (int k = 0; k < n; ++k) {
+        nameArray.append(names.value(k, tracks.NameTracks[k]));
+        colourArray.append(tracks.ColorTracks[k]);
+        JsonValue samples = JsonValue::array();
+        const TrackSeries &series = tracks.Data[size_t(k)];
+        for (qsizetype i = from; i <= to; ++i)
+            samples.append(floatToStr(double(series[i])));
+        dataArray.append(onePair(tracks.NameTracks[k], std::move(samples)));
+    }
+    JsonValue timeArray = JsonValue::array();
+    for (qsizetype i = from; i <= to; ++i)
+        timeArray.append(fileDateTimeText(tracks.time(i)));
+    JsonValue parts = JsonValue::array();
+    parts.append(onePair(QStringLiteral("NameTracks"), std::move(nameArray)));
+    parts.append(onePair(QStringLiteral("ColorTracks"), std::move(colourArray)));
+    parts.append(onePair(QStringLiteral("Data"), std::move(dataArray)));
+    parts.append(onePair(QStringLiteral("DataTime"), std::move(timeArray)));
+    root.insert(QStringLiteral("Tracks"), std::move(parts));
+    return cp1251::encode(json::format(root));
+}
+
+ArchiveRead readArchive(const QByteArray &bytes)
+{
+    ArchiveRead out;
+    auto fail = [&out](const QString &message) {
+        out.error = message;
+        return out;
+    };
+    const std::optional<JsonValue> root = json::parse(cp1251::decodeFileText(bytes));
+    if (!root || !root->isObject())
+        return fail(archivetexts::kBadJson);
+    const JsonValue *type = root->find(QStringLiteral("TypeFile"));
+    const JsonValue *version = root->find(QStringLiteral("Version"));
+    if (!type || !version || !type->isScalar() || type->text() != kTypeFile)
+        return fail(archivetexts::kNotArchive);
+    if (!version->isScalar() || version->text() != kVersion)
+        return fail(archivetexts::kVersion);
+
+    const JsonValue *trackCount = root->find(QStringLiteral("NumberTracks"));
+    const JsonValue *pointCount = root->find(QStringLiteral("NumberPoint"));
+    const JsonValue *parts = root->find(QStringLiteral("Tracks"));
+    const std::optional<int> nTracks = trackCount && trackCount->isScalar() ? parseInt(trackCount->text()) : std::nullopt;
+    const std::optional<int> nPoints = pointCount && pointCount->isScalar() ? parseInt(pointCount->text()) : std::nullopt;
+    if (!nTracks || !nPoints || *nTracks < 0 || *nPoints < 0 || !parts || !parts->isArray() || parts->items().size() < 4)
+        return fail(archivetexts::kReadError);
+    static const QString keys[] = {QStringLiteral("NameTracks"), QStringLiteral("ColorTracks"), QStringLiteral("Data"),
+                                   QStringLiteral("DataTime")};
+    static const QString *const messages[] = {&archivetexts::kNames, &archivetexts::kColours, &archivetexts::kData,
+                                              &archivetexts::kTimes};
+    const JsonValue *arrays[4];
+    for (int i = 0; i < 4; ++i) {
+        const JsonValue::Member *m = soleMember(parts->items()[i]);
+        if (!m || m->first != keys[i])
+            return fail(*messages[i]);
+        arrays[i] = &m->second;
+    }
+
+    ArchiveData data;
+    const qsizetype tracks = *nTracks;
+    const qsizetype points = *nPoints;
+    if (!texts(*arrays[0], tracks, [&](const QString &s) { data.names << s; return true; })
+        || !texts(*arrays[1], tracks, [&](const QString &s) { data.colours << s; return true; })
+        || !arrays[2]->isArray() || arrays[2]->items().size() < tracks)
+        return fail(archivetexts::kReadError);
+    // Sized by what the file holds, never by what its counts claim.
+    if (!arrays[3]->isArray() || arrays[3]->items().size() < points)
+        return fail(archivetexts::kReadError);
+    data.values.resize(size_t(tracks));
+    for (qsizetype k = 0; k < tracks; ++k) {
+        // The key of a track's data is not looked at: the names come first.
+        const JsonValue::Member *m = soleMember(arrays[2]->items()[k]);
+        if (!m)
+            return fail(archivetexts::kReadError);
+        std::vector<float> &values = data.values[size_t(k)];
+        if (m->second.isArray() && m->second.items().size() >= points)
+            values.reserve(size_t(points));
+        if (!texts(m->second, points, [&](const QString &s) {
+                const auto v = singleOf(s);
+                if (v)
+                    values.push_back(*v);
+                return v.has_value();
+            }))
+            return fail(archivetexts::kReadError);
+    }
+    data.times.reserve(size_t(points));
+    if (!texts(*arrays[3], points, [&](const QString &s) {
+            const auto t = parseFileDateTime(s);
+            if (t)
+                data.times.push_back(*t);
+            return t.has_value();
+        }))
+        return fail(archivetexts::kReadError);
+    out.data = std::move(data);
+    return out;
+}
+
+void loadArchive(TTracks &tracks, const ArchiveData &data)
+{
+    TTracks fresh;
+    for (qsizetype k = 0; k < data.names.size(); ++k)
+        fresh.addTrack(data.names[k], data.colours.value(k));
+    std::vector<float> row(size_t(data.names.size()));
+    for (qsizetype i = 0; i < data.count(); ++i) {
+        for (size_t k = 0; k < row.size(); ++k)
+            row[k] = data.values[k][size_t(i)];
+        fresh.append(data.times[size_t(i)], row.data());
+    }
+    tracks = std::move(fresh);
+}
+
+} // namespace kelvo::graphs

@@ -11,13 +11,17 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <memory>
 #include <random>
 
 namespace kelvo::test {
 
 struct GraphRig
 {
-    explicit GraphRig(int trackCount = 2) : tables(devicetypes::byShortName(QStringLiteral("Zelvar")), nullptr), v(tables.visual())
+    // On tables of the rig's own, or on a device's (`external`).
+    explicit GraphRig(int trackCount = 2, vars::DeviceTables *external = nullptr)
+        : own(external ? nullptr : std::make_unique<vars::DeviceTables>(devicetypes::byShortName(QStringLiteral("Zelvar")), nullptr)),
+          tables(external ? *external : *own), v(tables.visual())
     {
         tables.buildVisualEmpty(dir.filePath(QStringLiteral("Виз_Z.vsl")));
         v.graphs.FTimerGraphList.stop();
@@ -64,7 +68,8 @@ struct GraphRig
     vars::TImageAndParams &g(int k = 0) { return v.graphs.Items(k); }
 
     QTemporaryDir dir;
-    vars::DeviceTables tables;
+    std::unique_ptr<vars::DeviceTables> own;
+    vars::DeviceTables &tables;
     vars::VariablesSide &v;
     QDateTime start;
 };

@@ -5,13 +5,17 @@
 #include "text/Json.h"
 #include "text/Numbers.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <functional>
 
 #include <cfloat>
 
 namespace kelvo::graphs {
 namespace {
 
+constexpr qint64 kMaxArchiveSize = 64 * 1024 * 1024;
 const QString kTypeFile = QStringLiteral("Archive");
 const QString kVersion = QStringLiteral("1.00");
 
@@ -175,6 +179,17 @@ ArchiveRead readArchive(const QByteArray &bytes)
         return fail(archivetexts::kReadError);
     out.data = std::move(data);
     return out;
+}
+
+std::optional<QByteArray> readArchiveFile(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || file.size() > kMaxArchiveSize || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
 }
 
 void loadArchive(TTracks &tracks, const ArchiveData &data)

@@ -56,6 +56,9 @@ QByteArray archiveBytes(const TTracks &tracks, qsizetype from, qsizetype to, con
 // the arrays it holds: a count beyond them is an error, never a read past
 // their end. No dialog, no file access: a reader for any bytes.
 ArchiveRead readArchive(const QByteArray &bytes);
+// An archive file's bytes; nothing when it cannot be read or is far larger
+// than any archive (a block file holds 600 samples).
+std::optional<QByteArray> readArchiveFile(const QString &path);
 // The samples of an archive replace the tracks' (times that go back are raised).
 void loadArchive(TTracks &tracks, const ArchiveData &data);
 

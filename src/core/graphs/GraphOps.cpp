@@ -23,8 +23,6 @@ namespace {
 using vars::namePart;
 using vars::TTabless;
 
-constexpr qint64 kMaxArchiveSize = 64 * 1024 * 1024;
-
 bool isLive(const TImageAndParams &g)
 {
     return g.RegimGraph == 1 || g.RegimGraph == 2;
@@ -78,17 +76,6 @@ void refillTrackGrid(TableContext &ctx, int k, const TImageAndParams &g)
         page.rows << QStringList(table->columnCount(), QString());
     table->setPages(std::move(pages), table->activePage());
     table->CheckTableTrack();
-}
-
-std::optional<QByteArray> archiveFileBytes(const QString &path)
-{
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || file.size() > kMaxArchiveSize || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
 }
 
 bool templateDirectoryExists(const QString &templ)
@@ -285,7 +272,7 @@ bool ReadArchive(TableContext &ctx, int k, Operator *op, QStringList *messages)
             return fail({});
         file = *chosen;
     }
-    const std::optional<QByteArray> bytes = archiveFileBytes(file);
+    const std::optional<QByteArray> bytes = readArchiveFile(file);
     if (!bytes)
         return fail(archivetexts::kReadError);
     const ArchiveRead read = readArchive(*bytes);

@@ -10,7 +10,9 @@
 
 #include <functional>
 
+#include <algorithm>
 #include <cfloat>
+#include <charconv>
 
 namespace kelvo::graphs {
 namespace {
@@ -19,12 +21,72 @@ constexpr qint64 kMaxArchiveSize = 64 * 1024 * 1024;
 const QString kTypeFile = QStringLiteral("Archive");
 const QString kVersion = QStringLiteral("1.00");
 
-JsonValue onePair(const QString &key, JsonValue value)
+// The program's JSON layout written as it goes: two blanks a level, CR LF,
+// every value a string.
+struct ArchiveText
 {
-    JsonValue o = JsonValue::object();
-    o.insert(key, std::move(value));
-    return o;
-}
+    QByteArray b;
+    void pad(int level) { b.append(2 * level, ' '); }
+    void eol() { b.append("\r\n", 2); }
+    void quoted(const QString &s)
+    {
+        b.append('"');
+        b.append(cp1251::encode(json::ShildJSONString(s)));
+        b.append('"');
+    }
+    // A text of digits and separators only (a date): nothing to escape.
+    void plain(const QString &s)
+    {
+        b.append('"');
+        b.append(s.toLatin1());
+        b.append('"');
+    }
+    // A single as the files print it: up to 15 significant digits of its
+    // double value, decimal comma.
+    void number(float v)
+    {
+        char buf[40];
+        const auto r = std::to_chars(buf, buf + sizeof buf, double(v), std::chars_format::general, 15);
+        std::replace(buf, r.ptr, '.', ',');
+        b.append('"');
+        b.append(buf, r.ptr - buf);
+        b.append('"');
+    }
+    // An array at `level`, its items written by item(i) one level in.
+    template <typename F>
+    void array(int level, qsizetype n, F item)
+    {
+        if (n == 0) {
+            b.append("[]");
+            return;
+        }
+        b.append('[');
+        eol();
+        for (qsizetype i = 0; i < n; ++i) {
+            pad(level + 1);
+            item(i);
+            if (i + 1 < n)
+                b.append(',');
+            eol();
+        }
+        pad(level);
+        b.append(']');
+    }
+    // An object at `level` of one pair, its value written by value().
+    template <typename F>
+    void onePair(int level, const QString &key, F value)
+    {
+        b.append('{');
+        eol();
+        pad(level + 1);
+        quoted(key);
+        b.append(": ");
+        value();
+        eol();
+        pad(level);
+        b.append('}');
+    }
+};
 
 // The single pair of an object, or nullptr.
 const JsonValue::Member *soleMember(const JsonValue &v)
@@ -76,34 +138,58 @@ QString archiveFileName(const QString &templ, qint64 first, qint64 last)
 
 QByteArray archiveBytes(const TTracks &tracks, qsizetype from, qsizetype to, const QStringList &names)
 {
+    // Written straight out in the layout of the program's JSON files (the
+    // archive is rewritten every second; a document tree of its 6000
+    // values would cost more than the rest of the tick).
+    ArchiveText t;
     const int n = tracks.trackCount();
-    JsonValue root = JsonValue::object();
-    root.insert(QStringLiteral("TypeFile"), kTypeFile);
-    root.insert(QStringLiteral("Version"), kVersion);
-    root.insert(QStringLiteral("NumberTracks"), QString::number(n));
-    root.insert(QStringLiteral("NumberPoint"), QString::number(to - from + 1));
-    JsonValue nameArray = JsonValue::array();
-    JsonValue colourArray = JsonValue::array();
-    JsonValue dataArray = JsonValue::array();
-    for (int k = 0; k < n; ++k) {
-        nameArray.append(names.value(k, tracks.NameTracks[k]));
-        colourArray.append(tracks.ColorTracks[k]);
-        JsonValue samples = JsonValue::array();
-        const TrackSeries &series = tracks.Data[size_t(k)];
-        for (qsizetype i = from; i <= to; ++i)
-            samples.append(floatToStr(double(series[i])));
-        dataArray.append(onePair(tracks.NameTracks[k], std::move(samples)));
-    }
-    JsonValue timeArray = JsonValue::array();
-    for (qsizetype i = from; i <= to; ++i)
-        timeArray.append(fileDateTimeText(tracks.time(i)));
-    JsonValue parts = JsonValue::array();
-    parts.append(onePair(QStringLiteral("NameTracks"), std::move(nameArray)));
-    parts.append(onePair(QStringLiteral("ColorTracks"), std::move(colourArray)));
-    parts.append(onePair(QStringLiteral("Data"), std::move(dataArray)));
-    parts.append(onePair(QStringLiteral("DataTime"), std::move(timeArray)));
-    root.insert(QStringLiteral("Tracks"), std::move(parts));
-    return cp1251::encode(json::format(root));
+    const qsizetype points = to - from + 1;
+    t.b.reserve(64 + points * (n * 24 + 32));
+    t.b.append('{');
+    t.eol();
+    auto member = [&t](const char *key, const QString &value) {
+        t.pad(1);
+        t.quoted(QString::fromLatin1(key));
+        t.b.append(": ");
+        t.quoted(value);
+        t.b.append(',');
+        t.eol();
+    };
+    member("TypeFile", kTypeFile);
+    member("Version", kVersion);
+    member("NumberTracks", QString::number(n));
+    member("NumberPoint", QString::number(points));
+    t.pad(1);
+    t.b.append("\"Tracks\": ");
+    t.array(1, 4, [&](qsizetype part) {
+        switch (part) {
+        case 0:
+            t.onePair(2, QStringLiteral("NameTracks"), [&] {
+                t.array(3, n, [&](qsizetype k) { t.quoted(names.value(k, tracks.NameTracks[k])); });
+            });
+            break;
+        case 1:
+            t.onePair(2, QStringLiteral("ColorTracks"), [&] { t.array(3, n, [&](qsizetype k) { t.quoted(tracks.ColorTracks[k]); }); });
+            break;
+        case 2:
+            t.onePair(2, QStringLiteral("Data"), [&] {
+                t.array(3, n, [&](qsizetype k) {
+                    const TrackSeries &series = tracks.Data[size_t(k)];
+                    t.onePair(4, tracks.NameTracks[k], [&] { t.array(5, points, [&](qsizetype i) { t.number(series[from + i]); }); });
+                });
+            });
+            break;
+        default:
+            t.onePair(2, QStringLiteral("DataTime"), [&] {
+                t.array(3, points, [&](qsizetype i) { t.plain(fileDateTimeText(tracks.time(from + i))); });
+            });
+            break;
+        }
+    });
+    t.eol();
+    t.b.append('}');
+    t.eol();
+    return t.b;
 }
 
 ArchiveRead readArchive(const QByteArray &bytes)
@@ -126,9 +212,12 @@ ArchiveRead readArchive(const QByteArray &bytes)
     const JsonValue *trackCount = root->find(QStringLiteral("NumberTracks"));
     const JsonValue *pointCount = root->find(QStringLiteral("NumberPoint"));
     const JsonValue *parts = root->find(QStringLiteral("Tracks"));
-    const std::optional<int> nTracks = trackCount && trackCount->isScalar() ? parseInt(trackCount->text()) : std::nullopt;
-    const std::optional<int> nPoints = pointCount && pointCount->isScalar() ? parseInt(pointCount->text()) : std::nullopt;
-    if (!nTracks || !nPoints || *nTracks < 0 || *nPoints < 0 || !parts || !parts->isArray() || parts->items().size() < 4)
+    int nTracks = -1, nPoints = -1;
+    if (trackCount && trackCount->isScalar())
+        nTracks = parseInt(trackCount->text()).value_or(-1);
+    if (pointCount && pointCount->isScalar())
+        nPoints = parseInt(pointCount->text()).value_or(-1);
+    if (nTracks < 0 || nPoints < 0 || !parts || !parts->isArray() || parts->items().size() < 4)
         return fail(archivetexts::kReadError);
     static const QString keys[] = {QStringLiteral("NameTracks"), QStringLiteral("ColorTracks"), QStringLiteral("Data"),
                                    QStringLiteral("DataTime")};
@@ -143,8 +232,8 @@ ArchiveRead readArchive(const QByteArray &bytes)
     }
 
     ArchiveData data;
-    const qsizetype tracks = *nTracks;
-    const qsizetype points = *nPoints;
+    const qsizetype tracks = nTracks;
+    const qsizetype points = nPoints;
     if (!texts(*arrays[0], tracks, [&](const QString &s) { data.names << s; return true; })
         || !texts(*arrays[1], tracks, [&](const QString &s) { data.colours << s; return true; })
         || !arrays[2]->isArray() || arrays[2]->items().size() < tracks)

@@ -5,6 +5,7 @@
 // active track chosen in the grid, a failing archive write on the label.
 #include "GraphRig.h"
 #include "TestSupport.h"
+#include "graphs/GraphTime.h"
 #include "graphs/GraphWindow.h"
 #include "project/Pribor.h"
 #include "variables/FormVisualisation.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTableView>
 #include <QTest>
@@ -101,6 +103,7 @@ private slots:
     void wheelZooms();
     void theActiveTrackFromTheGrid();
     void aFailingArchiveWriteOnTheLabel();
+    void popupMenu();
 };
 
 void TstGraphPages::thePages()
@@ -296,6 +299,48 @@ void TstGraphPages::aFailingArchiveWriteOnTheLabel()
     p.run(3, 4);
     QCOMPARE(p.page().archiveLabel()->styleSheet(), QString());
     QCOMPARE(log.size(), 1);
+}
+
+void TstGraphPages::popupMenu()
+{
+    Page p;
+    p.page().button(GraphButton::Vis)->click();
+    p.run(0, 300);
+    p.wheel(-120); // the window: the middle half
+    auto menuOf = [&p](QMenu &menu) {
+        p.plot().fillMenu(menu);
+        QStringList items;
+        for (QAction *a : menu.actions())
+            if (!a->isSeparator())
+                items << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)"));
+        return items;
+    };
+    QMenu menu;
+    QCOMPARE(menuOf(menu), (QStringList{texts::kArchiveFile + " (off)", texts::kCsvAll, texts::kCsvWindow, texts::kPng}));
+    // CSV of the window: its samples only.
+    const QString csv = p.rig.dir.filePath(QStringLiteral("окно.csv"));
+    p.op.files = {csv};
+    menu.actions()[3]->trigger();
+    const QStringList lines = QString::fromUtf8(test::readAll(csv)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const ShownRange r = shownRange(p.g());
+    QCOMPARE(lines.size(), int(r.c - r.l + 2));
+    QCOMPARE(lines[0], QStringLiteral("Время;Т_1;Т_2"));
+    QVERIFY(lines[1].startsWith(dateTimeText(p.g().Tracks.time(r.l)) + QLatin1Char(';')));
+    // The picture as drawn.
+    const QString png = p.rig.dir.filePath(QStringLiteral("график.png"));
+    p.op.files = {png};
+    menu.actions()[4]->trigger();
+    QCOMPARE(QImage(png).size(), p.plot().size());
+    // Where nothing can be written: told.
+    p.op.files = {QStringLiteral("/proc/x.csv")};
+    menu.actions()[2]->trigger();
+    QCOMPARE(p.op.messages.size(), 1);
+    QVERIFY(p.op.messages[0].startsWith(texts::kNotWritten));
+    // "Файл архива" in archive writing, visualisation off.
+    p.page().button(GraphButton::Write)->click();
+    p.rig.tables.setVisualisationRunning(false);
+    QMenu second;
+    QCOMPARE(menuOf(second)[0], texts::kArchiveFile);
 }
 
 QTEST_MAIN(TstGraphPages)

@@ -114,6 +114,7 @@ private slots:
     void dragMovesTheSlice();
     void wheelSteps();
     void modeButtons();
+    void pagesDeletedAndMoved();
     void archiveLocation();
     void settingsInTheVisualisationFile();
     void settingsWindowAndArchiveView();
@@ -677,6 +678,34 @@ void TstGraphs::modeButtons()
     QVERIFY(g.RegimSlice && g.AutoScale);
     const ToolbarState s = toolbarState(g);
     QVERIFY(!s.pressed[0] && !s.pressed[1] && !s.pressed[2] && s.pressed[3] && s.pressed[4]);
+}
+
+void TstGraphs::pagesDeletedAndMoved()
+{
+    // Deleting the second of four graph pages leaves the third and fourth
+    // graphs, settings and samples, with their pages.
+    GraphRig rig;
+    rig.tables.setVisualisationRunning(false);
+    vars::TTabless &tracks = *rig.v.tableGraph;
+    tracks.addGroup();
+    tracks.addGroup();
+    QCOMPARE(rig.v.graphs.FCount(), 4);
+    for (int k = 0; k < 4; ++k) {
+        rig.g(k).TemplFileWithData = QStringLiteral("/a/%1.arc").arg(k);
+        const float v = float(k);
+        rig.g(k).Tracks.addTrack(QStringLiteral("Т"), QStringLiteral("1"));
+        for (int i = 0; i <= k; ++i)
+            rig.g(k).Tracks.append(i * 1000, &v);
+    }
+    QVERIFY(tracks.deleteGroup(1));
+    QCOMPARE(rig.v.graphs.FCount(), 3);
+    QCOMPARE(tracks.page(1).caption, QStringLiteral("График2"));
+    QCOMPARE(rig.g(1).TemplFileWithData, QStringLiteral("/a/2.arc"));
+    QCOMPARE(rig.g(2).Tracks.count(), qsizetype(4));
+    tracks.moveGroup(2, 0);
+    QCOMPARE(rig.g(0).TemplFileWithData, QStringLiteral("/a/3.arc"));
+    QCOMPARE(rig.g(1).TemplFileWithData, QStringLiteral("/a/0.arc"));
+    QCOMPARE(rig.g(2).TemplFileWithData, QStringLiteral("/a/2.arc"));
 }
 
 void TstGraphs::archiveLocation()

@@ -1,6 +1,8 @@
 #include "CsvExport.h"
 
 #include "GraphTime.h"
+#include "GraphWindow.h"
+#include "text/SafeSave.h"
 #include "text/Numbers.h"
 
 #include <algorithm>
@@ -34,6 +36,12 @@ QByteArray csvBytes(const TTracks &tracks, qsizetype from, qsizetype to)
         bytes += row.toUtf8();
     }
     return bytes;
+}
+
+bool exportCsv(const vars::TImageAndParams &g, bool windowOnly, const QString &path, QString *error)
+{
+    const ShownRange r = windowOnly ? shownRange(g) : ShownRange{0, g.Tracks.count() - 1};
+    return saveFileSafely(path, csvBytes(g.Tracks, r.l, r.c), error);
 }
 
 std::optional<ArchiveData> mergeArchives(const QList<ArchiveData> &files, const QStringList &fileNames, QString *error)

@@ -2,6 +2,7 @@
 
 #include "ArchiveFile.h"
 #include "Tracks.h"
+#include "variables/GraphList.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,6 +18,9 @@ namespace kelvo::graphs {
 // one value per track; fields separated by ";", the decimal comma, CR LF,
 // UTF-8.
 QByteArray csvBytes(const TTracks &tracks, qsizetype from, qsizetype to);
+// The samples of a graph, all of them or those of its window, into a CSV
+// file (saved safely). False with the reason when it could not be written.
+bool exportCsv(const vars::TImageAndParams &g, bool windowOnly, const QString &path, QString *error);
 
 // The archive files of one recording, given in any order, as one: files in
 // the order of their first times; a row that several overlapping files hold

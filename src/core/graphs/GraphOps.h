@@ -34,6 +34,12 @@ inline const QString kChooseArchive = QStringLiteral("Укажите имя фа
 inline const QString kChooseLocation = QStringLiteral("Укажите путь и имя к каталогу архива");
 inline const QString kWriteFailed = QStringLiteral("Ошибка записи файла архива: ");
 inline const QString kArchiveFile = QStringLiteral("Файл архива");
+inline const QString kCsvAll = QStringLiteral("Экспорт в CSV: вся запись...");
+inline const QString kCsvWindow = QStringLiteral("Экспорт в CSV: окно...");
+inline const QString kPng = QStringLiteral("Сохранить рисунок PNG...");
+inline const QString kCsvFilter = QStringLiteral("Файл CSV (*.csv)|*.csv");
+inline const QString kPngFilter = QStringLiteral("Рисунок PNG (*.png)|*.png");
+inline const QString kNotWritten = QStringLiteral("Файл не записан: ");
 inline const QString kArchivePrefix = QStringLiteral("Архив_");
 // The toolbar's hints, in button order.
 inline const QString kHints[] = {QStringLiteral("Визуализация графиков"), QStringLiteral("Запись графиков в архив"),

@@ -61,25 +61,36 @@ QDateTime wallDateTime(qint64 ms)
     return QDateTime(wallDate(ms), wallTime(ms));
 }
 
-QString dateTimeText(qint64 ms)
+namespace {
+
+// Day, month, year, then hours, minutes, seconds, two digits each (four for a full year).
+QString fieldsText(qint64 ms, char dateSeparator, bool fullYear, char timeSeparator)
 {
     const QDate d = wallDate(ms);
     const QTime t = wallTime(ms);
     QString out;
     out.reserve(19);
     two(out, d.day());
-    out += QLatin1Char('.');
+    out += QLatin1Char(dateSeparator);
     two(out, d.month());
-    out += QLatin1Char('.');
-    two(out, d.year() / 100);
+    out += QLatin1Char(dateSeparator);
+    if (fullYear)
+        two(out, d.year() / 100);
     two(out, d.year() % 100);
     out += QLatin1Char(' ');
     two(out, t.hour());
-    out += QLatin1Char(':');
+    out += QLatin1Char(timeSeparator);
     two(out, t.minute());
-    out += QLatin1Char(':');
+    out += QLatin1Char(timeSeparator);
     two(out, t.second());
     return out;
+}
+
+} // namespace
+
+QString dateTimeText(qint64 ms)
+{
+    return fieldsText(ms, '.', true, ':');
 }
 
 QString fileDateTimeText(qint64 ms)
@@ -90,22 +101,7 @@ QString fileDateTimeText(qint64 ms)
 
 QString fileNameTimeText(qint64 ms)
 {
-    const QDate d = wallDate(ms);
-    const QTime t = wallTime(ms);
-    QString out;
-    out.reserve(17);
-    two(out, d.day());
-    out += QLatin1Char('_');
-    two(out, d.month());
-    out += QLatin1Char('_');
-    two(out, d.year() % 100);
-    out += QLatin1Char(' ');
-    two(out, t.hour());
-    out += QLatin1Char('_');
-    two(out, t.minute());
-    out += QLatin1Char('_');
-    two(out, t.second());
-    return out;
+    return fieldsText(ms, '_', false, '_');
 }
 
 std::optional<qint64> parseFileDateTime(const QString &text)

@@ -2,11 +2,13 @@
 
 #include "GraphGlyphs.h"
 #include "Operator.h"
+#include "graphs/CsvExport.h"
 #include "graphs/GraphWindow.h"
 #include "graphs/draw/GraphDraw.h"
 #include "variables/Tabless.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -110,18 +112,50 @@ void TGraphPlot::leaveEvent(QEvent *)
         m_page.setFocus();
 }
 
-void TGraphPlot::contextMenuEvent(QContextMenuEvent *e)
+void TGraphPlot::fillMenu(QMenu &menu)
 {
     vars::TImageAndParams *g = m_page.graph();
     if (!g)
         return;
-    QMenu menu;
-    QAction *archive = menu.addAction(graphs::texts::kArchiveFile);
-    archive->setEnabled(graphs::archiveMenuEnabled(*g, m_page.context().visualisationRunning));
-    if (menu.exec(e->globalPos()) == archive) {
+    QAction *archive = menu.addAction(graphs::texts::kArchiveFile, this, [this] {
         graphs::archiveMenu(m_page.context(), m_page.index(), m_page.op());
         m_page.refresh();
+    });
+    archive->setEnabled(graphs::archiveMenuEnabled(*g, m_page.context().visualisationRunning));
+    menu.addSeparator();
+    const bool samples = g->Tracks.count() > 0;
+    menu.addAction(graphs::texts::kCsvAll, this, [this] { exportTo(0); })->setEnabled(samples);
+    menu.addAction(graphs::texts::kCsvWindow, this, [this] { exportTo(1); })->setEnabled(samples);
+    menu.addAction(graphs::texts::kPng, this, [this] { exportTo(2); });
+}
+
+void TGraphPlot::exportTo(int kind)
+{
+    const bool png = kind == 2;
+    const auto path = m_page.op().askFileName(FileDialog::Save, png ? graphs::texts::kPng : kind == 0 ? graphs::texts::kCsvAll : graphs::texts::kCsvWindow,
+                                              png ? graphs::texts::kPngFilter : graphs::texts::kCsvFilter, QString());
+    vars::TImageAndParams *g = m_page.graph();
+    if (!path || path->isEmpty() || !g)
+        return;
+    QString error;
+    bool ok = false;
+    if (png) {
+        // The picture as it is on show.
+        ok = m_image.save(*path, "PNG");
+        error = QStringLiteral("the picture cannot be written");
+    } else {
+        ok = graphs::exportCsv(*g, kind == 1, *path, &error);
     }
+    if (!ok)
+        m_page.op().inform(graphs::texts::kNotWritten + QDir::toNativeSeparators(*path) + QStringLiteral("\r\n") + error);
+}
+
+void TGraphPlot::contextMenuEvent(QContextMenuEvent *e)
+{
+    QMenu menu;
+    fillMenu(menu);
+    if (!menu.isEmpty())
+        menu.exec(e->globalPos());
 }
 
 // --- the page ---

@@ -9,6 +9,7 @@
 #include <array>
 
 class QLabel;
+class QMenu;
 class QTableView;
 class QToolButton;
 
@@ -34,6 +35,8 @@ public:
     const QImage &image() const { return m_image; }
     // Draws the graph again now.
     void redraw();
+    // The popup's items: "Файл архива", CSV of the recording or the window, the picture.
+    void fillMenu(QMenu &menu);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -47,6 +50,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
+    void exportTo(int kind);
+
     TGraphPage &m_page;
     QImage m_image;
 };

@@ -91,6 +91,8 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
     m_shots = {
         {QStringLiteral("main-window.png"),
          [&w] {
+             // The controller's configuration, its tab in front.
+             w.workFiles().viewWorkFile(tags::tagOf(tags::Kind::Single, 0, tags::Node::Config));
              w.setMode(0);
              return static_cast<QWidget *>(&w);
          },

@@ -1,5 +1,9 @@
 #include "TestSupport.h"
 
+#include <QTest>
+
+#include <QFileInfo>
+
 #include <sys/resource.h>
 
 #include <QFile>
@@ -113,7 +117,7 @@ std::optional<QString> ScriptedOperator::askFileName(FileDialog, const QString &
 }
 
 ProcessResult run(const QString &program, const QStringList &args, const QByteArray &stdinData, const QString &workDir,
-                  bool serving)
+                  bool serving, int timeoutMs)
 {
     QProcess p;
     if (!workDir.isEmpty())
@@ -130,11 +134,11 @@ ProcessResult run(const QString &program, const QStringList &args, const QByteAr
         // This thread's servers must answer the program: wait in an event loop.
         QEventLoop loop;
         QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
         if (p.state() != QProcess::NotRunning)
             loop.exec();
     }
-    if (p.state() != QProcess::NotRunning && !p.waitForFinished(serving ? 0 : 60000)) {
+    if (p.state() != QProcess::NotRunning && !p.waitForFinished(serving ? 0 : timeoutMs)) {
         p.kill();
         p.waitForFinished();
         r.err = "timed out";
@@ -144,6 +148,25 @@ ProcessResult run(const QString &program, const QStringList &args, const QByteAr
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+ProcessResult runServing(const QStringList &args, int timeoutMs)
+{
+    return run(cliPath(), args, {}, {}, true, timeoutMs);
+}
+
+SocatPair::SocatPair() : a(dir.filePath(QStringLiteral("a"))), b(dir.filePath(QStringLiteral("b")))
+{
+    socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + a, QStringLiteral("pty,raw,echo=0,link=") + b});
+    for (int i = 0; i < 100 && !(QFileInfo::exists(a) && QFileInfo::exists(b)); ++i)
+        QTest::qWait(20);
+    ok = QFileInfo::exists(a) && QFileInfo::exists(b);
+}
+
+SocatPair::~SocatPair()
+{
+    socat.kill();
+    socat.waitForFinished();
 }
 
 ProcessResult runPython(const QString &script, const QStringList &args, const QByteArray &stdinData)

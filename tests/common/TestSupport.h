@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QStringList>
 
 #include <deque>
@@ -158,7 +159,22 @@ private:
 // Runs a program and waits for it (up to 60 s); `serving`: with this thread's
 // event loop turning meanwhile, so that servers of the test can answer it.
 ProcessResult run(const QString &program, const QStringList &args, const QByteArray &stdinData = {},
-                  const QString &workDir = {}, bool serving = false);
+                  const QString &workDir = {}, bool serving = false, int timeoutMs = 60000);
+// kelvo-cli while this thread serves what it talks to (a simulated line, a driver).
+ProcessResult runServing(const QStringList &args, int timeoutMs = 180000);
+
+// Two pseudo-terminals joined by socat: a peer serves on `a`, we talk on `b`.
+struct SocatPair
+{
+    SocatPair();
+    ~SocatPair();
+    SocatPair(const SocatPair &) = delete;
+    SocatPair &operator=(const SocatPair &) = delete;
+    QTemporaryDir dir;
+    QProcess socat;
+    QString a, b;
+    bool ok = false;
+};
 // Runs one of the scripts in tests/common with Debian's Python.
 ProcessResult runPython(const QString &script, const QStringList &args, const QByteArray &stdinData = {});
 QString cliPath();

@@ -68,16 +68,7 @@ struct SimulatedLine
     test::ProcessResult cli(QStringList args)
     {
         args << QStringLiteral("--port") << server.path();
-        QProcess p;
-        p.start(test::cliPath(), args);
-        QDeadlineTimer deadline(120000);
-        while (p.state() != QProcess::NotRunning && !deadline.hasExpired())
-            QTest::qWait(20);
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            p.waitForFinished();
-        }
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
+        return test::runServing(args, 120000);
     }
 };
 

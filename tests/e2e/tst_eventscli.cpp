@@ -47,16 +47,7 @@ struct SimulatedLine
     // kelvo-cli while this process keeps serving the line.
     test::ProcessResult cli(const QStringList &args)
     {
-        QProcess p;
-        p.start(test::cliPath(), args);
-        QDeadlineTimer deadline(180000);
-        while (p.state() != QProcess::NotRunning && !deadline.hasExpired())
-            QTest::qWait(20);
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            p.waitForFinished();
-        }
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
+        return test::runServing(args, 180000);
     }
     test::ProcessResult read(const QString &file, const QStringList &more = {})
     {

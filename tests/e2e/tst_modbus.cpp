@@ -57,28 +57,7 @@ QString ascii(const char *hex)
     return QString::fromLatin1(modbus::asciiFrame(QByteArray::fromHex(hex)).toHex());
 }
 
-// Two pseudo-terminals joined by socat: a peer serves on `a`, we talk on `b`.
-struct PtyPair
-{
-    QTemporaryDir dir;
-    QProcess socat;
-    QString a, b;
-    bool ok = false;
-    PtyPair()
-    {
-        a = dir.filePath(QStringLiteral("a"));
-        b = dir.filePath(QStringLiteral("b"));
-        socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + a, QStringLiteral("pty,raw,echo=0,link=") + b});
-        for (int i = 0; i < 100 && !(QFileInfo::exists(a) && QFileInfo::exists(b)); ++i)
-            QTest::qWait(20);
-        ok = QFileInfo::exists(a) && QFileInfo::exists(b);
-    }
-    ~PtyPair()
-    {
-        socat.kill();
-        socat.waitForFinished();
-    }
-};
+using PtyPair = test::SocatPair;
 
 // A peer process serving on a pty, until the test ends.
 struct Peer

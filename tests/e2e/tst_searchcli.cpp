@@ -37,16 +37,7 @@ struct SimulatedLine
 // kelvo-cli while this process keeps serving the line.
 test::ProcessResult cli(const QStringList &args)
 {
-    QProcess p;
-    p.start(test::cliPath(), args);
-    QDeadlineTimer deadline(120000);
-    while (p.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(20);
-    if (p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished();
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
+    return test::runServing(args, 120000);
 }
 
 QStringList lines(const QByteArray &out)
@@ -54,24 +45,7 @@ QStringList lines(const QByteArray &out)
     return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
 }
 
-// Two pseudo-terminals joined by socat: a peer serves on `a`, we talk on `b`.
-struct PtyPair
-{
-    QTemporaryDir dir;
-    QProcess socat;
-    QString a = dir.filePath(u"a"_s), b = dir.filePath(u"b"_s);
-    PtyPair()
-    {
-        socat.start(u"socat"_s, {u"pty,raw,echo=0,link="_s + a, u"pty,raw,echo=0,link="_s + b});
-        for (int i = 0; i < 100 && !(QFileInfo::exists(a) && QFileInfo::exists(b)); ++i)
-            QTest::qWait(20);
-    }
-    ~PtyPair()
-    {
-        socat.kill();
-        socat.waitForFinished();
-    }
-};
+using PtyPair = test::SocatPair;
 
 const QString kZelvarLine = u"ARDAX 8N1\t9600\tZelvar: 127\tВерсия: 201:0(4)\tДисплей: 105(2)\tEEPROM: 200"_s;
 

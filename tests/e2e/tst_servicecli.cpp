@@ -42,16 +42,7 @@ struct SimulatedLine
     // kelvo-cli with the port given, while this process serves the line.
     test::ProcessResult cli(const QStringList &args)
     {
-        QProcess p;
-        p.start(test::cliPath(), QStringList{args.first(), u"--port"_s, server.path()} + args.mid(1));
-        QDeadlineTimer deadline(120000);
-        while (p.state() != QProcess::NotRunning && !deadline.hasExpired())
-            QTest::qWait(20);
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            p.waitForFinished();
-        }
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
+        return test::runServing(QStringList{args.first(), u"--port"_s, server.path()} + args.mid(1), 120000);
     }
 };
 

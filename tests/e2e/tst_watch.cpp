@@ -130,13 +130,9 @@ void TstWatch::watchAndSetModbusDevices()
 
 void TstWatch::anIndependentDorvik()
 {
-    QTemporaryDir dir;
-    const QString a = dir.filePath(QStringLiteral("a")), b = dir.filePath(QStringLiteral("b"));
-    QProcess socat;
-    socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + a, QStringLiteral("pty,raw,echo=0,link=") + b});
-    for (int i = 0; i < 100 && !(QFileInfo::exists(a) && QFileInfo::exists(b)); ++i)
-        QTest::qWait(20);
-    QVERIFY(QFileInfo::exists(b));
+    test::SocatPair pair;
+    QVERIFY(pair.ok);
+    const QString &a = pair.a, &b = pair.b;
     QProcess peer;
     peer.start(QStringLiteral(KELVO_PYTHON), {QStringLiteral(KELVO_TEST_SCRIPTS "/dorvik_peer.py"), a, QStringLiteral("16")});
     QVERIFY(peer.waitForReadyRead(10000));
@@ -154,8 +150,6 @@ void TstWatch::anIndependentDorvik()
     QVERIFY(r.out.contains("Год\t2030\n"));
     peer.kill();
     peer.waitForFinished();
-    socat.kill();
-    socat.waitForFinished();
 }
 
 void TstWatch::refusedVariables_data()

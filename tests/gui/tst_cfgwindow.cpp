@@ -490,8 +490,13 @@ void TstCfgWindow::slaveOperations()
     click(ask);
     QCOMPARE(win.op.messages.last(), QStringLiteral("данные не получены"));
     QCOMPARE(win.find<QLabel>(QStringLiteral("LblSlaveVersion"))->text(), QStringLiteral("???"));
+    // The slave windows are the main window's to open: the page asks for them.
+    QSignalSpy slaveLine(&win.w, &TFCfg::slaveLineRequested);
+    QSignalSpy loop(&win.w, &TFCfg::loopControllerRequested);
     click(win.find<QPushButton>(QStringLiteral("BtnZelvar")));
-    QVERIFY(win.op.messages.last().contains(QStringLiteral("сервисными инструментами")));
+    click(win.find<QPushButton>(QStringLiteral("Button1")));
+    QCOMPARE(slaveLine.size(), 1);
+    QCOMPARE(loop.size(), 1);
 }
 
 QTEST_MAIN(TstCfgWindow)

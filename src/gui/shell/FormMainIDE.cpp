@@ -22,6 +22,7 @@
 #include "project/WorkFiles.h"
 #include "variables/DeviceTables.h"
 #include "variables/FormVisualisation.h"
+#include "graphs/GraphOps.h"
 #include "service/ServiceAccess.h"
 #include "search/AddFound.h"
 #include "search/DeviceSearch.h"
@@ -168,6 +169,10 @@ void TFormMainIDE::buildToolbars()
             m_visualToggle->setChecked(false);
             return;
         }
+        // A start begins new recordings in the graphs that record.
+        if (on && !m_cycle->VisualisationRunning)
+            if (TPribor *cur = m_project->CurrentPribor(); cur && cur->hasTables())
+                graphs::ClearAllData(cur->tables().visual().graphs);
         m_cycle->VisualisationRunning = on;
         afterCommand();
     });
@@ -231,8 +236,10 @@ void TFormMainIDE::buildLayout()
             delete page;
             m_modePages[size_t(i)] = nullptr;
         } else if (i >= int(ModeWindow::Variables) && i <= int(ModeWindow::Graphs)) {
-            if (!m_visualForm)
+            if (!m_visualForm) {
                 m_visualForm = new TFormVisualisation(*m_op, this);
+                m_visualForm->setLogLine([this](const QString &line) { m_log->appendPlainText(line); });
+            }
             m_modes->addWidget(m_visualForm->page(i - int(ModeWindow::Variables)));
             delete page;
             m_modePages[size_t(i)] = nullptr;

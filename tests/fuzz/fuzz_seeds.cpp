@@ -8,10 +8,12 @@
 #include "SimBus.h"
 #include "SimLine.h"
 #include "SimRpcText.h"
+#include "SimFrames.h"
 #include "SimZelvar.h"
 #include "TestSupport.h"
 #include "config/ConfigPacking.h"
 #include "config/VarConf.h"
+#include "devices/SpaceVar.h"
 #include "config/pages/PageRegistry.h"
 #include "events/EventRecord.h"
 #include "link/LinkContext.h"
@@ -25,9 +27,13 @@
 #include "settings/ConnectSettings.h"
 #include "settings/FormGeometry.h"
 #include "settings/IdeSettings.h"
+#include "slavetools/RilkoLoop.h"
+#include "slavetools/SlaveLine.h"
 #include "text/Cp1251.h"
 #include "text/IniFile.h"
 #include "text/Json.h"
+#include "variables/DeviceTables.h"
+#include "variables/TableFiles.h"
 #include "xmlrpc/RpcXml.h"
 
 #include <QCoreApplication>
@@ -357,6 +363,77 @@ void fileSeeds()
     put(QStringLiteral("scenario"), QStringLiteral("faults-object.json"), R"({"faults": [{"kind": "silence", "count": 2}]})");
 }
 
+
+// Visualisation and configuration-table files as the program saves them, for
+// every device type: as a new file has them and with variables watched and
+// tracked. The harness's first byte names the type and the kind.
+void tableSeeds()
+{
+    using namespace vars;
+    const QList<TSpaceVar *> &types = devicetypes::all();
+    for (int t = 0; t < types.size(); ++t) {
+        const TSpaceVar *type = types[t];
+        DeviceTables tables(type, nullptr);
+        tables.setImageVariable(2);
+        tables.buildVisualEmpty(QString());
+        tables.buildConfigEmpty();
+        auto seed = [&](tablefiles::Kind kind, const QString &name) {
+            const char choice = char(t | (kind == tablefiles::Kind::Configuration ? 0x80 : 0));
+            put(QStringLiteral("tables"), name, QByteArray(1, choice) + cp1251::encode(tablefiles::documentText(tables, kind)));
+        };
+        const QString base = type->FSVName.left(6).toLower();
+        seed(tablefiles::Kind::Visualisation, base + QStringLiteral("-new.vsl"));
+        if (t != 0)
+            seed(tablefiles::Kind::Configuration, base + QStringLiteral("-config"));
+        VariablesSide &v = tables.visual();
+        for (int i = 0; i < 4 && i < type->FValue.size(); ++i) {
+            const TVariable &var = type->FValue[i];
+            v.tableVar->setCell(0, i + 1, col::Name, var.Name);
+            v.tableVar->setCell(0, i + 1, col::Ident, var.Ident);
+            v.tableVis->setCell(0, i + 1, col::Variable, var.Name);
+            v.tableVis->setCell(0, i + 1, col::Format, QStringLiteral("D"));
+            v.tableGraph->setCell(0, i + 1, col::TrackName, var.Name);
+        }
+        v.tableVar->check();
+        v.tableVis->check();
+        v.tableGraph->check();
+        seed(tablefiles::Kind::Visualisation, base + QStringLiteral("-watched.vsl"));
+    }
+}
+
+// Slave answers as the transit fetches them (ArrKod: the answer without its
+// check byte): a slave controller's live values for each request of the slave
+// line's loop, and a loop controller's types, parameters and counter write.
+void transitSeeds()
+{
+    auto relayed = [](sim::SimDevice &slave, const QByteArray &request) {
+        // The controller frames the inner request for its own line.
+        QByteArray inner;
+        inner.append(request[0]);
+        inner.append(char(request.size() + 2));
+        inner.append(char(0));
+        inner.append(request.mid(1));
+        inner.append(char(sim::ardaxCheck(inner)));
+        const auto answer = slave.ardaxRequest(inner);
+        if (!answer) {
+            std::fprintf(stderr, "no answer from the simulated slave\n");
+            std::exit(1);
+        }
+        return answer->left(answer->size() - 1);
+    };
+    sim::SimZelvar zelvar(5);
+    for (int k = 0; k < 4; ++k)
+        put(QStringLiteral("transit"), QStringLiteral("slave-line-%1").arg(k), relayed(zelvar, slavetools::SlaveLine::request(5, k)));
+    sim::SimRilko rilko(8);
+    QByteArray numbers;
+    for (int n = 1; n <= 8; ++n)
+        numbers.append(char(n));
+    put(QStringLiteral("transit"), QStringLiteral("loop-types"), relayed(rilko, ArdaxCommands::innerReadVariables(8, 1, 0, numbers)));
+    for (int family = 0; family < 3; ++family)
+        put(QStringLiteral("transit"), QStringLiteral("loop-parameter-%1").arg(family),
+            relayed(rilko, ArdaxCommands::innerReadVariables(8, slavetools::RilkoLoop::kindOfFamily(family), 0, QByteArray(1, char(3)))));
+    put(QStringLiteral("transit"), QStringLiteral("loop-counter"), relayed(rilko, slavetools::RilkoLoop::counterRequest(8, 2, 123456)));
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -371,6 +448,8 @@ int main(int argc, char **argv)
     modbusSeeds();
     rpcSeeds();
     fileSeeds();
+    tableSeeds();
+    transitSeeds();
     std::printf("seeds written to %s\n", argv[1]);
     return 0;
 }

@@ -18,6 +18,9 @@
 #include "settings/FormGeometry.h"
 #include "settings/IdeSettings.h"
 #include "text/Cp1251.h"
+#include "text/SafeSave.h"
+#include "variables/DeviceTables.h"
+#include "variables/TableFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -98,7 +101,7 @@ void TstSaveKill::initTestCase()
 void TstSaveKill::killedSaves_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const char *k : {"project", "configuration", "event read", "Form.ini", "VarIDE.ini"})
+    for (const char *k : {"project", "configuration", "visualisation", "event read", "Form.ini", "VarIDE.ini"})
         QTest::newRow(k) << QString::fromLatin1(k);
 }
 
@@ -197,6 +200,8 @@ void TstSaveKill::killedSaves()
     test::ArdaxSimRig rig;
     FormGeometry geometries[2];
     IdeSettings settings[2] = {IdeSettings::defaults(dir), IdeSettings::defaults(dir)};
+    const TSpaceVar *zelvar = devicetypes::all()[0];
+    vars::DeviceTables tables[2] = {vars::DeviceTables(zelvar, &records[0]), vars::DeviceTables(zelvar, &records[0])};
     Kind k;
     if (kind == u"project") {
         k.path = dir + QStringLiteral("Project1.prj");
@@ -214,6 +219,19 @@ void TstSaveKill::killedSaves()
         for (int i = 0; i < 2; ++i)
             k.content[i] = configpacking::fileImage(records[i]);
         k.save = [&](int which) { return configfile::WriteConfToFile(records[which], k.path); };
+    } else if (kind == u"visualisation") {
+        // As the work-file command saves it: the tables' text, cp1251, one safe save.
+        k.path = dir + QStringLiteral("Визуализация.vsl");
+        for (int i = 0; i < 2; ++i) {
+            tables[i].buildVisualEmpty(k.path);
+            if (i == 1) // the new one watches and tracks a variable
+                for (vars::TTabless *t : {tables[i].visual().tableVar.get(), tables[i].visual().tableVis.get(), tables[i].visual().tableGraph.get()})
+                    t->setCell(0, 1, 0, zelvar->FValue[0].Name);
+            k.content[i] = cp1251::encode(vars::tablefiles::documentText(tables[i], vars::tablefiles::Kind::Visualisation));
+        }
+        k.save = [&](int which) {
+            return saveFileSafely(k.path, cp1251::encode(vars::tablefiles::documentText(tables[which], vars::tablefiles::Kind::Visualisation)));
+        };
     } else if (kind == u"event read") {
         k.path = dir + QStringLiteral("События.blb");
         const QByteArray log = rig.zelvar->bank0.mid(events::kLogAddress, events::kLogRecords * events::kRecordSize);

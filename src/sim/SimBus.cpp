@@ -182,7 +182,10 @@ Reply SimBus::answer(Proto proto, const QByteArray &frame)
     if (!out)
         return reply;
     int pauseAt = -1, pauseMs = 0;
+    const QByteArray made = *out;
     out = spoil(proto, *out, address, code, memory, pauseAt, pauseMs);
+    if (answered)
+        answered(proto == Proto::Ardax, frame, made, out.value_or(QByteArray()));
     if (!out || out->isEmpty())
         return reply;
 

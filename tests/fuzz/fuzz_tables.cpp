@@ -12,6 +12,21 @@
 using namespace kelvo;
 using namespace kelvo::vars;
 
+namespace {
+
+// The tables of a device object as a new work file has them.
+struct NewTables : DeviceTables
+{
+    explicit NewTables(const TSpaceVar *type) : DeviceTables(type, nullptr)
+    {
+        setImageVariable(2);
+        buildVisualEmpty(QString());
+        buildConfigEmpty();
+    }
+};
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::setUp();
@@ -22,10 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto kind = (choice & 0x80) ? tablefiles::Kind::Configuration : tablefiles::Kind::Visualisation;
     const QByteArray bytes = in.rest();
 
-    DeviceTables tables(type, nullptr);
-    tables.setImageVariable(2);
-    tables.buildVisualEmpty(QString());
-    tables.buildConfigEmpty();
+    NewTables tables(type);
     const QString before = tablefiles::documentText(tables, kind);
     const tablefiles::ReadOutcome out = tablefiles::readDocument(tables, kind, bytes, type->FSVName);
     const QString after = tablefiles::documentText(tables, kind);
@@ -35,10 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
 
-    DeviceTables fresh(type, nullptr);
-    fresh.setImageVariable(2);
-    fresh.buildVisualEmpty(QString());
-    fresh.buildConfigEmpty();
+    NewTables fresh(type);
     const tablefiles::ReadOutcome again = tablefiles::readDocument(fresh, kind, cp1251::encode(after), type->FSVName);
     fuzz::require(again.ok, "what was written reads again");
     fuzz::require(tablefiles::documentText(fresh, kind) == after, "a written file read and written again is the same");

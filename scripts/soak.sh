@@ -19,7 +19,7 @@ source scripts/ensure-packages.sh
 ensure_packages
 
 build=build-soak
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_SANITIZE=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVO_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target soak
 
 export QT_QPA_PLATFORM=offscreen

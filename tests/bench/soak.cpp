@@ -276,16 +276,17 @@ int main(int argc, char **argv)
     const int startPasses = v.distrib.FPasses;
     std::printf("soak: %.1f minutes, %d variables watched, 2 graphs of %d tracks writing archives, bit errors %g per bit\n",
                 minutes, row - 1, kTracksPerGraph, rate);
-    std::printf("%6s %8s %8s %8s %8s %8s %8s %8s %8s %9s\n", "minute", "passes", "f", "a", "c", "spoilt", "frame", "above",
-                "wrong", "rss kB");
+    std::printf("%6s %8s %8s %8s %8s %8s %8s %8s %8s %9s %9s\n", "minute", "passes", "f", "a", "c", "spoilt", "frame", "above",
+                "wrong", "rss kB", "trace");
     QElapsedTimer clock;
     clock.start();
     const qint64 total = qint64(minutes * 60000);
     Monitor &m = w.monitor();
     auto line = [&](double minute) {
-        std::printf("%6.1f %8d %8u %8u %8u %8lld %8lld %8lld %8lld %9ld\n", minute, v.distrib.FPasses - startPasses,
+        // The trace is kept up to its cap: its lines explain part of the growth.
+        std::printf("%6.1f %8d %8u %8u %8u %8lld %8lld %8lld %8lld %9ld %9d\n", minute, v.distrib.FPasses - startPasses,
                     m.FrameErrorCount, m.AddressErrorCount, m.CrcErrorCount, verdicts.spoilt, verdicts.frameRefused,
-                    verdicts.codeRefused + verdicts.lengthRefused, verdicts.wrongAccepted, residentKb());
+                    verdicts.codeRefused + verdicts.lengthRefused, verdicts.wrongAccepted, residentKb(), m.lineCount());
         std::fflush(stdout);
     };
     for (int minute = 1; clock.elapsed() < total; ++minute) {

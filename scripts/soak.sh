@@ -8,12 +8,12 @@
 # program counted, the answers the line spoilt and what caught each, the
 # wrong answers accepted, and the process's memory.
 #
-#   scripts/soak.sh [MINUTES] [BIT_ERROR_RATE]
+#   scripts/soak.sh [MINUTES] [BIT_ERROR_RATE] [--monitor-off]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 minutes=${1:-10}
 rate=${2:-1e-3}
-[[ "$minutes" =~ ^[0-9]+([.][0-9]+)?$ ]] || { echo "usage: scripts/soak.sh [MINUTES] [BIT_ERROR_RATE]" >&2; exit 2; }
+[[ "$minutes" =~ ^[0-9]+([.][0-9]+)?$ ]] || { echo "usage: scripts/soak.sh [MINUTES] [BIT_ERROR_RATE] [--monitor-off]" >&2; exit 2; }
 
 source scripts/ensure-packages.sh
 ensure_packages
@@ -23,4 +23,4 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVO_SANITIZE=OFF 
 cmake --build "$build" --target soak
 
 export QT_QPA_PLATFORM=offscreen
-exec "$build/bench/soak" "$minutes" "$rate"
+exec "$build/bench/soak" "$minutes" "$rate" "${@:3}"

@@ -11,7 +11,9 @@
 // code or length check above the frame, or accepted although it is not what
 // the device sent - a wrong answer taken for good.
 //
-//   soak [MINUTES] [BIT_ERROR_RATE]      (scripts/soak.sh builds and runs it)
+//   soak [MINUTES] [BIT_ERROR_RATE] [--monitor-off]   (scripts/soak.sh builds and runs it)
+// The monitor is on unless told: with it off, the growth of its capped trace
+// is told apart from the rest.
 #include "Scenario.h"
 #include "SimBus.h"
 #include "SimPty.h"
@@ -157,6 +159,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const double minutes = argc > 1 ? std::max(0.1, QString::fromLocal8Bit(argv[1]).toDouble()) : 10.0;
     const double rate = argc > 2 ? QString::fromLocal8Bit(argv[2]).toDouble() : 1e-3;
+    const bool monitorOn = !(argc > 3 && QByteArray(argv[3]) == "--monitor-off");
 
     QTemporaryDir dir;
     const QString appDir = dir.path() + QLatin1Char('/');
@@ -188,7 +191,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the main window did not start\n");
         return 1;
     }
-    w.monitor().setOn(true);
+    w.monitor().setOn(monitorOn);
     w.markWithoutAsking(tags::tagOf(tags::Kind::Single, 0, tags::Node::Device));
     if (!waitFor([&] { return w.exchange().LinkConnected; }, 30000)) {
         std::fprintf(stderr, "the controller was not reached\n");
@@ -274,8 +277,9 @@ int main(int argc, char **argv)
     const long startKb = residentKb();
     long minuteKb = -1;
     const int startPasses = v.distrib.FPasses;
-    std::printf("soak: %.1f minutes, %d variables watched, 2 graphs of %d tracks writing archives, bit errors %g per bit\n",
-                minutes, row - 1, kTracksPerGraph, rate);
+    std::printf("soak: %.1f minutes, %d variables watched, 2 graphs of %d tracks writing archives, bit errors %g per bit, "
+                "monitor %s\n",
+                minutes, row - 1, kTracksPerGraph, rate, monitorOn ? "on" : "off");
     std::printf("%6s %8s %8s %8s %8s %8s %8s %8s %8s %9s %9s\n", "minute", "passes", "f", "a", "c", "spoilt", "frame", "above",
                 "wrong", "rss kB", "trace");
     QElapsedTimer clock;

@@ -200,7 +200,16 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
              w.setMode(2, 2);
              return static_cast<QWidget *>(&w);
          },
-         [&w] { w.setVisualisation(false); }},
+         [&w] { w.setVisualisation(false); },
+         [&w] { return w.project().CurrentPribor()->tables().visual().graphs.Items(0).Tracks.count() >= 5; }},
+        // A graph of an hour with the slice, its values in the track grid.
+        {QStringLiteral("graphs.png"),
+         [&w] {
+             fillDemoGraph(*w.project().CurrentPribor(), 1);
+             w.setMode(2, 2);
+             return static_cast<QWidget *>(&w);
+         },
+         {}},
         // The I/O module marked once the controller's last cycle has ended, its configuration table read.
         {QStringLiteral("config-table.png"),
          [&w] {

@@ -13,6 +13,7 @@
 #include "SearchCli.h"
 #include "Session.h"
 #include "SlaveToolsCli.h"
+#include "ArchiveCli.h"
 
 #include <QCoreApplication>
 
@@ -56,6 +57,7 @@ const Command kCommands[] = {
     {"loop", "a loop controller's device types, a parameter, a meter counter", &cli::loopCommand},
     {"calibrate", "calibrate an input of a Dorvik", &cli::calibrateCommand},
     {"capacity", "start or stop a Ferrel's battery-capacity measurement", &cli::capacityCommand},
+    {"archive", "show graph archive files, export them as CSV or draw them", &cli::archiveCommand},
 };
 
 QString helpText()
@@ -67,7 +69,7 @@ QString helpText()
     text += QStringLiteral("\n") + cli::projectUsage() + QStringLiteral("\n") + cli::variablesUsage() + QStringLiteral("\n")
             + cli::lineUsage() + QStringLiteral("\n") + cli::ardaxUsage() + QStringLiteral("\n") + cli::deviceUsage() + QStringLiteral("\n") + cli::configUsage() + QStringLiteral("\n") + cli::eventsUsage() + QStringLiteral("\n")
             + cli::watchUsage() + QStringLiteral("\n") + cli::tableUsage() + QStringLiteral("\n")
-            + cli::modbusUsage() + QStringLiteral("\n") + cli::searchUsage() + QStringLiteral("\n") + cli::simulateUsage() + QStringLiteral("\n") + cli::slaveToolsUsage() + QStringLiteral("\n") + cli::Session::optionsUsage() + QStringLiteral("\n\n"
+            + cli::modbusUsage() + QStringLiteral("\n") + cli::searchUsage() + QStringLiteral("\n") + cli::simulateUsage() + QStringLiteral("\n") + cli::slaveToolsUsage() + QStringLiteral("\n") + cli::archiveUsage() + QStringLiteral("\n") + cli::Session::optionsUsage() + QStringLiteral("\n\n"
             "Exit status: 0 done, 1 the work failed (the reason is printed), 2 bad arguments.");
     return text;
 }
@@ -76,7 +78,8 @@ QString helpText()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = cli::makeApplication(argc, argv);
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("kelvo-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.105"));
     const QStringList args = app.arguments().mid(1);

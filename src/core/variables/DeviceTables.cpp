@@ -17,6 +17,8 @@ VariablesSide::VariablesSide(Side side, const TSpaceVar *type) : varList(type), 
     ctx.varTable = tableVar.get();
     ctx.visTable = tableVis.get();
     ctx.trackTable = tableGraph.get();
+    if (side == Side::Visualisation)
+        graphs.attach(&ctx);
 }
 
 DeviceTables::DeviceTables(const TSpaceVar *type, const TVarConf *image, QObject *parent)

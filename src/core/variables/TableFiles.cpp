@@ -124,15 +124,10 @@ ReadOutcome readDocument(DeviceTables &tables, Kind kind, const QByteArray &byte
         v.tableGraph->CheckTableTrack();
     }
     // One graph per graph page: the settings read fill them in page order.
-    TGraphList graphs;
     const JsonValue *params = root->find(QStringLiteral("ImageAndParams"));
-    const QDateTime now = QDateTime::currentDateTime();
-    if (!params || !graphs.JSONToImageAndParams(*params)) {
+    if (!params || !v.graphs.JSONToImageAndParams(*params, &out.messages)) {
         out.messages << QStringLiteral("Ошибка чтения параметров графиков!");
-        v.graphs.CreateAllImageAndParamsDemand(now);
-    } else {
-        for (int i = 0; i < v.graphs.FCount() && i < graphs.FCount(); ++i)
-            v.graphs.FValue[i] = graphs.FValue[i];
+        v.graphs.CreateAllImageAndParamsDemand(QDateTime::currentDateTime());
     }
     v.tableVar->ImageVarInTable();
     out.ok = true;

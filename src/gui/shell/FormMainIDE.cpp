@@ -231,8 +231,10 @@ void TFormMainIDE::buildLayout()
             delete page;
             m_modePages[size_t(i)] = nullptr;
         } else if (i >= int(ModeWindow::Variables) && i <= int(ModeWindow::Graphs)) {
-            if (!m_visualForm)
+            if (!m_visualForm) {
                 m_visualForm = new TFormVisualisation(*m_op, this);
+                m_visualForm->setLogLine([this](const QString &line) { m_log->appendPlainText(line); });
+            }
             m_modes->addWidget(m_visualForm->page(i - int(ModeWindow::Variables)));
             delete page;
             m_modePages[size_t(i)] = nullptr;

@@ -2,6 +2,7 @@
 
 #include "slavetools/CalibrationDialogs.h"
 
+#include "GraphPage.h"
 #include "Operator.h"
 #include "VariableTableView.h"
 #include "devices/SpaceVar.h"
@@ -25,23 +26,37 @@ TFormVisualisation::TFormVisualisation(Operator &op, QObject *parent) : QObject(
         m_views[size_t(i)]->setObjectName(QStringLiteral("TableView%1").arg(i));
         auto *layout = new QHBoxLayout(w);
         layout->setContentsMargins(2, 2, 2, 2);
-        if (i == Graphs) {
-            // The drawing surface of the graph on the left, its tracks on the right.
-            m_graphNote = new QLabel(QStringLiteral("График"));
-            m_graphNote->setObjectName(QStringLiteral("GraphArea"));
-            m_graphNote->setAlignment(Qt::AlignCenter);
-            m_graphNote->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-            layout->addWidget(m_graphNote, 3);
-            layout->addWidget(m_views[size_t(i)], 2);
-        } else {
-            layout->addWidget(m_views[size_t(i)]);
-        }
+        layout->addWidget(m_views[size_t(i)]);
         m_pages[size_t(i)] = w;
     }
+    // A graph page: the toolbar and the plot of the graph, its track grid beside them.
+    TVariableTableView *tracks = m_views[Graphs];
+    tracks->setTabPosition(QTabWidget::North);
+    tracks->pageWrapper = [this, tracks](int, QTableView *grid) -> QWidget * {
+        return new TGraphPage(m_op, *tracks->table(), grid, tracks);
+    };
+    connect(tracks, &QTabWidget::currentChanged, this, [this](int i) {
+        if (TGraphPage *page = graphPage(i))
+            page->refresh();
+    });
+}
+
+TGraphPage *TFormVisualisation::graphPage(int i) const
+{
+    return qobject_cast<TGraphPage *>(m_views[Graphs]->widget(i));
+}
+
+void TFormVisualisation::graphTicked()
+{
+    // Only the graph on show is drawn; the others draw when they are shown.
+    if (m_pages[Graphs]->isVisible())
+        if (TGraphPage *page = graphPage(m_views[Graphs]->currentIndex()))
+            page->refresh();
 }
 
 TFormVisualisation::~TFormVisualisation()
 {
+    setDevice(nullptr);
     for (QWidget *w : m_pages)
         if (w && !w->parent())
             delete w;
@@ -52,7 +67,19 @@ void TFormVisualisation::setDevice(TPribor *device)
     vars::DeviceTables *tables = device && !device->FVirtuals ? &device->tables() : nullptr;
     if (tables == m_tables)
         return;
+    // Only the device on show has its graphs drawn and their troubles listed.
+    if (m_tables) {
+        m_tables->visual().graphs.onTicked = nullptr;
+        m_tables->visual().graphs.logLine = nullptr;
+    }
     m_tables = tables;
+    if (tables) {
+        tables->visual().graphs.onTicked = [this] { graphTicked(); };
+        tables->visual().graphs.logLine = [this](const QString &line) {
+            if (m_logLine)
+                m_logLine(line);
+        };
+    }
     m_views[Variables]->setTable(tables ? tables->visual().tableVar.get() : nullptr);
     m_views[Watch]->setTable(tables ? tables->visual().tableVis.get() : nullptr);
     m_views[Graphs]->setTable(tables ? tables->visual().tableGraph.get() : nullptr);

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 
 class QLabel;
 class QWidget;
@@ -13,13 +14,15 @@ class QWidget;
 namespace kelvo {
 
 class Operator;
+class TGraphPage;
 class TPribor;
 class TVariableTableView;
 
 // The visualisation window: the current device's variable table, watch table
 // and graph table, one page each for the three visualisation modes
-// ("Переменные", "Визуализация", "Графики"). The graph pages hold their
-// track grids; the drawing of the graphs comes with the graphs.
+// ("Переменные", "Визуализация", "Графики"). Each page of the graph table is
+// a graph: its toolbar, its plot and its track grid; the device's graph
+// timer redraws the one on show.
 class TFormVisualisation : public QObject
 {
     Q_OBJECT
@@ -35,13 +38,19 @@ public:
     // Shows this device's tables (nullptr: none). Only the current device shows.
     void setDevice(TPribor *device);
     vars::DeviceTables *tables() const { return m_tables; }
+    // The graph page i of the device on show (nullptr when there is none).
+    TGraphPage *graphPage(int i) const;
+    // Where the graphs' lines for the message list go (a failing archive write).
+    void setLogLine(std::function<void(const QString &)> logLine) { m_logLine = std::move(logLine); }
 
 private:
+    void graphTicked();
+
     Operator &m_op;
     std::array<QWidget *, 3> m_pages{};
     std::array<TVariableTableView *, 3> m_views{};
-    QLabel *m_graphNote = nullptr;
     QPointer<vars::DeviceTables> m_tables;
+    std::function<void(const QString &)> m_logLine;
 };
 
 // The configuration-table window: the configuration table of the current

@@ -158,7 +158,7 @@ void TVariableTableView::rebuild()
             });
             m_models << model;
             m_views << view;
-            addTab(view, m_table->page(p).caption);
+            addTab(pageWrapper ? pageWrapper(p, view) : view, m_table->page(p).caption);
         }
         setCurrentIndex(m_table->activePage());
     }

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTabWidget>
 
+#include <functional>
+
 class QTableView;
 class QTimer;
 
@@ -41,6 +43,9 @@ public:
     void click(int page, int row, int column);
     // The row buttons of the configuration table follow its FControlView.
     void updateButtons();
+    // Puts each page's grid into a page of the caller's (the graph pages:
+    // toolbar, plot and grid); unset, a page is its grid alone.
+    std::function<QWidget *(int page, QTableView *grid)> pageWrapper;
 
 signals:
     // A calibration or capacity button (the service tools answer it).

@@ -1,8 +1,14 @@
 #include "VariablesDemo.h"
 
 #include "devices/SpaceVar.h"
+#include "graphs/GraphOps.h"
+#include "graphs/GraphTime.h"
+#include "graphs/GraphWindow.h"
 #include "project/Pribor.h"
 #include "variables/DeviceTables.h"
+#include "variables/Identifiers.h"
+
+#include <cmath>
 
 namespace kelvo {
 
@@ -52,6 +58,47 @@ void fillDemoVariables(TPribor &device)
         }
     }
     var.ImageVarInTable();
+    // The first graph plots them live once visualisation runs.
+    if (v.graphs.FCount() > 0)
+        v.graphs.Items(0).RegimGraph = 1;
+}
+
+void fillDemoGraph(TPribor &device, int page)
+{
+    VariablesSide &v = device.tables().visual();
+    TTabless &tracks = *v.tableGraph;
+    while (tracks.pageCount() <= page)
+        tracks.addGroup();
+    for (int r = 0; r < tracks.rowCount(0) && r < tracks.rowCount(page); ++r)
+        for (int c : {int(col::Colour), int(col::TrackName)})
+            tracks.setCell(page, r, c, tracks.cell(0, r, c));
+    TImageAndParams &g = v.graphs.Items(page);
+    graphs::clearSamples(g);
+    for (int r = 0; r < tracks.rowCount(page); ++r)
+        if (const QString name = namePart(tracks.cell(page, r, col::TrackName)); !name.isEmpty())
+            g.Tracks.addTrack(name, tracks.cell(page, r, col::Colour));
+    // An hour of a heating plant: a setpoint stepping, a supply temperature
+    // following it with some noise, an outdoor temperature drifting.
+    const qint64 end = graphs::wholeSeconds(graphs::wallMs(QDateTime::currentDateTime()));
+    std::vector<float> row(size_t(g.Tracks.trackCount()));
+    quint32 noise = 12345;
+    float supply = 20;
+    for (int i = 0; i < 3600; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        const float setpoint = i < 1200 ? 20.0f : i < 2600 ? 23.0f : 21.0f;
+        supply += (setpoint - supply) * 0.01f + float((noise >> 16) % 100) / 500.0f - 0.099f;
+        for (size_t k = 0; k < row.size(); ++k)
+            row[k] = k == 0 ? setpoint : k == 1 ? supply : float(-4.0 + 2.0 * std::sin(i / 700.0) + k);
+        g.Tracks.append(end - (3599 - i) * graphs::kMsPerSecond, row.data());
+    }
+    g.RegimGraph = 1;
+    g.AutoScale = true;
+    g.RegimSlice = true;
+    g.ActiveNameTrack = g.Tracks.trackCount() > 1 ? g.Tracks.NameTracks[1] : QString();
+    graphs::wholeRecording(g);
+    g.PosSlice = g.Tracks.time(2400);
+    tracks.setActivePage(page);
+    graphs::DistribArrayToTrackTable(v.ctx);
 }
 
 } // namespace kelvo

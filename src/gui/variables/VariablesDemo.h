@@ -9,4 +9,10 @@ class TPribor;
 // must have their pages (a visualisation file attached or opened).
 void fillDemoVariables(TPribor &device);
 
+// Graph page `page` (added when missing) plotting the first page's tracks
+// with an hour of made-up samples up to now, the automatic scale and the
+// slice two thirds in, and shown: for the gallery. Call it with
+// visualisation off (a start empties the samples of the live graphs).
+void fillDemoGraph(TPribor &device, int page);
+
 } // namespace kelvo

@@ -1,0 +1,178 @@
+#include "ArchiveCli.h"
+
+#include "CliOperator.h"
+#include "Session.h"
+#include "graphs/ArchiveFile.h"
+#include "graphs/CsvExport.h"
+#include "graphs/GraphTime.h"
+#include "graphs/GraphWindow.h"
+#include "graphs/draw/GraphDraw.h"
+#include "text/Numbers.h"
+#include "text/SafeSave.h"
+#include "variables/Identifiers.h"
+
+#include <QGuiApplication>
+#include <QRegularExpression>
+
+#include <cstring>
+
+namespace kelvo::cli {
+namespace {
+
+using namespace kelvo::graphs;
+
+// Every file read, or the first refusal printed.
+std::optional<QList<ArchiveData>> readAll(const QStringList &files)
+{
+    QList<ArchiveData> out;
+    for (const QString &file : files) {
+        const std::optional<QByteArray> bytes = readArchiveFile(file);
+        const ArchiveRead read = bytes ? readArchive(*bytes) : ArchiveRead{std::nullopt, archivetexts::kReadError};
+        if (!read.data) {
+            printErr(file + QStringLiteral(": ") + read.error);
+            return std::nullopt;
+        }
+        out << *read.data;
+    }
+    return out;
+}
+
+// The files of one recording as one set of samples.
+std::optional<TTracks> recording(const QStringList &files)
+{
+    const auto data = readAll(files);
+    if (!data)
+        return std::nullopt;
+    QString error;
+    const std::optional<ArchiveData> merged = mergeArchives(*data, files, &error);
+    if (!merged) {
+        printErr(error);
+        return std::nullopt;
+    }
+    TTracks tracks;
+    loadArchive(tracks, *merged);
+    return tracks;
+}
+
+int show(const QStringList &files)
+{
+    const auto data = readAll(files);
+    if (!data)
+        return 1;
+    for (qsizetype f = 0; f < files.size(); ++f) {
+        const ArchiveData &d = (*data)[f];
+        printOut(files[f]);
+        printOut(QStringLiteral("  tracks: %1").arg(d.names.size()));
+        for (qsizetype k = 0; k < d.names.size(); ++k)
+            printOut(QStringLiteral("    %1\t%2\tcolour %3").arg(k + 1).arg(d.names[k], d.colours[k]));
+        printOut(QStringLiteral("  samples: %1").arg(d.count()));
+        if (d.count() > 0) {
+            printOut(QStringLiteral("  first: ") + dateTimeText(d.times.front()));
+            printOut(QStringLiteral("  last: ") + dateTimeText(d.times.back()));
+        }
+    }
+    return 0;
+}
+
+int exportCsv(const QStringList &files, const QString &out)
+{
+    const auto tracks = recording(files);
+    if (!tracks)
+        return 1;
+    QString error;
+    if (!saveFileSafely(out, csvBytes(*tracks, 0, tracks->count() - 1), &error)) {
+        printErr(out + QStringLiteral(": ") + error);
+        return 1;
+    }
+    printOut(QStringLiteral("%1: %2 samples of %3 tracks").arg(out).arg(tracks->count()).arg(tracks->trackCount()));
+    return 0;
+}
+
+int plot(const QStringList &files, const QString &out, QSize size, bool commonScale)
+{
+    auto tracks = recording(files);
+    if (!tracks)
+        return 1;
+    vars::TImageAndParams g;
+    g.Tracks = std::move(*tracks);
+    g.RegimGraph = 3;
+    g.AutoScale = !commonScale;
+    g.ActiveNameTrack = g.Tracks.trackCount() > 0 ? vars::namePart(g.Tracks.NameTracks[0]) : QString();
+    wholeRecording(g);
+    const QImage image = drawGraph(g, size);
+    QString error;
+    if (!savePng(image, out, &error)) {
+        printErr(out + QStringLiteral(": ") + error);
+        return 1;
+    }
+    printOut(QStringLiteral("%1: %2 x %3, %4 samples of %5 tracks")
+                 .arg(out)
+                 .arg(size.width())
+                 .arg(size.height())
+                 .arg(g.Tracks.count())
+                 .arg(g.Tracks.trackCount()));
+    return 0;
+}
+
+} // namespace
+
+QString archiveUsage()
+{
+    return QStringLiteral(
+        "archive show FILE.arc...\n"
+        "    prints each archive file's tracks, its sample count and its first and last time\n"
+        "archive export FILE.arc... --csv OUT\n"
+        "    the files of one recording (in any order) as one CSV file: time, then a column\n"
+        "    per track, \";\" between fields, decimal comma, UTF-8; rows that overlapping\n"
+        "    files repeat are written once; files with other tracks are refused\n"
+        "archive plot FILE.arc... --png OUT [--size WxH] [--common-scale]\n"
+        "    draws them as the graph page does (default 1200x700, the first track's scale)");
+}
+
+int archiveCommand(const QStringList &arguments)
+{
+    QStringList args = arguments;
+    if (args.isEmpty()) {
+        printErr(archiveUsage());
+        return 2;
+    }
+    const QString sub = args.takeFirst();
+    const std::optional<QString> csv = takeOption(args, QStringLiteral("--csv"));
+    const std::optional<QString> png = takeOption(args, QStringLiteral("--png"));
+    const std::optional<QString> sizeText = takeOption(args, QStringLiteral("--size"));
+    const bool common = takeFlag(args, QStringLiteral("--common-scale"));
+    const bool optionsFit = sub == QLatin1String("show")     ? !csv && !png && !sizeText && !common
+                            : sub == QLatin1String("export") ? csv && !png && !sizeText && !common
+                            : sub == QLatin1String("plot")   ? png && !csv
+                                                             : false;
+    if (!optionsFit || args.isEmpty() || std::any_of(args.begin(), args.end(), [](const QString &a) { return a.startsWith(QLatin1String("--")); })) {
+        printErr(archiveUsage());
+        return 2;
+    }
+    if (sub == QLatin1String("show"))
+        return show(args);
+    if (sub == QLatin1String("export"))
+        return exportCsv(args, *csv);
+    QSize size(1200, 700);
+    if (sizeText) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(*sizeText);
+        if (!m.hasMatch() || m.captured(1).toInt() < 1 || m.captured(2).toInt() < 1 || m.captured(1).toInt() > 10000
+            || m.captured(2).toInt() > 10000) {
+            printErr(QStringLiteral("--size takes WIDTHxHEIGHT, 1..10000 pixels each"));
+            return 2;
+        }
+        size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+    }
+    return plot(args, *png, size, common);
+}
+
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
+{
+    if (argc > 2 && std::strcmp(argv[1], "archive") == 0 && std::strcmp(argv[2], "plot") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QGuiApplication>(argc, argv);
+    }
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+} // namespace kelvo::cli

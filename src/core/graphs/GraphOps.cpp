@@ -173,10 +173,10 @@ bool WriteSlice(TImageAndParams &g, const vars::TVarList *variables, QString *er
     }
     QString reason;
     if (!QDir().mkpath(QFileInfo(file).path())) {
-        reason = QStringLiteral("the directory cannot be made");
+        reason = QStringLiteral("не удалось создать папку");
     } else if (!saveFileSafely(file, archiveBytes(t, s, n - 1, names), &reason)) {
         if (reason.isEmpty())
-            reason = QStringLiteral("the file cannot be written");
+            reason = QStringLiteral("не удалось записать файл");
     } else {
         // Only an earlier file of this same block goes: the finished file of
         // the block before, or of an earlier recording, stays.
@@ -207,7 +207,7 @@ void WriteToFilesArch(TableContext &ctx, qint64 now, const std::function<void(co
         const QString templ = QFileInfo(g.TemplFileWithData).absoluteFilePath();
         const auto owner = owners.constFind(templ);
         if (owner != owners.cend()) {
-            error = QDir::toNativeSeparators(g.TemplFileWithData) + QStringLiteral(": the archive of \"%1\" is written there")
+            error = QDir::toNativeSeparators(g.TemplFileWithData) + QStringLiteral(": сюда пишет архив графика \"%1\"")
                                                                        .arg(captionOf(ctx, *owner));
         } else {
             owners.insert(templ, k);

@@ -100,8 +100,9 @@ int plot(const QStringList &files, const QString &out, QSize size, bool commonSc
     g.ActiveNameTrack = g.Tracks.trackCount() > 0 ? vars::namePart(g.Tracks.NameTracks[0]) : QString();
     wholeRecording(g);
     const QImage image = drawGraph(g, size);
-    if (!image.save(out, "PNG")) {
-        printErr(out + QStringLiteral(": the picture cannot be written"));
+    QString error;
+    if (!savePng(image, out, &error)) {
+        printErr(out + QStringLiteral(": ") + error);
         return 1;
     }
     printOut(QStringLiteral("%1: %2 x %3, %4 samples of %5 tracks")

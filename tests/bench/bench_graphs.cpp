@@ -62,7 +62,7 @@ int main(int argc, char *argv[])
     test::fillWalk(week, kTracks, kWeek, t0);
     const size_t heap = heapInUse() - before;
     std::printf("memory, %d tracks x %lld samples: %.1f MB held by the samples and their summaries "
-                "(%.1f MB more on the heap)\n",
+                "(the heap grew by %.1f MB)\n",
                 kTracks, qlonglong(kWeek), week.Tracks.bytes() / 1048576.0, heap / 1048576.0);
 
     // --- redraw ---

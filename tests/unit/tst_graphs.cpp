@@ -107,6 +107,7 @@ private slots:
     void blockFiles();
     void aFailedFirstWriteKeepsTheBlockBefore();
     void aNewRecordingKeepsTheLastOnesFiles();
+    void twoGraphsUnderOneTemplate();
     void timeLookups();
     void valueAxis_data();
     void valueAxis();
@@ -427,6 +428,46 @@ void TstGraphs::aNewRecordingKeepsTheLastOnesFiles()
     pressButton(rig.v.ctx, 0, GraphButton::Write, true, op);
     QVERIFY(rig.tickAt(7000));
     QCOMPARE(filesIn(dir).size(), 3);
+}
+
+void TstGraphs::twoGraphsUnderOneTemplate()
+{
+    // Two graphs recording under one template: their files would take the
+    // same names at every tick. The second is refused (and told), the
+    // first's file holds the first's tracks.
+    GraphRig rig;
+    QStringList log;
+    rig.v.graphs.logLine = [&log](const QString &line) { log << line; };
+    rig.g(1).Tracks.addTrack(GraphRig::trackName(0), QStringLiteral("0"));
+    for (int k = 0; k < 2; ++k) {
+        rig.g(k).RegimGraph = 2;
+        rig.g(k).TemplFileWithData = rig.dir.filePath(QStringLiteral("Архив_общий/общий.arc"));
+    }
+    QVERIFY(QDir(rig.dir.path()).mkpath(QStringLiteral("Архив_общий")));
+    QVERIFY(QDir(rig.dir.path()).mkpath(QStringLiteral("Архив_второй")));
+    rig.values({1, 2});
+    QVERIFY(rig.tickAt(0));
+    QVERIFY(rig.tickAt(1000));
+    QCOMPARE(rig.g(1).Tracks.count(), qsizetype(2));
+    const QString dir = QFileInfo(rig.g(0).TemplFileWithData).path();
+    const QStringList files = filesIn(dir);
+    QCOMPARE(files.size(), 1);
+    const ArchiveRead read = readArchive(test::readAll(dir + QLatin1Char('/') + files[0]));
+    QVERIFY(read.data);
+    QCOMPARE(read.data->names.size(), 2);
+    QVERIFY(rig.g(0).ArchiveError.isEmpty());
+    QVERIFY(rig.g(1).ArchiveError.contains(QStringLiteral("График0")));
+    QCOMPARE(log.size(), 1);
+    // A template of its own: the second graph writes its whole block.
+    rig.g(1).TemplFileWithData = rig.dir.filePath(QStringLiteral("Архив_второй/второй.arc"));
+    QVERIFY(rig.tickAt(2000));
+    QVERIFY(rig.g(1).ArchiveError.isEmpty());
+    const QStringList second = filesIn(rig.dir.filePath(QStringLiteral("Архив_второй")));
+    QCOMPARE(second.size(), 1);
+    const ArchiveRead own = readArchive(test::readAll(rig.dir.filePath(QStringLiteral("Архив_второй/")) + second[0]));
+    QVERIFY(own.data);
+    QCOMPARE(own.data->names.size(), 1);
+    QCOMPARE(own.data->count(), qsizetype(3));
 }
 
 void TstGraphs::timeLookups()

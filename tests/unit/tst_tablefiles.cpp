@@ -367,6 +367,22 @@ void TstTableFiles::startingVisualisation()
     QVERIFY(f.files.startVisualisation());
     QCOMPARE(f.tabs.activeTag(), 2405);
     QCOMPARE(f.regim, 2);
+    // A start begins new recordings in the live graphs; an archive on show stays.
+    vars::TGraphList &graphs = f.device(1).tables().visual().graphs;
+    QVERIFY(graphs.FCount() >= 2);
+    const float value = 1;
+    for (int k = 0; k < 2; ++k) {
+        graphs.Items(k).Tracks.addTrack(QStringLiteral("Т"), QStringLiteral("255"));
+        graphs.Items(k).Tracks.append(1000, &value);
+    }
+    graphs.Items(0).RegimGraph = 2;
+    graphs.Items(0).OldFileWithData = f.path(QStringLiteral("прошлый.arc"));
+    graphs.Items(1).RegimGraph = 3;
+    QVERIFY(f.files.startVisualisation());
+    QCOMPARE(graphs.Items(0).Tracks.count(), qsizetype(0));
+    QCOMPARE(graphs.Items(0).Tracks.trackCount(), 0);
+    QVERIFY(graphs.Items(0).OldFileWithData.isEmpty());
+    QCOMPARE(graphs.Items(1).Tracks.count(), qsizetype(1));
     // A wrong table refuses with the message.
     f.device(1).tables().visual().tableVis->setCell(0, 1, col::Variable, QStringLiteral("Нет_такой"));
     QVERIFY(!f.files.startVisualisation());

@@ -11,7 +11,6 @@
 #include <functional>
 
 #include <algorithm>
-#include <cfloat>
 #include <charconv>
 
 namespace kelvo::graphs {
@@ -105,14 +104,6 @@ bool texts(const JsonValue &array, qsizetype count, const std::function<bool(con
             return false;
     }
     return true;
-}
-
-std::optional<float> singleOf(const QString &text)
-{
-    const std::optional<double> v = strToFloat(text);
-    if (!v || *v > FLT_MAX || *v < -FLT_MAX)
-        return std::nullopt;
-    return float(*v);
 }
 
 } // namespace
@@ -251,7 +242,7 @@ ArchiveRead readArchive(const QByteArray &bytes)
         if (m->second.isArray() && m->second.items().size() >= points)
             values.reserve(size_t(points));
         if (!texts(m->second, points, [&](const QString &s) {
-                const auto v = singleOf(s);
+                const auto v = sampleOfText(s);
                 if (v)
                     values.push_back(*v);
                 return v.has_value();

@@ -14,8 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
-#include <cfloat>
 
 namespace kelvo::graphs {
 namespace {
@@ -38,15 +38,6 @@ QString captionOf(const TableContext &ctx, int k)
     if (ctx.trackTable && k < ctx.trackTable->pageCount())
         return ctx.trackTable->page(k).caption;
     return QStringLiteral("График%1").arg(k);
-}
-
-// A shown value as a sample: a number within single precision, else nothing.
-std::optional<float> sampleOf(const QString &text)
-{
-    const std::optional<double> v = strToFloat(text);
-    if (!v || *v > FLT_MAX || *v < -FLT_MAX)
-        return std::nullopt;
-    return float(*v);
 }
 
 void forgetArchiveFile(TImageAndParams &g)
@@ -131,7 +122,7 @@ std::vector<bool> DistribListToArray(TableContext &ctx, qint64 now)
                 if (item.Name != t.NameTracks[j])
                     continue;
                 matched = true;
-                if (const auto v = sampleOf(distrib->shownText(item, distrib->FindFormat(item, ctx.visTable))))
+                if (const auto v = sampleOfText(distrib->shownText(item, distrib->FindFormat(item, ctx.visTable))))
                     values[size_t(j)] = *v;
                 break;
             }
@@ -182,10 +173,10 @@ bool WriteSlice(TImageAndParams &g, const vars::TVarList *variables, QString *er
     }
     QString reason;
     if (!QDir().mkpath(QFileInfo(file).path())) {
-        reason = QStringLiteral("the directory cannot be made");
+        reason = QStringLiteral("не удалось создать папку");
     } else if (!saveFileSafely(file, archiveBytes(t, s, n - 1, names), &reason)) {
         if (reason.isEmpty())
-            reason = QStringLiteral("the file cannot be written");
+            reason = QStringLiteral("не удалось записать файл");
     } else {
         // Only an earlier file of this same block goes: the finished file of
         // the block before, or of an earlier recording, stays.
@@ -204,13 +195,26 @@ void WriteToFilesArch(TableContext &ctx, qint64 now, const std::function<void(co
 {
     if (!ctx.graphs)
         return;
-    for (TImageAndParams &g : ctx.graphs->FValue) {
+    // Two graphs recording under one template would name their files alike
+    // (their samples share the tick's times) and overwrite each other's: the
+    // first in page order keeps the template, the others are refused.
+    QHash<QString, int> owners;
+    for (int k = 0; k < ctx.graphs->FCount(); ++k) {
+        TImageAndParams &g = ctx.graphs->Items(k);
         if (g.RegimGraph != 2)
             continue;
         QString error;
-        if (WriteSlice(g, ctx.varList, &error)) {
-            g.ArchiveError.clear();
-            continue;
+        const QString templ = QFileInfo(g.TemplFileWithData).absoluteFilePath();
+        const auto owner = owners.constFind(templ);
+        if (owner != owners.cend()) {
+            error = QDir::toNativeSeparators(g.TemplFileWithData) + QStringLiteral(": сюда пишет архив графика \"%1\"")
+                                                                       .arg(captionOf(ctx, *owner));
+        } else {
+            owners.insert(templ, k);
+            if (WriteSlice(g, ctx.varList, &error)) {
+                g.ArchiveError.clear();
+                continue;
+            }
         }
         // Told once when it starts failing; the next ticks try again quietly.
         if (g.ArchiveError.isEmpty() && logLine)

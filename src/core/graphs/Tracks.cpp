@@ -1,8 +1,10 @@
 #include "Tracks.h"
 
+#include "text/Numbers.h"
 #include "variables/Identifiers.h"
 
 #include <algorithm>
+#include <cfloat>
 
 namespace kelvo::graphs {
 
@@ -82,6 +84,14 @@ quint32 trackRgb(const QString &colour)
     const uint v = colour.toUInt(&ok);
     const quint32 rgb = ok ? ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF) : 0;
     return 0xFF000000u | rgb;
+}
+
+std::optional<float> sampleOfText(const QString &text)
+{
+    const std::optional<double> v = strToFloat(text);
+    if (!v || *v > FLT_MAX || *v < -FLT_MAX)
+        return std::nullopt;
+    return float(*v);
 }
 
 } // namespace kelvo::graphs

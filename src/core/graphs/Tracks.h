@@ -5,6 +5,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace kelvo::graphs {
@@ -49,5 +50,9 @@ struct TTracks
 // A track's colour text (a Windows colour value, 0x00BBGGRR) as 0xFFRRGGBB;
 // black when the text is not a number.
 quint32 trackRgb(const QString &colour);
+
+// A value's text (decimal comma) as a sample: a number within single
+// precision, else nothing.
+std::optional<float> sampleOfText(const QString &text);
 
 } // namespace kelvo::graphs

@@ -7,6 +7,7 @@
 #include "Project.h"
 #include "devices/SpaceVar.h"
 #include "exchange/DeviceTasks.h"
+#include "graphs/GraphOps.h"
 #include "text/Cp1251.h"
 #include "text/SafeSave.h"
 #include "variables/DeviceTables.h"
@@ -315,10 +316,12 @@ bool WorkFiles::startVisualisation()
         m_op.inform(workfiletexts::kTableErrors);
         return false;
     }
-    // Each start polls afresh: nothing of an earlier run stays on show.
+    // Each start polls afresh: nothing of an earlier run stays on show, and
+    // the graphs that record begin new recordings.
     v.distrib.Clear();
     v.distrib.FStale = false;
     v.poll.FSetValue = false;
+    graphs::ClearAllData(v.graphs);
     return true;
 }
 

@@ -22,7 +22,6 @@
 #include "project/WorkFiles.h"
 #include "variables/DeviceTables.h"
 #include "variables/FormVisualisation.h"
-#include "graphs/GraphOps.h"
 #include "service/ServiceAccess.h"
 #include "search/AddFound.h"
 #include "search/DeviceSearch.h"
@@ -169,10 +168,6 @@ void TFormMainIDE::buildToolbars()
             m_visualToggle->setChecked(false);
             return;
         }
-        // A start begins new recordings in the graphs that record.
-        if (on && !m_cycle->VisualisationRunning)
-            if (TPribor *cur = m_project->CurrentPribor(); cur && cur->hasTables())
-                graphs::ClearAllData(cur->tables().visual().graphs);
         m_cycle->VisualisationRunning = on;
         afterCommand();
     });

@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kelvo {
 
 using graphs::GraphButton;
@@ -141,8 +143,7 @@ void TGraphPlot::exportTo(int kind)
     bool ok = false;
     if (png) {
         // The picture as it is on show.
-        ok = m_image.save(*path, "PNG");
-        error = QStringLiteral("the picture cannot be written");
+        ok = graphs::savePng(m_image, *path, &error);
     } else {
         ok = graphs::exportCsv(*g, kind == 1, *path, &error);
     }
@@ -190,9 +191,12 @@ TGraphPage::TGraphPage(Operator &op, vars::TTabless &tracks, QTableView *grid, Q
     column->setSpacing(0);
     column->addWidget(m_toolbar);
     column->addWidget(m_plot, 1);
-    // The grid fits beside the plot: a narrow colour bar, the name, the value.
+    // The grid fits beside the plot: a narrow colour bar, the name, the value
+    // (the name column gives way so that the values stay in sight).
+    m_grid = grid;
     grid->setColumnWidth(vars::col::Colour, 48);
     grid->setColumnWidth(vars::col::TrackName, 190);
+    grid->viewport()->installEventFilter(this);
     auto *split = new QSplitter(Qt::Horizontal);
     split->addWidget(left);
     split->addWidget(grid);
@@ -273,6 +277,13 @@ void TGraphPage::updateToolbar()
     m_label->setToolTip(s.labelError.isEmpty() ? s.label : s.labelError);
 }
 
+void TGraphPage::fitGrid()
+{
+    const int values = m_grid->fontMetrics().horizontalAdvance(QStringLiteral("-00000,000")) + 12;
+    const int room = m_grid->viewport()->width() - m_grid->columnWidth(vars::col::Colour) - values;
+    m_grid->setColumnWidth(vars::col::TrackName, std::clamp(room, 80, 260));
+}
+
 void TGraphPage::refresh()
 {
     updateToolbar();
@@ -284,6 +295,8 @@ bool TGraphPage::eventFilter(QObject *watched, QEvent *e)
     // The label takes the toolbar's width left after the buttons.
     if (watched == m_toolbar && e->type() == QEvent::Resize)
         updateToolbar();
+    if (m_grid && watched == m_grid->viewport() && e->type() == QEvent::Resize)
+        fitGrid();
     return false;
 }
 

@@ -84,6 +84,7 @@ protected:
 
 private:
     void clicked(int button);
+    void fitGrid();
 
     Operator &m_op;
     QPointer<vars::TTabless> m_tracks;
@@ -92,6 +93,7 @@ private:
     std::array<QToolButton *, 6> m_buttons{};
     QLabel *m_label;
     TGraphPlot *m_plot;
+    QPointer<QTableView> m_grid;
 };
 
 } // namespace kelvo

@@ -4,7 +4,9 @@
 #include "graphs/GraphTime.h"
 #include "graphs/GraphWindow.h"
 #include "text/Numbers.h"
+#include "text/SafeSave.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QPainter>
@@ -158,6 +160,18 @@ void DrawImage(vars::TImageAndParams &g, QImage &image, const DrawStyle &style)
     }
     if (plot && g.Tracks.count() > 2)
         DrawTracks(g, image);
+}
+
+bool savePng(const QImage &image, const QString &path, QString *error)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        if (error)
+            *error = QStringLiteral("the picture cannot be encoded");
+        return false;
+    }
+    return saveFileSafely(path, bytes, error);
 }
 
 QImage drawGraph(vars::TImageAndParams &g, QSize size, const DrawStyle &style)

@@ -31,5 +31,8 @@ struct DrawStyle
 void DrawImage(vars::TImageAndParams &g, QImage &image, const DrawStyle &style = DrawStyle());
 // The same onto a new image of `size`.
 QImage drawGraph(vars::TImageAndParams &g, QSize size, const DrawStyle &style = DrawStyle());
+// A drawing as a PNG file, saved safely: an earlier file of the name stays
+// whole until the new one is complete. False with the reason otherwise.
+bool savePng(const QImage &image, const QString &path, QString *error);
 
 } // namespace kelvo::graphs

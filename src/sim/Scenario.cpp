@@ -5,6 +5,10 @@
 #include "SimZelvar.h"
 #include "text/Json.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace kelvo::sim {
 namespace {
 
@@ -21,7 +25,12 @@ std::optional<double> number(const JsonValue &obj, const char *key)
 
 int intOr(const JsonValue &obj, const char *key, int def)
 {
-    return int(number(obj, key).value_or(def));
+    // Beyond an int a number is taken as the nearest one (a count of 1e30 is
+    // for ever); "nan" is no number.
+    const std::optional<double> d = number(obj, key);
+    if (!d || std::isnan(*d))
+        return def;
+    return int(std::clamp(*d, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 QString text(const JsonValue &obj, const char *key)

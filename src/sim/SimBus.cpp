@@ -182,7 +182,10 @@ Reply SimBus::answer(Proto proto, const QByteArray &frame)
     if (!out)
         return reply;
     int pauseAt = -1, pauseMs = 0;
+    const QByteArray made = *out;
     out = spoil(proto, *out, address, code, memory, pauseAt, pauseMs);
+    if (answered)
+        answered(proto == Proto::Ardax, frame, made, out.value_or(QByteArray()));
     if (!out || out->isEmpty())
         return reply;
 
@@ -221,8 +224,6 @@ std::optional<QByteArray> SimBus::spoil(Proto proto, QByteArray a, int device, i
             continue;
         if (f.kind == Fault::ModbusException && proto == Proto::Ardax)
             continue;
-        if (f.count > 0)
-            --f.count;
         const bool ardax = proto == Proto::Ardax;
         auto reframe = [&](QByteArray body) { // body: a Modbus frame without its check
             if (proto == Proto::Rtu)
@@ -238,6 +239,13 @@ std::optional<QByteArray> SimBus::spoil(Proto proto, QByteArray a, int device, i
             raw.chop(1);
             return raw;
         };
+        // A fault that reworks the frame needs a whole one: an earlier fault may have cut it.
+        const bool reworks = f.kind == Fault::ForeignAddress || f.kind == Fault::BadCheck || f.kind == Fault::WrongCode
+                             || f.kind == Fault::ShortAnswer || f.kind == Fault::LengthByte || f.kind == Fault::ModbusException;
+        if (reworks && (ardax ? a.size() < 3 : modbusBody().size() < 2))
+            continue;
+        if (f.count > 0)
+            --f.count;
         switch (f.kind) {
         case Fault::Silence:
         case Fault::FailRange:

@@ -75,6 +75,10 @@ public:
     int paceBaud = 0;
     QList<Fault> faults;
     std::function<qint64()> now; // the simulation's milliseconds
+    // Every answer as the device made it and as it went out after the faults
+    // (empty: none went out), with the request and whether it was Ardax (or
+    // Modbus RTU or ASCII): what a soak compares.
+    std::function<void(bool ardax, const QByteArray &request, const QByteArray &made, const QByteArray &sent)> answered;
 
     // One whole request frame.
     Reply request(const QByteArray &frame);

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 using namespace kelvo;
 using namespace kelvo::sim;
 
@@ -168,6 +170,9 @@ void TstSim::faults_data()
     QTest::newRow("length byte 0") << R"([{"kind": "length-byte", "k": 0}])" << false << "f1 a0 c0" << "<!!!>Ответ не верен. ";
     QTest::newRow("length byte 1") << R"([{"kind": "length-byte", "k": 1}])" << false << "f1 a0 c0" << "<!!!>Ответ не верен. ";
     QTest::newRow("length byte 2") << R"([{"kind": "length-byte", "k": 2}])" << false << "f0 a0 c0" << "";
+    // Faults compose: one that reworks the frame leaves an answer already cut short alone.
+    QTest::newRow("cut, then wrong code") << R"([{"kind": "cut", "k": 1}, {"kind": "wrong-code"}, {"kind": "bad-check"}])" << false
+                                          << "f1 a0 c0" << "<!!!>Ответ не верен. ";
     QTest::newRow("every bit flipped") << R"([{"kind": "bit-errors", "rate": 1.0}])" << false << "f1 a0 c0" << "<!!!>Ответ не верен. ";
 }
 
@@ -196,6 +201,13 @@ void TstSim::faultRangeAndCount()
     QVERIFY(!r.cmd.ReadDeviceMemory(2057, 9));
     QVERIFY(r.cmd.ReadDeviceMemory(2048, 9));  // then healed
     QVERIFY(!r.cmd.SlaveTransit(ArdaxCommands::innerReadMemory(2, 0, 2)));
+
+    // Numbers beyond an int: the nearest one, a count of 1e30 for ever; "nan" is the default.
+    Rig huge;
+    QVERIFY(loadFaults(R"([{"kind": "silence", "count": 1e30, "code": "nan"}])", huge.bus, nullptr));
+    QCOMPARE(huge.bus.faults.value(0).count, std::numeric_limits<int>::max());
+    QCOMPARE(huge.bus.faults.value(0).code, -1);
+    QVERIFY(!huge.cmd.ReadDeviceMemory(1192, 2));
 
     SimBus bus;
     addDefaultDevices(bus);

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <limits>
 #include <QThread>
 
 #include <map>
@@ -127,6 +129,13 @@ void TstSettings::formGeometryFitsScreen()
     FormGeometry away = tiny;
     away.left = 5000; // a monitor that is no longer there
     QCOMPARE(away.fittedTo(screen).left, 0);
+
+    // A file's far edge beyond an int: off the screen, and no overflow.
+    FormGeometry far = tiny;
+    far.left = far.top = std::numeric_limits<int>::max() - 100;
+    far.width = far.height = 1000;
+    QCOMPARE(far.fittedTo(screen).left, 0);
+    QCOMPARE(far.fittedTo(screen).top, 0);
 }
 
 void TstSettings::connectBounds_data()

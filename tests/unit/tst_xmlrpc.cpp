@@ -208,6 +208,12 @@ void TstXmlRpc::requestTextIsTheLibrarys()
     QVERIFY(r && r->isError);
     QCOMPARE(r->ErrorCode, 1002);
     QCOMPARE(r->ErrorMsg, QStringLiteral("сбой"));
+
+    // What XML cannot carry at all becomes '?': a fault that quotes a caller's
+    // bytes (the parser's message does) must still be an answer that reads.
+    const auto quoted = rpcxml::parseResponse(rpcxml::renderFault(-32700, QStringLiteral("a\uFFFFb\uFFFEc\u0001d")));
+    QVERIFY(quoted && quoted->isError);
+    QCOMPARE(quoted->ErrorMsg, QStringLiteral("a?b?c?d"));
 }
 
 void TstXmlRpc::readerRefuses_data()

@@ -43,8 +43,11 @@ QByteArray FormGeometry::toBytes() const
 
 FormGeometry FormGeometry::fittedTo(const QRect &screen) const
 {
-    const QRect window(left, top, width, height);
-    if (screen.height() >= height && screen.width() >= width && screen.intersects(window))
+    // In 64 bits: the file's numbers may put the window's far edge past the
+    // range of an int, where a QRect cannot hold it.
+    const bool meets = qint64(left) <= screen.right() && qint64(left) + width > screen.left()
+                       && qint64(top) <= screen.bottom() && qint64(top) + height > screen.top();
+    if (screen.height() >= height && screen.width() >= width && meets)
         return *this;
     FormGeometry g = *this;
     g.left = screen.left();

@@ -166,79 +166,71 @@ void TRpcClient::onReadable()
 
 bool TRpcClient::parseAnswer(bool atEnd)
 {
+    std::optional<Taken> taken = takeAnswer(m_in, atEnd);
+    if (!taken)
+        return false;
+    m_in.clear();
+    if (!taken->keepAlive)
+        dropConnection();
+    finish(std::move(taken->result));
+    return true;
+}
+
+std::optional<TRpcClient::Taken> TRpcClient::takeAnswer(QByteArray &in, bool atEnd)
+{
+    // Failures of the transport: the connection cannot be trusted further.
+    auto dropped = [](int code, const QString &text) { return Taken{IRpcResult::failure(code, text), false}; };
     for (;;) {
         rpchttp::Head head;
-        const auto state = rpchttp::parseHead(m_in, head);
+        const auto state = rpchttp::parseHead(in, head);
         if (state == rpchttp::HeadState::NeedMore) {
-            if (atEnd) {
-                dropConnection();
-                finish(IRpcResult::failure(kTransportError, m_in.isEmpty()
-                                                                ? QStringLiteral("The connection was closed without an answer")
-                                                                : QStringLiteral("The answer was cut short")));
-                return true;
-            }
-            return false;
+            if (!atEnd)
+                return std::nullopt;
+            return dropped(kTransportError, in.isEmpty() ? QStringLiteral("The connection was closed without an answer")
+                                                         : QStringLiteral("The answer was cut short"));
         }
-        if (state != rpchttp::HeadState::Complete) {
-            dropConnection();
-            finish(IRpcResult::failure(kTransportError, QStringLiteral("A malformed HTTP answer")));
-            return true;
-        }
+        if (state != rpchttp::HeadState::Complete)
+            return dropped(kTransportError, QStringLiteral("A malformed HTTP answer"));
         const QList<QByteArray> status = head.startLine.split(' ');
         const int code = status.size() >= 2 ? status[1].toInt() : 0;
         if (code == 100) { // an interim answer: the real one follows
-            m_in.remove(0, head.size);
+            in.remove(0, head.size);
             continue;
         }
         const auto length = head.contentLength();
-        if (length && (*length < 0 || *length > rpchttp::kMaxBody)) {
-            dropConnection();
-            finish(IRpcResult::failure(kTransportError, QStringLiteral("An answer of unacceptable length")));
-            return true;
-        }
+        if (length && (*length < 0 || *length > rpchttp::kMaxBody))
+            return dropped(kTransportError, QStringLiteral("An answer of unacceptable length"));
         QByteArray body;
+        bool keepAlive = false;
         if (length) {
-            if (m_in.size() - head.size < *length) {
+            if (in.size() - head.size < *length) {
                 if (!atEnd)
-                    return false;
-                dropConnection();
-                finish(IRpcResult::failure(kTransportError, QStringLiteral("The answer was cut short")));
-                return true;
+                    return std::nullopt;
+                return dropped(kTransportError, QStringLiteral("The answer was cut short"));
             }
-            body = m_in.mid(head.size, *length);
-            m_keepAlive = keepsAlive(head);
+            body = in.mid(head.size, *length);
+            keepAlive = keepsAlive(head);
         } else {
             // No length: the body runs to the end of the connection.
-            if (m_in.size() - head.size > rpchttp::kMaxBody) {
-                dropConnection();
-                finish(IRpcResult::failure(kTransportError, QStringLiteral("An answer of unacceptable length")));
-                return true;
-            }
+            if (in.size() - head.size > rpchttp::kMaxBody)
+                return dropped(kTransportError, QStringLiteral("An answer of unacceptable length"));
             if (!atEnd)
-                return false;
-            body = m_in.mid(head.size);
-            m_keepAlive = false;
+                return std::nullopt;
+            body = in.mid(head.size);
         }
-        m_in.clear();
-        if (!m_keepAlive)
-            dropConnection();
-        if (code != 200) {
-            finish(IRpcResult::failure(kTransportError, QString::fromLatin1(head.startLine)));
-            return true;
-        }
+        in.clear();
+        if (code != 200)
+            return Taken{IRpcResult::failure(kTransportError, QString::fromLatin1(head.startLine)), keepAlive};
         const QByteArray digest = rpchttp::md5Base64(body);
-        if (const auto sent = head.field("Content-MD5"); sent && *sent != digest) {
-            finish(IRpcResult::failure(kChecksumError, QStringLiteral("Checksum Error from Server response: %1 %2")
-                                                           .arg(QString::fromLatin1(digest), QString::fromLatin1(*sent))));
-            return true;
-        }
-        if (body.trimmed().isEmpty()) {
-            finish(IRpcResult::failure(kPayloadError, QStringLiteral("The xml-rpc server returned a empty response")));
-            return true;
-        }
+        if (const auto sent = head.field("Content-MD5"); sent && *sent != digest)
+            return Taken{IRpcResult::failure(kChecksumError, QStringLiteral("Checksum Error from Server response: %1 %2")
+                                                                 .arg(QString::fromLatin1(digest), QString::fromLatin1(*sent))),
+                         keepAlive};
+        if (body.trimmed().isEmpty())
+            return Taken{IRpcResult::failure(kPayloadError, QStringLiteral("The xml-rpc server returned a empty response")), keepAlive};
         const auto parsed = rpcxml::parseResponse(body);
-        finish(parsed ? *parsed : IRpcResult::failure(kPayloadError, QStringLiteral("Invalid payload received from xml-rpc server")));
-        return true;
+        return Taken{parsed ? *parsed : IRpcResult::failure(kPayloadError, QStringLiteral("Invalid payload received from xml-rpc server")),
+                     keepAlive};
     }
 }
 

@@ -47,6 +47,16 @@ public:
     // turning), for at most `ms`; false when some are still pending.
     bool waitIdle(int ms);
 
+    // The answer at the front of `in`, taken off it, and whether the
+    // connection stays open after it; nullopt while more must come (never
+    // when the connection has ended, `atEnd`).
+    struct Taken
+    {
+        IRpcResult result;
+        bool keepAlive = false;
+    };
+    static std::optional<Taken> takeAnswer(QByteArray &in, bool atEnd);
+
 signals:
     // An asynchronous call's answer, always delivered from the event loop.
     void result(int callId, const QString &method, const kelvo::IRpcResult &result, const QString &host);
@@ -79,7 +89,6 @@ private:
     std::optional<Call> m_current;
     QByteArray m_in;
     bool m_reused = false;     // the current call went out on a connection kept from an earlier one
-    bool m_keepAlive = true;   // the server keeps the connection after this answer
     bool m_dropping = false;   // closing on purpose: the socket's signals say nothing new
     int m_lastId = 0;
     std::map<int, IRpcResult> m_syncResults;

@@ -73,69 +73,32 @@ void RpcConnection::onReadable()
 void RpcConnection::process()
 {
     while (!m_busy && !m_closing) {
-        while (m_in.startsWith("\r\n") || m_in.startsWith("\n"))
-            m_in.remove(0, m_in.startsWith("\r\n") ? 2 : 1);
-        if (m_in.isEmpty())
+        const rpchttp::Request r = rpchttp::takeRequest(m_in);
+        switch (r.kind) {
+        case rpchttp::Request::Kind::NeedMore:
             return;
-        rpchttp::Head head;
-        switch (rpchttp::parseHead(m_in, head)) {
-        case rpchttp::HeadState::NeedMore:
+        case rpchttp::Request::Kind::Refused:
+            refuseAndClose(r.status, r.why);
             return;
-        case rpchttp::HeadState::TooLarge:
-            refuseAndClose("431 Request Header Fields Too Large", QStringLiteral("a header block over %1 bytes").arg(rpchttp::kMaxHeader));
-            return;
-        case rpchttp::HeadState::Malformed:
-            refuseAndClose("400 Bad Request", QStringLiteral("a malformed request"));
-            return;
-        case rpchttp::HeadState::Complete:
+        case rpchttp::Request::Kind::Get:
+            m_keepAlive = r.keepAlive;
+            answerGet(r.head, r.url);
+            continue;
+        case rpchttp::Request::Kind::Post:
+            m_keepAlive = r.keepAlive;
             break;
         }
-        const QList<QByteArray> parts = head.startLine.split(' ');
-        if (parts.size() != 3 || !parts[2].startsWith("HTTP/1.")) {
-            refuseAndClose("400 Bad Request", QStringLiteral("a malformed request line"));
-            return;
-        }
-        const QByteArray connection = head.field("Connection").value_or(QByteArray()).toLower();
-        m_keepAlive = parts[2] == "HTTP/1.0" ? connection == "keep-alive" : connection != "close";
-        if (parts[0] == "GET") {
-            const QByteArray headText = m_in.left(head.size);
-            m_in.remove(0, head.size);
-            answerGet(headText, parts[1]);
-            continue;
-        }
-        if (parts[0] != "POST") {
-            refuseAndClose("405 Method Not Allowed", QStringLiteral("method %1").arg(QString::fromLatin1(parts[0].left(20))));
-            return;
-        }
-        if (head.field("Transfer-Encoding")) {
-            refuseAndClose("411 Length Required", QStringLiteral("a body without a length"));
-            return;
-        }
-        const auto length = head.contentLength();
-        if (!length || *length < 0) {
-            refuseAndClose("411 Length Required", QStringLiteral("a body without a length"));
-            return;
-        }
-        if (*length > rpchttp::kMaxBody) {
-            refuseAndClose("413 Request Entity Too Large", QStringLiteral("a body of %1 bytes").arg(*length));
-            return;
-        }
-        if (m_in.size() - head.size < *length)
-            return;
-        const QByteArray body = m_in.mid(head.size, *length);
-        m_in.remove(0, head.size + *length);
-
-        const QByteArray digest = rpchttp::md5Base64(body);
-        if (const auto sent = head.field("Content-MD5"); sent && *sent != digest) {
+        const QByteArray digest = rpchttp::md5Base64(r.body);
+        if (r.digest && *r.digest != digest) {
             m_server.refuse(QStringLiteral("Request from %1 refused: Content-MD5 does not match").arg(peer()));
             reply(rpcxml::renderFault(TRpcServer::kFaultChecksum,
                                       QStringLiteral("Checksum MD5 error of client request \r\nShould be: %1 contains: %2")
-                                          .arg(QString::fromLatin1(digest), QString::fromLatin1(*sent))),
+                                          .arg(QString::fromLatin1(digest), QString::fromLatin1(*r.digest))),
                   "text/xml", kServerPost, true);
             continue;
         }
         m_busy = true;
-        handOver(body, 0);
+        handOver(r.body, 0);
     }
 }
 

@@ -17,8 +17,9 @@ class TRpcArray
 {
 public:
     void AddItem(TRpcCustomItem item);
-    int count() const { return int(m_items.size()); }
-    const TRpcCustomItem &item(int i) const { return m_items.at(size_t(i)); }
+    // Defined below, where the item type is complete (clang insists).
+    int count() const;
+    const TRpcCustomItem &item(int i) const;
     const std::vector<TRpcCustomItem> &items() const { return m_items; }
     bool operator==(const TRpcArray &) const;
 
@@ -34,7 +35,7 @@ public:
     bool KeyExists(const QString &name) const { return Keys(name) != nullptr; }
     // The member of that name; nullptr when there is none.
     const TRpcCustomItem *Keys(const QString &name) const;
-    int count() const { return int(m_members.size()); }
+    int count() const;
     const std::vector<std::pair<QString, TRpcCustomItem>> &members() const { return m_members; }
     bool operator==(const TRpcStruct &) const;
 
@@ -108,6 +109,21 @@ private:
     std::variant<std::monostate, qint32, bool, QString, double, QDateTime, QByteArray, TRpcStruct, TRpcArray, TRpcError>
         m_value;
 };
+
+inline int TRpcArray::count() const
+{
+    return int(m_items.size());
+}
+
+inline const TRpcCustomItem &TRpcArray::item(int i) const
+{
+    return m_items.at(size_t(i));
+}
+
+inline int TRpcStruct::count() const
+{
+    return int(m_members.size());
+}
 
 // A call (method and params), or the answer to one: its params, or a fault
 // once SetError has been called.

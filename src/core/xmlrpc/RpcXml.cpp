@@ -32,8 +32,8 @@ QString escaped(const QString &text)
             out += QStringLiteral("&gt;");
         else if (u == '\r')
             out += QStringLiteral("&#13;"); // a reader would turn a bare CR into LF
-        else if (u < 0x20 && u != '\n' && u != '\t')
-            out += QLatin1Char('?'); // XML 1.0 cannot carry other control characters at all
+        else if ((u < 0x20 && u != '\n' && u != '\t') || u == 0xFFFE || u == 0xFFFF)
+            out += QLatin1Char('?'); // XML 1.0 cannot carry other control characters nor these two at all
         else if (!cp1251::canEncode(c))
             out += QStringLiteral("&#%1;").arg(int(u));
         else

@@ -4,6 +4,7 @@
 #include "Session.h"
 #include "devices/SpaceVar.h"
 #include "exchange/DeviceTasks.h"
+#include "exchange/DriverSteps.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/Clock.h"
 #include "link/LinkContext.h"
@@ -87,7 +88,7 @@ std::optional<SearchPlan> planFrom(QStringList &args)
 QString searchUsage()
 {
     return QStringLiteral(
-        "usage: kelvo-cli search --port PATH [--formats \"ARDAX 8N1,MODBUS RTU 8N1,...\"] [--bauds 9600,19200,...]\n"
+        "usage: kelvo-cli search --port PATH|--driver HOST:PORT [--self-port N] [--line N] [--formats \"ARDAX 8N1,MODBUS RTU 8N1,...\"] [--bauds 9600,19200,...]\n"
         "       [--kind fast|slow|careful] [--ardax-addresses A-B] [--modbus-addresses A-B] [--csv FILE] [--trace]\n"
         "       every format and rate of the search window when not given; prints the time estimate, then one\n"
         "       line per device found: format, rate, the device and its versions as the window shows them;\n"
@@ -97,9 +98,15 @@ QString searchUsage()
 int searchCommand(const QStringList &input)
 {
     QStringList args = input;
-    const bool trace = takeFlag(args, QStringLiteral("--trace"));
-    std::optional<QString> port, csv;
-    if (!valueOf(args, QStringLiteral("--port"), port) || !valueOf(args, QStringLiteral("--csv"), csv))
+    // The line options of every command; the search sets its own formats and rates.
+    for (const char *own : {"--protocol", "--baud"})
+        if (args.contains(QLatin1String(own))) {
+            printErr(QStringLiteral("%1: the search takes --formats and --bauds").arg(QLatin1String(own)));
+            return 2;
+        }
+    Session session;
+    std::optional<QString> csv;
+    if (!session.takeOptions(args) || !valueOf(args, QStringLiteral("--csv"), csv))
         return 2;
     const std::optional<SearchPlan> plan = planFrom(args);
     if (!plan)
@@ -109,24 +116,19 @@ int searchCommand(const QStringList &input)
         printErr(searchUsage());
         return 2;
     }
-    if (!port) {
-        printErr(QStringLiteral("--port PATH is required"));
+    if (!session.lineGiven())
         return 2;
-    }
 
     // A project with nothing marked: the cycle opens the line for the search alone.
-    CliOperator op;
-    Monitor monitor;
-    if (trace) {
-        monitor.setOn(true);
-        monitor.setEcho([](const QString &line) { printErr(line); });
-    }
+    session.startTrace();
+    CliOperator &op = session.op;
+    Monitor &monitor = session.monitor;
     Project project(op);
     project.InitParPrj(devicetypes::first());
     project.AddVirtPrib();
-    ConnectSettings connect;
+    const ConnectSettings &connect = session.connect;
     PortMap ports;
-    ports.setPath(connect.portNumber, *port);
+    ports.setPath(connect.portNumber, session.port);
     SerialLink link(monitor, op, systemClock());
     SerialPortControl portControl(link, connect, ports);
     portControl.logLine = [](const QString &line) { printErr(line); };
@@ -151,10 +153,14 @@ int searchCommand(const QStringList &input)
         return 1;
     }
     cycle.tick();
+    // Over the driver the first cycle pings; the next, once it has answered, searches.
+    if (session.usesDriver() && cycle.StepDriver == 2 && cycle.driver().waitForPing())
+        cycle.tick();
     search.sync();
-    cycle.tick(); // nothing marked: the port closes
+    cycle.tick(); // nothing marked: the line closes
     if (!search.results().began) {
-        printErr(QStringLiteral("the search did not run: no line on %1").arg(*port));
+        const QString why = session.usesDriver() ? cycle.driver().lastFailure() : QString();
+        printErr(QStringLiteral("the search did not run: no line on %1").arg(session.lineName()) + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
         return 1;
     }
     printOut(QStringLiteral("Обнаружено приборов: %1").arg(search.results().found));

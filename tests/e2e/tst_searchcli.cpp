@@ -1,6 +1,8 @@
 // The device search end to end: through the core on the program's own serial
 // link and through `kelvo-cli search`, against the simulated devices served on
-// a pseudo-terminal by this process, and against a pymodbus slave.
+// a pseudo-terminal by this process, over the simulated driver service, and
+// against a pymodbus slave.
+#include "PeerProcess.h"
 #include "Scenario.h"
 #include "SimBus.h"
 #include "SimPty.h"
@@ -62,6 +64,7 @@ private slots:
     void cliRefusals_data();
     void cliRefusals();
     void cliWithoutALine();
+    void cliOverTheDriver();
     void pymodbusSlave();
 };
 
@@ -135,7 +138,9 @@ void TstSearchCli::cliRefusals_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no port") << QStringList{u"--formats"_s, u"ARDAX 8N1"_s} << u"--port PATH is required"_s;
+    QTest::newRow("no port") << QStringList{u"--formats"_s, u"ARDAX 8N1"_s} << u"--port PATH or --driver HOST:PORT is required"_s;
+    QTest::newRow("a line's protocol") << QStringList{u"--port"_s, u"/dev/null"_s, u"--protocol"_s, u"MODBUS RTU 8N1"_s}
+                                       << u"--protocol: the search takes --formats and --bauds"_s;
     QTest::newRow("unknown format") << QStringList{u"--port"_s, u"/dev/null"_s, u"--formats"_s, u"ARDAX 8E1"_s}
                                     << u"unknown format in --formats: ARDAX 8E1"_s;
     QTest::newRow("unknown rate") << QStringList{u"--port"_s, u"/dev/null"_s, u"--bauds"_s, u"9601"_s}
@@ -168,6 +173,37 @@ void TstSearchCli::cliWithoutALine()
     const QString err = QString::fromUtf8(r.err);
     QVERIFY2(err.contains(u"COM1 занят или не существует!"_s), qPrintable(err));
     QVERIFY(err.contains(u"the search did not run: no line on "_s + missing));
+}
+
+void TstSearchCli::cliOverTheDriver()
+{
+    test::PeerProcess service;
+    QVERIFY(service.start(test::cliPath(), {u"simulate"_s, u"--driver"_s, u"0"_s}));
+    const QStringList line = {u"--driver"_s, service.firstLine(), u"--self-port"_s, QString::number(test::freePort())};
+    const test::ProcessResult r = cli(QStringList{u"search"_s, u"--formats"_s, u"ARDAX 8N1,MODBUS RTU 8N1"_s, u"--bauds"_s, u"9600"_s,
+                                                  u"--ardax-addresses"_s, u"126-127"_s, u"--modbus-addresses"_s, u"15-16"_s, u"--trace"_s}
+                                      + line);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(lines(r.out).mid(1), (QStringList{kZelvarLine, u"MODBUS RTU 8N1\t9600\tDorvik 16\tВерсия: 105:0(0)"_s,
+                                               u"Обнаружено приборов: 2"_s}));
+    // Every probe set the driver's line up with its own read time; the last
+    // setting before the link closed is the exchange's own Ardax line again.
+    const QString err = QString::fromUtf8(r.err);
+    const QString beforeClose = err.left(err.lastIndexOf(u"<<< ЗАКРЫТИЕ ДРАЙВЕРА >>>"_s));
+    QVERIFY(beforeClose.count(u"Параметры связи для "_s) >= 1 + 4 + 1);
+    const auto last = [&](const QString &key) {
+        const qsizetype at = beforeClose.lastIndexOf(key);
+        return at < 0 ? QString() : beforeClose.mid(at + key.size()).section(u'\n', 0, 0).trimmed();
+    };
+    QCOMPARE(last(u" fAbortOnError="_s), u"0"_s);
+    QCOMPARE(last(u" ReadTotalTimeoutConstant="_s), QString::number(ArdaxLineTimeouts.ReadTotalTimeoutConstant));
+
+    // A driver that does not answer: the search ends without running and says why.
+    const QStringList nobody = {u"--driver"_s, u"127.0.0.1:%1"_s.arg(test::freePort()), u"--self-port"_s, QString::number(test::freePort())};
+    const test::ProcessResult silent = cli(QStringList{u"search"_s, u"--formats"_s, u"ARDAX 8N1"_s, u"--bauds"_s, u"9600"_s} + nobody);
+    QCOMPARE(silent.exitCode, 1);
+    QVERIFY2(silent.err.contains("the search did not run: no line on 127.0.0.1:"), silent.err.constData());
+    QVERIFY(silent.err.contains("отсутствует"));
 }
 
 void TstSearchCli::pymodbusSlave()

@@ -448,10 +448,7 @@ void TstSearch::refusedStarts_data()
     QTest::addColumn<bool>("withFormat");
     QTest::addColumn<QString>("message");
     QTest::newRow("no format") << u"COM"_s << false << u"Выберите хотя бы один формат и одну скорость."_s;
-    QTest::newRow("driver") << u"DRIVER"_s << true
-                            << u"Поиск приборов через Драйвер станет доступен вместе со связью через Драйвер.\r\n"
-                               "Сейчас поиск идет только через локальный COM порт."_s;
-    QTest::newRow("configurator") << u"CONFIG"_s << true << u"Поиск приборов идет только через локальный COM порт."_s;
+    QTest::newRow("configurator") << u"CONFIG"_s << true << u"Поиск приборов идет только через COM порт или Драйвер."_s;
 }
 
 void TstSearch::refusedStarts()

@@ -172,13 +172,16 @@ void DriverSteps::onPinged(const QString &answer)
 void DriverSteps::onWatchdog()
 {
     m_monitor.MonitorLine(QStringLiteral("WD=%1").arg(m_watchdog.interval()));
-    if (m_step == 2) {
+    const bool pinging = m_step == 2;
+    if (pinging) {
         m_lastFailure = QStringLiteral("<!!!> Pong %1 отсутствует.").arg(m_host);
         m_monitor.MonitorLine(m_lastFailure);
     }
     CloseDriverLink();
     m_available = false;
     m_monitor.stopOnErrorIfTicked();
+    if (pinging && pingFailed)
+        pingFailed();
 }
 
 bool DriverSteps::SetupDriverLine(const TParLinkDrv &p)
@@ -199,6 +202,7 @@ bool DriverSteps::SetupDriverLine(const TParLinkDrv &p)
         m_monitor.MonitorLine(QStringLiteral(" ReadTotalTimeoutConstant=%1").arg(p.ReadTotalTimeoutConstant));
         m_available = true;
         m_lastFailure.clear();
+        m_record = p;
         setStep(5);
     } else {
         static const char *const kFailures[] = {"", "<<<!!!>>> Ошибка чтения DCB", "<<<!!!>>> Ошибка записи DCB",
@@ -240,6 +244,7 @@ void DriverSteps::CloseDriverLink()
         taskInterval(kAnsweredIntervalMs);
     m_line.attach(nullptr);
     m_link.reset();
+    m_record.reset();
     m_monitor.MonitorLine(QStringLiteral("Уничтожение экземпляра RpcThread."));
     setStep(0);
     m_monitor.MonitorLine(kRule);

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kelvo {
 
@@ -41,6 +42,7 @@ public:
     // Where the steps reach the program; all optional.
     std::function<void(int)> taskInterval; // the task timer's new interval in ms
     std::function<void()> stopExchange;    // the mark off when the own port cannot be had
+    std::function<void()> pingFailed;      // the driver did not answer the ping in time
     RpcLog log;                            // the XML-RPC logs (off unless logging is on)
     int watchdogMs = kWatchdogMs;
 
@@ -48,6 +50,10 @@ public:
     // Why the link last failed, as the monitor said it (empty after a success).
     const QString &lastFailure() const { return m_lastFailure; }
     TzRpc *link() const { return m_link.get(); }
+    // The line state and time-outs the driver last took for this link; none
+    // before the line was set up or after the link closed.
+    const std::optional<TParLinkDrv> &lineRecord() const { return m_record; }
+    int lineNumber() const { return m_lineNumber; }
     DriverLine &driverLine() { return m_line; }
     QTimer &watchdog() { return m_watchdog; }
 
@@ -104,6 +110,7 @@ private:
     int m_hostPort = 0;
     int m_lineNumber = 0;
     QString m_lastFailure;
+    std::optional<TParLinkDrv> m_record;
 };
 
 } // namespace kelvo

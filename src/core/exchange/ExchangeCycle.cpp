@@ -54,6 +54,8 @@ ExchangeCycle::ExchangeCycle(Project &project, LinkContext &ctx, PortControl &po
         if (hooks.taskInterval)
             hooks.taskInterval(ms);
     };
+    // A search over a driver that does not answer its ping ends: its window notices.
+    m_driver->pingFailed = [this] { SearchActive = false; };
 }
 
 ExchangeCycle::~ExchangeCycle() = default;
@@ -189,7 +191,10 @@ void ExchangeCycle::run()
     } stale{*this};
 
     if (!prepareLine()) {
-        SearchActive = false; // a search that gets no line ends: its window notices
+        // A search that gets no line ends (its window notices); over the
+        // driver it waits while the ping is out, as the marked device does.
+        if (!(m_connect.accessPoint == QLatin1String("DRIVER") && StepDriver == 2))
+            SearchActive = false;
         return;
     }
     Monitor &monitor = m_ctx.monitor();

@@ -28,7 +28,7 @@ QList<FoundDevice> DeviceSearch::Results::devices() const
 }
 
 DeviceSearch::DeviceSearch(ExchangeCycle &cycle, LinkContext &ctx, SearchPort &port, QObject *parent)
-    : QObject(parent), m_cycle(cycle), m_ctx(ctx), m_port(port)
+    : QObject(parent), m_cycle(cycle), m_ctx(ctx), m_serialPort(port), m_driverPort(cycle.driver()), m_port(&port)
 {
     m_cycle.hooks.runSearch = [this] { RunSearch(); };
 }
@@ -63,10 +63,11 @@ QString DeviceSearch::StartSearch(const SearchPlan &plan, const QString &accessP
     if (!plan.canStart())
         return QStringLiteral("Выберите хотя бы один формат и одну скорость.");
     if (accessPoint == QLatin1String("DRIVER"))
-        return QStringLiteral("Поиск приборов через Драйвер станет доступен вместе со связью через Драйвер.\r\n"
-                              "Сейчас поиск идет только через локальный COM порт.");
-    if (accessPoint != QLatin1String("COM"))
-        return QStringLiteral("Поиск приборов идет только через локальный COM порт.");
+        m_port = &m_driverPort;
+    else if (accessPoint == QLatin1String("COM"))
+        m_port = &m_serialPort;
+    else
+        return QStringLiteral("Поиск приборов идет только через COM порт или Драйвер.");
     m_plan = plan;
     m_results = {};
     m_estimate = plan.estimateMs();
@@ -104,7 +105,7 @@ void DeviceSearch::RunSearch()
     if (m_running || !m_searching || !active())
         return;
     // The line as the exchange set it up, to be put back on every way out.
-    const std::optional<LineState> saved = m_port.lineState();
+    const std::optional<LineState> saved = m_port->lineState();
     if (!saved) {
         StopSearch();
         return;
@@ -131,8 +132,8 @@ void DeviceSearch::RunSearch()
     m_results.ended = true;
     m_results.probe.reset();
     m_cycle.ardax().address = savedAddress;
-    if (m_port.isOpen())
-        m_port.applyLineState(*saved);
+    if (m_port->isOpen())
+        m_port->applyLineState(*saved);
     m_completed = whole && active();
     m_running = false;
     emit changed();
@@ -184,13 +185,13 @@ DeviceSearch::Probe DeviceSearch::ProbeAddress(const QString &format, int rate, 
             return {std::nullopt, true};
         line = {*params, true, withReadConstant(ModbusLineTimeouts, readConstant(attempt))};
     }
-    if (!m_port.applyLineState(line)) {
+    if (!m_port->applyLineState(line)) {
         // A port that went away ends the search; one that will not take this
         // rate or frame is not probed at it, or a device could be reported at
         // a line it was not found on.
-        if (!m_port.isOpen())
+        if (!m_port->isOpen())
             StopSearch();
-        return {std::nullopt, m_port.isOpen()};
+        return {std::nullopt, m_port->isOpen()};
     }
     Probe p;
     p.device = ardax ? probeArdax(address) : probeModbus(format, address);

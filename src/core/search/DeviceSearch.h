@@ -25,7 +25,8 @@ class DeviceSearch : public QObject
     Q_OBJECT
 
 public:
-    // Installs itself as the cycle's search step.
+    // Installs itself as the cycle's search step. `port` is the local serial
+    // port; over the driver the search uses the cycle's driver steps.
     DeviceSearch(ExchangeCycle &cycle, LinkContext &ctx, SearchPort &port, QObject *parent = nullptr);
     ~DeviceSearch() override;
 
@@ -93,7 +94,9 @@ private:
 
     ExchangeCycle &m_cycle;
     LinkContext &m_ctx;
-    SearchPort &m_port;
+    SearchPort &m_serialPort;
+    DriverSearchPort m_driverPort;
+    SearchPort *m_port; // the one of the link kind the search was started on
     SearchPlan m_plan;
     Results m_results;
     qint64 m_estimate = 0;

@@ -1,5 +1,6 @@
 #include "SearchPort.h"
 
+#include "exchange/DriverSteps.h"
 #include "link/SerialLink.h"
 
 namespace kelvo {
@@ -19,6 +20,45 @@ std::optional<LineState> SerialSearchPort::lineState() const
 bool SerialSearchPort::applyLineState(const LineState &s)
 {
     return m_link.ApplyCommState(s.params, s.abortOnError) && m_link.ApplyCommTimeouts(s.timeouts);
+}
+
+bool DriverSearchPort::isOpen() const
+{
+    return m_steps.isOpen();
+}
+
+std::optional<LineState> DriverSearchPort::lineState() const
+{
+    const std::optional<TParLinkDrv> &p = m_steps.lineRecord();
+    if (!m_steps.isOpen() || !p)
+        return std::nullopt;
+    LineState s;
+    s.params = {p->ByteSize, p->BaudRate, p->Parity, p->StopBits};
+    s.abortOnError = p->fAbortOnError;
+    s.timeouts = {p->ReadIntervalTimeOut, p->ReadTotalTimeoutConstant, p->ReadTotalTimeoutMultiplier,
+                  p->WriteTotalTimeoutMultiplier, p->WriteTotalTimeoutConstant};
+    return s;
+}
+
+bool DriverSearchPort::applyLineState(const LineState &s)
+{
+    TParLinkDrv p;
+    p.ComPort = m_steps.lineNumber();
+    p.ByteSize = quint8(s.params.dataBits);
+    p.BaudRate = s.params.baudRate;
+    p.Parity = quint8(s.params.parity);
+    p.StopBits = quint8(s.params.stopBits);
+    p.fAbortOnError = s.abortOnError;
+    p.ReadIntervalTimeOut = s.timeouts.ReadIntervalTimeout;
+    p.ReadTotalTimeoutMultiplier = s.timeouts.ReadTotalTimeoutMultiplier;
+    p.ReadTotalTimeoutConstant = s.timeouts.ReadTotalTimeoutConstant;
+    p.WriteTotalTimeoutMultiplier = s.timeouts.WriteTotalTimeoutMultiplier;
+    p.WriteTotalTimeoutConstant = s.timeouts.WriteTotalTimeoutConstant;
+    // The answer is awaited on our side within the same budget the driver was given.
+    if (!m_steps.SetupDriverLine(p))
+        return false;
+    m_steps.driverLine().setTimeouts(s.timeouts);
+    return true;
 }
 
 } // namespace kelvo

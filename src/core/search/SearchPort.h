@@ -6,6 +6,7 @@
 
 namespace kelvo {
 
+class DriverSteps;
 class SerialLink;
 
 // A line's state as the search changes it per probe and puts it back after.
@@ -42,6 +43,21 @@ public:
 
 private:
     SerialLink &m_link;
+};
+
+// A line of the driver service, as the exchange cycle's driver steps set it
+// up: a probe's state goes to the driver as new line parameters, and the
+// state kept is the one the cycle last sent.
+class DriverSearchPort : public SearchPort
+{
+public:
+    explicit DriverSearchPort(DriverSteps &steps) : m_steps(steps) {}
+    bool isOpen() const override;
+    std::optional<LineState> lineState() const override;
+    bool applyLineState(const LineState &state) override;
+
+private:
+    DriverSteps &m_steps;
 };
 
 } // namespace kelvo

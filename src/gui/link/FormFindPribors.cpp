@@ -52,7 +52,7 @@ TFormFindPribors::TFormFindPribors(DeviceSearch &search, const ConnectSettings &
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_search(search), m_connect(settings), m_op(op), m_appDir(appDir)
 {
     setObjectName(QStringLiteral("FormFindPribors"));
-    setWindowTitle(QStringLiteral("Поиск приборов в COM%1").arg(settings.portNumber));
+    updateCaption();
 
     auto *formatBox = new QGroupBox(QStringLiteral("Формат"));
     auto *formatLayout = new QVBoxLayout(formatBox);
@@ -165,9 +165,16 @@ TFormFindPribors::TFormFindPribors(DeviceSearch &search, const ConnectSettings &
 
 TFormFindPribors::~TFormFindPribors() = default;
 
+void TFormFindPribors::updateCaption()
+{
+    // Over the driver the line searched is the driver's.
+    const bool driver = m_connect.accessPoint == QLatin1String("DRIVER");
+    setWindowTitle(QStringLiteral("Поиск приборов в COM%1").arg(driver ? m_connect.driverPortNumber : m_connect.portNumber));
+}
+
 void TFormFindPribors::open()
 {
-    setWindowTitle(QStringLiteral("Поиск приборов в COM%1").arg(m_connect.portNumber));
+    updateCaption();
     show();
     raise();
     activateWindow();

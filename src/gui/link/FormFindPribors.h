@@ -63,6 +63,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void updateCaption();
     void tick();
     void syncTree();
     void syncPair(QTreeWidgetItem *item, int pairIndex);

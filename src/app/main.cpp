@@ -11,6 +11,7 @@
 #include "project/WorkFiles.h"
 #include "settings/ConnectSettings.h"
 #include "settings/FamilyPaths.h"
+#include "settings/LogFile.h"
 #include "settings/IdeSettings.h"
 #include "settings/PathResolver.h"
 #include "shell/FormMainIDE.h"
@@ -106,6 +107,10 @@ int main(int argc, char *argv[])
                                     QStringLiteral("With --demo: reach the simulated line through a simulated driver service "
                                                    "over XML-RPC on this machine, as a line owned by a driver is reached."));
     parser.addOption(driver);
+    const QCommandLineOption rpcLog(QStringLiteral("rpc-log"),
+                                    QStringLiteral("Log the driver link's XML-RPC traffic (xmlrpcdata.txt, rpc_err.txt, rpc.log) "
+                                                   "in the log directory."));
+    parser.addOption(rpcLog);
     parser.process(app);
     if (parser.isSet(screenshots) && !parser.isSet(demo)) {
         std::fprintf(stderr, "--screenshots works with --demo: the pictures show the simulated devices.\n");
@@ -117,7 +122,6 @@ int main(int argc, char *argv[])
     QDir().mkpath(appDir);
     ctx.appDir = appDir;
     const FamilyPaths family = FamilyPaths::resolve(ctx);
-    Q_UNUSED(family);
 
     // The demonstration: the simulated line on a pseudo-terminal served by this process.
     sim::SimBus bus;
@@ -157,6 +161,8 @@ int main(int argc, char *argv[])
     StderrOperator printer;
     const bool unattended = parser.isSet(screenshots) || parser.isSet(screenshot);
     TFormMainIDE window(dir, unattended ? &printer : nullptr);
+    if (parser.isSet(rpcLog))
+        window.enableRpcLog(TLogFile::applicationLogDir(family.logDir, QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
     if (parser.isSet(demo))
         window.setStartupNote(QStringLiteral("демонстрация: приборы на имитаторе линии (COM1), проект ") + demoProject);
 

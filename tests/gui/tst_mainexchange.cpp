@@ -227,6 +227,8 @@ void TstMainExchange::connectsThroughTheDriver()
     QVERIFY(connect.save(appDir));
     test::ScriptedOperator op;
     TFormMainIDE w(appDir, &op);
+    const QString logDir = appDir + u"logs/"_qs;
+    w.enableRpcLog(logDir); // as `kelvo --rpc-log` does
     w.show();
     QTRY_VERIFY(!w.startupPending());
     w.markWithoutAsking(1380);
@@ -234,6 +236,8 @@ void TstMainExchange::connectsThroughTheDriver()
     QVERIFY(w.statusPanel(0).startsWith(u"ДРАЙВЕР 127.0.0.1:"_qs));
     QVERIFY(w.statusPanel(3).contains(u"Zelvar вер.2,01"_qs));
     QVERIFY2(op.messages.isEmpty(), qPrintable(op.messages.join(u'|')));
+    // The driver's call-backs were logged as they came.
+    QVERIFY(test::readAll(logDir + u"xmlrpcdata.txt"_qs).contains("FreeAnswer"));
 }
 
 void TstMainExchange::demonstration()

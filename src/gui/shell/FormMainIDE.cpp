@@ -25,6 +25,7 @@
 #include "service/ServiceAccess.h"
 #include "search/AddFound.h"
 #include "search/DeviceSearch.h"
+#include "settings/LogFile.h"
 
 #include <QAction>
 #include <QApplication>

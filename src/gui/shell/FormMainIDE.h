@@ -45,6 +45,7 @@ class Operator;
 class Project;
 class SerialLink;
 class SerialSearchPort;
+class TLogFile;
 class SerialPortControl;
 class TFormAbout;
 class TFormBlackBox;
@@ -119,6 +120,9 @@ public:
     void arrangeForPicture();
     // Puts the mark on a device without asking (the demonstration does it for the user).
     void markWithoutAsking(int deviceTag);
+    // The driver link's XML-RPC logs ("xmlrpcdata.txt", "rpc_err.txt",
+    // "rpc.log") go to `logDir`; they are off unless this is called.
+    void enableRpcLog(const QString &logDir);
     // A line the message list gets once the start-up has opened the project.
     void setStartupNote(const QString &note) { m_startupNote = note; }
     // The mark off, the link disconnected, every task cancelled.
@@ -164,6 +168,7 @@ private:
     std::unique_ptr<SerialLink> m_serial;
     std::unique_ptr<SerialPortControl> m_port;
     std::unique_ptr<LinkContext> m_link;
+    std::unique_ptr<TLogFile> m_rpcLogFile; // outlives the cycle, whose driver link writes to it
     std::unique_ptr<ExchangeCycle> m_cycle;
     std::unique_ptr<SerialSearchPort> m_searchPort;
     std::unique_ptr<DeviceSearch> m_search;

@@ -5,6 +5,7 @@
 #include "SmallWindows.h"
 #include "config/FCfg.h"
 #include "events/FormBlackBox.h"
+#include "exchange/DriverSteps.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/Clock.h"
 #include "link/FormCommunicationExtra.h"
@@ -17,6 +18,7 @@
 #include "project/WorkFiles.h"
 #include "project/TreeTags.h"
 #include "search/DeviceSearch.h"
+#include "settings/LogFile.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -72,6 +74,12 @@ void TFormMainIDE::setupExchange()
     m_taskTimer->setInterval(m_cycle->taskInterval());
     connect(m_taskTimer, &QTimer::timeout, this, &TFormMainIDE::onTaskTimer);
     m_taskTimer->start();
+}
+
+void TFormMainIDE::enableRpcLog(const QString &logDir)
+{
+    m_rpcLogFile = std::make_unique<TLogFile>(logDir);
+    m_cycle->driver().log = RpcLog(m_rpcLogFile.get(), true); // taken by the next link the steps open
 }
 
 void TFormMainIDE::onTaskTimer()

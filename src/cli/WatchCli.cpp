@@ -23,7 +23,8 @@ namespace {
 
 using namespace kelvo::vars;
 
-struct VarSpec
+// A VAR argument of the command line: NAME[:IDENT][/FORMAT].
+struct VarArg
 {
     QString text; // as given
     QString name;
@@ -31,9 +32,9 @@ struct VarSpec
     QString format;
 };
 
-std::optional<VarSpec> parseSpec(const QString &text)
+std::optional<VarArg> parseVarArg(const QString &text)
 {
-    VarSpec s;
+    VarArg s;
     s.text = text;
     QString rest = text;
     if (const qsizetype slash = rest.lastIndexOf(QLatin1Char('/')); slash >= 0) {
@@ -68,49 +69,49 @@ QString reasons(const TTabless &t, int page, int row)
 
 // The variable and watch tables built from the VARs as the windows would
 // fill them, checked; false after saying which VAR was refused and why.
-bool buildTables(DeviceSession &s, const QList<VarSpec> &specs)
+bool buildTables(DeviceSession &s, const QList<VarArg> &varArgs)
 {
     VariablesSide &v = s.device().tables().visual();
     s.device().tables().buildVisualEmpty(QString());
     TTabless &var = *v.tableVar;
     TTabless &watch = *v.tableVis;
     // The rows start below the page's comment row.
-    ensureRows(var, 0, int(specs.size()) + 1);
-    ensureRows(watch, 0, int(specs.size()) + 1);
-    for (int i = 0; i < specs.size(); ++i) {
-        const VarSpec &spec = specs[i];
-        if (spec.ident.isEmpty()) {
-            if (s.type->indexOfName(spec.name) < 0) {
-                printErr(spec.text + QStringLiteral(": not a variable of a ") + s.type->FPrName + QStringLiteral(": give NAME:IDENT"));
+    ensureRows(var, 0, int(varArgs.size()) + 1);
+    ensureRows(watch, 0, int(varArgs.size()) + 1);
+    for (int i = 0; i < varArgs.size(); ++i) {
+        const VarArg &given = varArgs[i];
+        if (given.ident.isEmpty()) {
+            if (s.type->indexOfName(given.name) < 0) {
+                printErr(given.text + QStringLiteral(": not a variable of a ") + s.type->FPrName + QStringLiteral(": give NAME:IDENT"));
                 return false;
             }
-            var.commitNameBox(0, i + 1, spec.name); // the name box fills the identifier and comment
+            var.commitNameBox(0, i + 1, given.name); // the name box fills the identifier and comment
         } else {
-            var.setCell(0, i + 1, col::Name, spec.name);
-            var.setCell(0, i + 1, col::Ident, spec.ident);
+            var.setCell(0, i + 1, col::Name, given.name);
+            var.setCell(0, i + 1, col::Ident, given.ident);
         }
     }
     var.CheckTableVar();
-    for (int i = 0; i < specs.size(); ++i) {
+    for (int i = 0; i < varArgs.size(); ++i) {
         if (const QString why = reasons(var, 0, i + 1); !why.isEmpty()) {
-            printErr(specs[i].text + QStringLiteral(": ") + why);
+            printErr(varArgs[i].text + QStringLiteral(": ") + why);
             return false;
         }
     }
-    for (int i = 0; i < specs.size(); ++i) {
-        const VarSpec &spec = specs[i];
+    for (int i = 0; i < varArgs.size(); ++i) {
+        const VarArg &given = varArgs[i];
         const QString name = var.cell(0, i + 1, col::Name);
         const int item = v.varList.lastIndexOfName(name);
         const QString def = item >= 0 ? v.varList.FValue[item].DefaultFormat : QString();
-        QString format = spec.format;
+        QString format = given.format;
         if (!def.isEmpty() && !format.isEmpty() && format != def) {
-            printErr(spec.text + QStringLiteral(": the format of ") + name + QStringLiteral(" is ") + def);
+            printErr(given.text + QStringLiteral(": the format of ") + name + QStringLiteral(" is ") + def);
             return false;
         }
         if (format.isEmpty())
             format = def;
         if (format.isEmpty() || !s.type->FTypeFormat.contains(format)) {
-            printErr(spec.text + QStringLiteral(": give a format (") + s.type->FTypeFormat.join(QLatin1Char('|'))
+            printErr(given.text + QStringLiteral(": give a format (") + s.type->FTypeFormat.join(QLatin1Char('|'))
                      + QStringLiteral("), as in NAME:IDENT/FORMAT"));
             return false;
         }
@@ -118,9 +119,9 @@ bool buildTables(DeviceSession &s, const QList<VarSpec> &specs)
         watch.setCell(0, i + 1, col::Format, format);
     }
     watch.CheckTableVis();
-    for (int i = 0; i < specs.size(); ++i) {
+    for (int i = 0; i < varArgs.size(); ++i) {
         if (const QString why = reasons(watch, 0, i + 1); !why.isEmpty()) {
-            printErr(specs[i].text + QStringLiteral(": ") + why);
+            printErr(varArgs[i].text + QStringLiteral(": ") + why);
             return false;
         }
     }
@@ -145,7 +146,7 @@ struct WatchOptions
     int interval = 1000;
     QString table;
     QString config;
-    QList<VarSpec> specs;
+    QList<VarArg> varArgs;
 };
 
 // 0 ready, 2 bad arguments or a refused VAR.
@@ -173,14 +174,14 @@ int prepare(DeviceSession &s, QStringList &args, WatchOptions &o, bool watchOpti
             printErr(QStringLiteral("unexpected option: ") + a);
             return 2;
         }
-        const auto spec = parseSpec(a);
-        if (!spec) {
+        const auto given = parseVarArg(a);
+        if (!given) {
             printErr(QStringLiteral("not a variable: ") + a);
             return 2;
         }
-        o.specs << *spec;
+        o.varArgs << *given;
     }
-    if (o.specs.isEmpty() && o.table.isEmpty()) {
+    if (o.varArgs.isEmpty() && o.table.isEmpty()) {
         printErr(QStringLiteral("name at least one variable (or --table FILE.vsl)"));
         return 2;
     }
@@ -208,7 +209,7 @@ int prepare(DeviceSession &s, QStringList &args, WatchOptions &o, bool watchOpti
         if (!out.ok)
             return 2;
         tables.visual().tableVar->CheckTableVar();
-    } else if (!buildTables(s, o.specs)) {
+    } else if (!buildTables(s, o.varArgs)) {
         return 2;
     }
     return 0;
@@ -326,7 +327,7 @@ int setCommand(const QStringList &arguments)
     WatchOptions o;
     if (const int rc = prepare(s, args, o, false))
         return rc;
-    if (o.specs.size() != 1) {
+    if (o.varArgs.size() != 1) {
         printErr(QStringLiteral("set takes one VAR"));
         return 2;
     }

@@ -45,9 +45,9 @@ void declare(DeviceTables &t, const QStringList &vars)
     while (watch.rowCount(0) <= vars.size())
         watch.insertRow(0, watch.rowCount(0) - 1, true);
     for (int i = 0; i < vars.size(); ++i) {
-        const QString spec = vars[i].section(QLatin1Char('/'), 0, 0);
-        var.setCell(0, i + 1, col::Name, spec.section(QLatin1Char(':'), 0, 0));
-        var.setCell(0, i + 1, col::Ident, spec.section(QLatin1Char(':'), 1));
+        const QString nameIdent = vars[i].section(QLatin1Char('/'), 0, 0);
+        var.setCell(0, i + 1, col::Name, nameIdent.section(QLatin1Char(':'), 0, 0));
+        var.setCell(0, i + 1, col::Ident, nameIdent.section(QLatin1Char(':'), 1));
     }
     var.CheckTableVar();
     for (int i = 0; i < vars.size(); ++i) {

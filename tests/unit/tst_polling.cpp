@@ -38,9 +38,9 @@ struct Watch
     void declare(const QStringList &vars)
     {
         for (int i = 0; i < vars.size(); ++i) {
-            const QString spec = vars[i].section(QLatin1Char('/'), 0, 0);
-            v().tableVar->setCell(0, i + 1, col::Name, spec.section(QLatin1Char(':'), 0, 0));
-            v().tableVar->setCell(0, i + 1, col::Ident, spec.section(QLatin1Char(':'), 1));
+            const QString nameIdent = vars[i].section(QLatin1Char('/'), 0, 0);
+            v().tableVar->setCell(0, i + 1, col::Name, nameIdent.section(QLatin1Char(':'), 0, 0));
+            v().tableVar->setCell(0, i + 1, col::Ident, nameIdent.section(QLatin1Char(':'), 1));
         }
         v().tableVar->CheckTableVar();
         t.setImageVariable(1);

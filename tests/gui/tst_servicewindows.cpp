@@ -3,6 +3,7 @@
 // capacity dialogs leave their commands pending only after the number was
 // retyped.
 #include "CycleRig.h"
+#include "MainWindowBench.h"
 #include "Scenario.h"
 #include "SimBus.h"
 #include "SimPty.h"
@@ -43,34 +44,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The main window on the simulated devices (COM1 is a pseudo-terminal served
-// here), with the controller marked and connected.
-struct Bench
+// The main window on the simulated devices, with the controller marked and connected.
+struct Bench : test::MainWindowBench
 {
-    QTemporaryDir dir;
-    QString appDir = dir.path() + u'/';
-    SimBus bus;
-    SimPtyServer server{bus};
-    SimZelvar *zelvar = nullptr;
-    test::ScriptedOperator op;
-    std::unique_ptr<TFormMainIDE> w;
-
-    Bench()
-    {
-        addDefaultDevices(bus);
-        zelvar = static_cast<SimZelvar *>(bus.find(u"Zelvar"_s));
-        QString error;
-        if (!server.open(&error))
-            qFatal("no pseudo-terminal: %s", qPrintable(error));
-        IdeSettings s = IdeSettings::defaults(appDir);
-        s.showAbout = false;
-        s.save(appDir);
-        PortMap ports;
-        ports.setPath(1, server.path());
-        ports.save(appDir);
-        w = std::make_unique<TFormMainIDE>(appDir, &op);
-        w->show();
-    }
     bool mark()
     {
         if (!QTest::qWaitFor([this] { return !w->startupPending(); }))

@@ -186,11 +186,12 @@ void TstSearchCli::cliOverTheDriver()
     QVERIFY2(r.exitCode == 0, r.err.constData());
     QCOMPARE(lines(r.out).mid(1), (QStringList{kZelvarLine, u"MODBUS RTU 8N1\t9600\tDorvik 16\tВерсия: 105:0(0)"_s,
                                                u"Обнаружено приборов: 2"_s}));
-    // Every probe set the driver's line up with its own read time; the last
-    // setting before the link closed is the exchange's own Ardax line again.
+    // The driver's line is set up when it changes, not for every probe: the
+    // exchange's own line, the Ardax probes', the Modbus probes', and at the
+    // end the exchange's Ardax line again.
     const QString err = QString::fromUtf8(r.err);
     const QString beforeClose = err.left(err.lastIndexOf(u"<<< ЗАКРЫТИЕ ДРАЙВЕРА >>>"_s));
-    QVERIFY(beforeClose.count(u"Параметры связи для "_s) >= 1 + 4 + 1);
+    QCOMPARE(beforeClose.count(u"Параметры связи для "_s), 4);
     const auto last = [&](const QString &key) {
         const qsizetype at = beforeClose.lastIndexOf(key);
         return at < 0 ? QString() : beforeClose.mid(at + key.size()).section(u'\n', 0, 0).trimmed();

@@ -186,10 +186,22 @@ void DriverSteps::onWatchdog()
 
 bool DriverSteps::SetupDriverLine(const TParLinkDrv &p)
 {
+    return sendLine(p, true, false);
+}
+
+bool DriverSteps::probeLine(const TParLinkDrv &p)
+{
+    if (m_link && m_record && *m_record == p)
+        return true;
+    return sendLine(p, !(m_record && m_record->sameLineState(p)), true);
+}
+
+bool DriverSteps::sendLine(const TParLinkDrv &p, bool lineState, bool keepOnRefusal)
+{
     if (!m_link)
         return false;
     const qint64 start = m_clock.nowMs();
-    const int code = m_link->ParamsLinkDriver(p);
+    const int code = m_link->ParamsLinkDriver(p, lineState);
     if (code == 0) {
         m_monitor.MonitorLine(QStringLiteral("Параметры связи для ") + where());
         m_monitor.MonitorLine(QStringLiteral(" ByteSize=%1").arg(p.ByteSize));
@@ -209,9 +221,13 @@ bool DriverSteps::SetupDriverLine(const TParLinkDrv &p)
                                                 "<<<!!!>>> Ошибка чтения CommTimeOut", "<<<!!!>>> Ошибка записи CommTimeOut"};
         m_lastFailure = QString::fromUtf8(kFailures[std::clamp(code, 1, 4)]);
         m_monitor.MonitorLine(m_lastFailure);
-        CloseDriverLink();
-        m_available = false;
-        m_monitor.stopOnErrorIfTicked();
+        // What the driver now holds is not known: the next state goes whole.
+        m_record.reset();
+        if (!(keepOnRefusal && m_link->PingDriver(false, QStringLiteral("OK")))) {
+            CloseDriverLink();
+            m_available = false;
+            m_monitor.stopOnErrorIfTicked();
+        }
     }
     m_monitor.MonitorLine(QStringLiteral("Время установки: %1").arg(m_clock.nowMs() - start));
     return code == 0;

@@ -62,6 +62,11 @@ public:
     // The line state and time-outs sent to the driver; the outcome and its
     // time written to the monitor; a failure closes the link.
     bool SetupDriverLine(const TParLinkDrv &p);
+    // A line state for one probe of the device search on the open link: only
+    // what differs from the state last sent goes to the driver; a state the
+    // driver refuses while it still answers leaves the link open (the search
+    // skips that rate), one it cannot be reached for closes it.
+    bool probeLine(const TParLinkDrv &p);
     void CloseDriverLink();
 
     // The records sent for an Ardax line and for a Modbus one.
@@ -87,6 +92,7 @@ signals:
     void stepChanged(int step);
 
 private:
+    bool sendLine(const TParLinkDrv &p, bool lineState, bool keepOnRefusal);
     void setStep(int step);
     void onPinged(const QString &answer);
     void onWatchdog();

@@ -160,6 +160,7 @@ TzRpc::TzRpc(const QString &host, int selfPort, int hostPort, Monitor &monitor, 
     connect(&m_client, &TRpcClient::error, this, [this](const QString &text) { m_log.transportError(text); });
 
     m_server.ListenPort = selfPort;
+    m_server.allowedPeers = {m_hostAddress}; // startServer adds the loopback a local driver calls from
     m_server.addMethod({QStringLiteral("FreeAnswer"), QStringLiteral("The driver's answer to FreeCmd"),
                         QStringLiteral("boolean (struct answer)"),
                         [this](const QString &, const TRpcArray &params, const TRpcStruct &caller, TRpcFunction &out) {
@@ -285,7 +286,7 @@ std::optional<TRpcCustomItem> TzRpc::callDriver(const QString &method, const TRp
     return r.item;
 }
 
-int TzRpc::ParamsLinkDriver(const TParLinkDrv &p)
+int TzRpc::ParamsLinkDriver(const TParLinkDrv &p, bool lineState)
 {
     auto getSetup = [&](int param, const char *member) -> std::optional<TRpcStruct> {
         TRpcStruct q;
@@ -316,19 +317,21 @@ int TzRpc::ParamsLinkDriver(const TParLinkDrv &p)
         return code && code->IsInteger() && code->AsInteger() == 0;
     };
 
-    const auto state = getSetup(1, "DCB");
-    if (!state)
-        return 1;
-    const TzDCB read = TzDCB::fromStruct(*state);
-    TzDCB dcb; // only the five fields this program sets
-    dcb.ByteSize = p.ByteSize;
-    dcb.BaudRate = p.BaudRate;
-    dcb.Parity = p.Parity;
-    dcb.StopBits = p.StopBits;
-    const qint32 flags = read.Flags != kNotSet ? read.Flags : 1;
-    dcb.Flags = p.fAbortOnError ? (flags | kAbortOnErrorBit) : (flags & ~kAbortOnErrorBit);
-    if (!setup("DCB", dcb.toStruct()))
-        return 2;
+    if (lineState) {
+        const auto state = getSetup(1, "DCB");
+        if (!state)
+            return 1;
+        const TzDCB read = TzDCB::fromStruct(*state);
+        TzDCB dcb; // only the five fields this program sets
+        dcb.ByteSize = p.ByteSize;
+        dcb.BaudRate = p.BaudRate;
+        dcb.Parity = p.Parity;
+        dcb.StopBits = p.StopBits;
+        const qint32 flags = read.Flags != kNotSet ? read.Flags : 1;
+        dcb.Flags = p.fAbortOnError ? (flags | kAbortOnErrorBit) : (flags & ~kAbortOnErrorBit);
+        if (!setup("DCB", dcb.toStruct()))
+            return 2;
+    }
     if (!getSetup(2, "CommTimeouts"))
         return 3;
     TzTimeouts t;
@@ -374,7 +377,9 @@ bool TzRpc::GetLines()
 bool TzRpc::takeAnswer(const TRpcArray &params, const TRpcStruct &caller, const QString &member, bool withErrCode, bool trace)
 {
     const TRpcCustomItem *ip = caller.Keys(QStringLiteral("IP"));
-    if (!ip || !TRpcServer::sameHost(QHostAddress(ip->AsString()), m_hostAddress))
+    // The callers the server let in: a driver on this machine may call from
+    // another loopback address than the one it is reached at.
+    if (!ip || !m_server.allows(QHostAddress(ip->AsString())))
         return false;
     if (params.count() != 1 || !params.item(0).IsStruct())
         return false;

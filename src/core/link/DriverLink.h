@@ -52,6 +52,13 @@ struct TParLinkDrv
     bool fAbortOnError = false;
     int ReadIntervalTimeOut = 0, ReadTotalTimeoutMultiplier = 0, ReadTotalTimeoutConstant = 0;
     int WriteTotalTimeoutMultiplier = 0, WriteTotalTimeoutConstant = 0;
+    bool operator==(const TParLinkDrv &) const = default;
+    // The same line state (rate, frame, abort on error), whatever the time-outs.
+    bool sameLineState(const TParLinkDrv &o) const
+    {
+        return ComPort == o.ComPort && ByteSize == o.ByteSize && BaudRate == o.BaudRate && Parity == o.Parity
+               && StopBits == o.StopBits && fAbortOnError == o.fAbortOnError;
+    }
 };
 
 // The link to the driver service: an XML-RPC client to the driver and our
@@ -107,7 +114,8 @@ public:
     // now is not taken (the transaction has already failed).
     void forgetRequest() { m_awaiting = false; }
     // 0 success; 1 line state not read, 2 not written, 3 time-outs not read, 4 not written.
-    int ParamsLinkDriver(const TParLinkDrv &p);
+    // Without `lineState` only the time-outs go (the line state is as last sent).
+    int ParamsLinkDriver(const TParLinkDrv &p, bool lineState = true);
     // The driver's lines ("GetComPorts"); true when it named at least one.
     bool GetLines();
     // "PingDriver": asynchronously, the answer comes through pinged(); otherwise

@@ -246,10 +246,10 @@ QString ModbusLink::ResetModBus(const QString &typeName, const QString &format, 
     if (typeName == TSpaceVar::kZelvar) {
         mb.RegAddress = 60000;
         mb.Bufer = {qint16(0xAA55)};
-    } else if (typeName == QLatin1String("Dorvik_v1.00")) {
+    } else if (typeName == TSpaceVar::kDorvik) {
         mb.RegAddress = 60000;
         mb.Bufer = {qint16(0x55AA)};
-    } else if (typeName == QLatin1String("Ferrelv1.00")) {
+    } else if (typeName == TSpaceVar::kFerrel) {
         mb.RegAddress = 46173;
         mb.Bufer = {0};
     } else {

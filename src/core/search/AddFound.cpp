@@ -2,6 +2,7 @@
 
 #include "FoundDevice.h"
 #include "Operator.h"
+#include "config/VarConf.h"
 #include "devices/SpaceVar.h"
 #include "link/LineParams.h"
 #include "project/ParamsProject.h"
@@ -14,18 +15,6 @@ const TSpaceVar *projectTypeOf(const FoundDevice &d)
 {
     const TSpaceVar *t = devicetypes::byCode(d.type);
     return t && (t->isZelvar() || t->isDorvik() || t->isFerrel()) ? t : nullptr;
-}
-
-// The controller's Modbus line byte for a line it can be set to: bits 0-1
-// the rate, bits 4-5 the frame; the word order in bit 7 is kept.
-void setModbusLine(quint8 &mbParams, int rate, const QString &format)
-{
-    static const QList<int> rates = {4800, 9600, 19200, 38400};
-    static const QStringList frames = {QStringLiteral("MODBUS RTU 8N1"), QStringLiteral("MODBUS RTU 8O1"),
-                                       QStringLiteral("MODBUS RTU 8E1"), QStringLiteral("MODBUS RTU 8N2")};
-    const qsizetype r = rates.indexOf(rate), f = frames.indexOf(format);
-    if (r >= 0 && f >= 0)
-        mbParams = quint8((mbParams & 0x80) | (f << 4) | r);
 }
 
 // "Zelvar", "Dorvik", "Рилко": the label without its colon.
@@ -75,7 +64,7 @@ TParamsPrib *addFoundToProject(WorkFiles &files, Operator &op, const FoundDevice
         rec->AddressArdax = quint8(d.address);
     } else {
         rec->MBAddress = quint8(d.address);
-        setModbusLine(rec->MBParams, d.rate, d.format);
+        setMbParamsLine(rec->MBParams, d.rate, d.format);
     }
     rec->BaudRate = QString::number(d.rate);
     rec->ProtocolAndFormat = d.format;

@@ -55,7 +55,7 @@ bool DriverSearchPort::applyLineState(const LineState &s)
     p.WriteTotalTimeoutMultiplier = s.timeouts.WriteTotalTimeoutMultiplier;
     p.WriteTotalTimeoutConstant = s.timeouts.WriteTotalTimeoutConstant;
     // The answer is awaited on our side within the same budget the driver was given.
-    if (!m_steps.SetupDriverLine(p))
+    if (!m_steps.probeLine(p))
         return false;
     m_steps.driverLine().setTimeouts(s.timeouts);
     return true;

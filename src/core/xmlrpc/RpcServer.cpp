@@ -112,15 +112,18 @@ void TRpcServer::refuse(const QString &why) const
         refusalLog(why);
 }
 
+bool TRpcServer::allows(const QHostAddress &peer) const
+{
+    return allowedPeers.isEmpty()
+           || std::any_of(allowedPeers.begin(), allowedPeers.end(), [&](const QHostAddress &a) { return sameHost(peer, a); });
+}
+
 void TRpcServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_listener.nextPendingConnection()) {
         m_connections.removeAll(nullptr);
         const QString who = socket->peerAddress().toString();
-        const bool allowed = allowedPeers.isEmpty() || std::any_of(allowedPeers.begin(), allowedPeers.end(), [&](const QHostAddress &a) {
-                                 return sameHost(socket->peerAddress(), a);
-                             });
-        if (!allowed) {
+        if (!allows(socket->peerAddress())) {
             refuse(QStringLiteral("Connection from %1 closed: calls are taken from %2 only").arg(who, allowedPeers.first().toString()));
             socket->abort();
             socket->deleteLater();

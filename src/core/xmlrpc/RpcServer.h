@@ -79,6 +79,8 @@ public:
     // "Requested method was not registered on the server: " + name, and the rest of the texts.
     static QString notRegistered(const QString &name);
     static bool sameHost(const QHostAddress &a, const QHostAddress &b);
+    // A caller at `peer` may call (every caller when no peers are set).
+    bool allows(const QHostAddress &peer) const;
 
 private:
     friend class RpcConnection;

@@ -100,6 +100,15 @@ void TstSystemTasks::clock()
     r.t.ReadDateTime = true;
     r.tick();
     QCOMPARE(r.page.text("Date"), u"07.03.2025"_s);
+
+    // Years the device cannot keep in its two digits send nothing.
+    for (const QString &year : {u"07.03.1999"_s, u"07.03.2100"_s}) {
+        const qsizetype sent = r.received();
+        r.page.setFieldText("Date", year);
+        r.page.press(TSystemPage::Button::SendDateTime);
+        QCOMPARE(r.tick(), QStringList{TSystemPage::kBadValue});
+        QVERIFY(!r.codes(sent).contains(0x29));
+    }
 }
 
 void TstSystemTasks::delay()

@@ -66,7 +66,8 @@ bool WriteDateTimeArdax(Target &t)
     QTime time = QTime::fromString(t.page.text("Time").trimmed(), QStringLiteral("HH:mm:ss"));
     if (!time.isValid())
         time = QTime::fromString(t.page.text("Time").trimmed(), QStringLiteral("H:m:s"));
-    if (!date.isValid() || !time.isValid() || date.year() < 2000)
+    // The device keeps the year as two digits: a year it cannot hold is refused, not cut.
+    if (!date.isValid() || !time.isValid() || date.year() < 2000 || date.year() > 2099)
         return fail(t, TSystemPage::kBadValue);
     const std::array<quint8, 6> v = {quint8(time.hour()), quint8(time.minute()), quint8(time.second()),
                                      quint8(date.day()),  quint8(date.month()),  quint8(date.year() % 100)};

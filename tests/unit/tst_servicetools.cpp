@@ -6,6 +6,7 @@
 #include "SimModbusDevice.h"
 #include "TestSupport.h"
 #include "events/EventRead.h"
+#include "project/Project.h"
 #include "service/DeviceService.h"
 #include "service/ServiceAccess.h"
 #include "slavetools/Calibration.h"
@@ -323,6 +324,18 @@ void TstServiceTools::directEventRead()
     result = s.readEventsDirect(nullptr);
     QCOMPARE(result.records, 100);
     QVERIFY(r.op.messages.last().startsWith(u"5 безуспешных попыток прочитать...\r\n"_s));
+    QCOMPARE(test::readAll(second), r.eventLog().left(900));
+
+    // An existing file is kept, and nothing read, unless the overwrite is confirmed.
+    r.sim.bus.faults.clear();
+    const qsizetype before = r.op.messages.size();
+    r.op.files = {file};
+    r.op.answers = {Answer::No};
+    result = s.readEventsDirect(nullptr);
+    QCOMPARE(result.records, 0);
+    QCOMPARE(r.op.questions.last(), projecttexts::kOverwrite);
+    QCOMPARE(r.op.messages.size(), before);
+    QCOMPARE(test::readAll(file), r.eventLog());
     QCOMPARE(test::readAll(second), r.eventLog().left(900));
 }
 

@@ -22,18 +22,6 @@ QString withExtension(const QString &path)
     return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".blb") : path;
 }
 
-// A file chosen to be written: with its extension, and confirmed when it exists.
-std::optional<QString> chooseTarget(Operator &op, const QString &title, const QString &proposed)
-{
-    const auto chosen = op.askFileName(FileDialog::Save, title, kFileFilter, proposed);
-    if (!chosen)
-        return std::nullopt;
-    const QString path = withExtension(*chosen);
-    if (QFileInfo::exists(path) && op.ask(projecttexts::kOverwrite) != Answer::Yes)
-        return std::nullopt;
-    return path;
-}
-
 QString proposedName(Project &project, const TParamsPrib &rec)
 {
     return rec.NameEvent != kNoFile ? rec.NameEvent
@@ -41,6 +29,17 @@ QString proposedName(Project &project, const TParamsPrib &rec)
 }
 
 } // namespace
+
+std::optional<QString> chooseTarget(Operator &op, const QString &title, const QString &proposed)
+{
+    const auto chosen = op.askFileName(FileDialog::Save, title, kFileFilter, proposed);
+    if (!chosen || chosen->isEmpty())
+        return std::nullopt;
+    const QString path = withExtension(*chosen);
+    if (QFileInfo::exists(path) && op.ask(projecttexts::kOverwrite) != Answer::Yes)
+        return std::nullopt;
+    return path;
+}
 
 bool StartEventRead(Project &project, Operator &op, DeviceTasks &tasks, int tag, bool &visualisationRunning, int block)
 {

@@ -22,6 +22,10 @@ inline const QString kFileFilter = QStringLiteral("Файлы событий (*.
 inline const QString kStopVisualisation =
     QStringLiteral("Для выполнения данной операции необходимо остановить\rпроцесс визуализации. Остановить сейчас?");
 
+// A file to write an event log to: chosen in the save dialog, given ".blb"
+// when typed without an extension, and confirmed when it exists.
+std::optional<QString> chooseTarget(Operator &op, const QString &title, const QString &proposed);
+
 // "Считать из прибора": asks to stop visualisation when it runs, asks for the
 // file (the device's event file proposed), stores it as the device's
 // NameEvent and raises the read task with `block` records per request.

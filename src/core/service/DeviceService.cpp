@@ -303,8 +303,11 @@ bool DeviceService::writeClock(const QString &date, const QString &time)
 
 events::EventReadResult DeviceService::readEventsDirect(TransferProgress *progress, const QString &initialDir)
 {
-    const auto file = m_op.askFileName(FileDialog::Save, QStringLiteral("Сохранить файл событий"), eventcommands::kFileFilter, initialDir);
-    if (!file || file->isEmpty())
+    // A busy line is said before a file is asked for; an existing file is replaced only after a Yes.
+    if (!m_access.ready(m_op))
+        return {};
+    const auto file = eventcommands::chooseTarget(m_op, QStringLiteral("Сохранить файл событий"), initialDir);
+    if (!file)
         return {};
     ArdaxCommands *c = m_access.ready(m_op);
     if (!c)

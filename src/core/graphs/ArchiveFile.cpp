@@ -4,6 +4,7 @@
 #include "text/Cp1251.h"
 #include "text/Json.h"
 #include "text/Numbers.h"
+#include "text/SafeSave.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -263,13 +264,7 @@ ArchiveRead readArchive(const QByteArray &bytes)
 
 std::optional<QByteArray> readArchiveFile(const QString &path)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || file.size() > kMaxArchiveSize || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+    return readWholeFile(path, kMaxArchiveSize);
 }
 
 void loadArchive(TTracks &tracks, const ArchiveData &data)

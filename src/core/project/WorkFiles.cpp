@@ -99,6 +99,15 @@ bool WorkFiles::refuseWhileExchanging()
     return true;
 }
 
+bool WorkFiles::refuseWhileSearching()
+{
+    // The search holds the project's line settings until it puts them back.
+    if (!hooks.searching || !hooks.searching())
+        return false;
+    m_op.inform(workfiletexts::kWaitExchange);
+    return true;
+}
+
 TPribor *WorkFiles::deviceOfTag(int tag) const
 {
     const int device = tags::ssPriborFromBranch(tag);
@@ -204,10 +213,8 @@ bool WorkFiles::openProjectFile(const QString &path)
 
 bool WorkFiles::saveProject()
 {
-    if (hooks.searching && hooks.searching()) {
-        m_op.inform(workfiletexts::kWaitExchange);
+    if (refuseWhileSearching())
         return false;
-    }
     if (!projectcommands::saveProject(m_project, m_op))
         return false;
     log(startuptexts::kSaved, m_project.params().ProjectName);
@@ -217,10 +224,8 @@ bool WorkFiles::saveProject()
 
 bool WorkFiles::saveProjectAs()
 {
-    if (hooks.searching && hooks.searching()) {
-        m_op.inform(workfiletexts::kWaitExchange);
+    if (refuseWhileSearching())
         return false;
-    }
     const QString name = m_project.params().ProjectName;
     QString chosen;
     if (!askFile(true, QStringLiteral("Сохранить проект как"), workfiletexts::kProjectFilter,

@@ -182,6 +182,7 @@ public:
 
     // Refuses a command while an exchange cycle waits on the line.
     bool refuseWhileExchanging();
+    bool refuseWhileSearching();
     TPribor *deviceOfTag(int tag) const;
     bool isZelvarConfigTag(int tag) const;
     bool isEventTag(int tag) const; // of a device whose type keeps an event log

@@ -1,5 +1,6 @@
 #include "SafeSave.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace kelvo {
@@ -26,6 +27,17 @@ bool saveFileSafely(const QString &path, const QByteArray &bytes, QString *error
         return false;
     }
     return true;
+}
+
+std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxBytes)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || file.size() > maxBytes || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
 }
 
 } // namespace kelvo

@@ -4,6 +4,7 @@
 #include "text/Cp1251.h"
 #include "text/Json.h"
 #include "text/Numbers.h"
+#include "text/SafeSave.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -61,16 +62,9 @@ QString documentText(const DeviceTables &tables, Kind kind, QStringList *message
 
 std::optional<QByteArray> readFileBytes(const QString &path, QString *message)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || file.size() > kMaxFileSize || !file.open(QIODevice::ReadOnly)) {
+    std::optional<QByteArray> bytes = readWholeFile(path, kMaxFileSize);
+    if (!bytes)
         *message = texts::kReadError;
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *message = texts::kReadError;
-        return std::nullopt;
-    }
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #include "TablePageModel.h"
 
 #include "Tabless.h"
+#include "graphs/Tracks.h"
 
 namespace kelvo::vars {
 
@@ -61,11 +62,7 @@ QVariant TablePageModel::data(const QModelIndex &index, int role) const
     case ColourRole: {
         if (m_table->kind() != TableKind::Graph || index.column() != col::Colour || text.isEmpty())
             return {};
-        // A Windows colour value, 0x00BBGGRR, as 0xFFRRGGBB; black when it is not a number.
-        bool ok = false;
-        const uint v = text.toUInt(&ok);
-        const uint rgb = ok ? ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF) : 0;
-        return 0xFF000000u | rgb;
+        return graphs::trackRgb(text); // as the plot draws the track
     }
     default:
         return {};

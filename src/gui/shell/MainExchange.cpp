@@ -54,8 +54,10 @@ void TFormMainIDE::setupExchange()
         m_cfg->VarConfigToIDE(); // the pages show what was read (or repaired)
     };
     m_cycle->hooks.eventsRead = [this](const QString &path) {
+        // Loaded first: the same path may hold new records now, and the view
+        // then does not load it a second time when the node is shown.
+        m_events->loadFile(path);
         m_files->eventFileRead(path);
-        m_events->loadFile(path); // the same path may hold new records now
         applyView();
     };
     m_cycle->hooks.taskInterval = [this](int ms) {

@@ -18,6 +18,7 @@
 #include "variables/VariableTableView.h"
 
 #include <QAction>
+#include <QSignalBlocker>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -178,9 +179,12 @@ void TFormMainIDE::applyView()
     m_helpMenu->setEnabled(v.helpMenu);
     m_filterEvents->setEnabled(v.filterEventsMenu);
     m_fileBar->setEnabled(v.fileToolbar);
-    if (v.stopVisualisation) {
+    if (v.stopVisualisation)
         m_cycle->VisualisationRunning = false;
-        m_visualToggle->setChecked(false);
+    {
+        // The button shows the cycle's flag, whoever changed it (an event read stops visualisation too).
+        const QSignalBlocker quiet(m_visualToggle);
+        m_visualToggle->setChecked(m_cycle->VisualisationRunning);
     }
     m_visualToggle->setEnabled(v.visualToggle);
     m_setValue->setEnabled(v.setValue);

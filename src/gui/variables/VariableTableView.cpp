@@ -3,6 +3,7 @@
 #include "CellEditors.h"
 #include "Operator.h"
 #include "TableDelegate.h"
+#include "graphs/Tracks.h"
 #include "variables/TablePageModel.h"
 #include "variables/Tabless.h"
 
@@ -24,9 +25,7 @@ namespace {
 // Windows colour values (0x00BBGGRR) and back.
 QColor fromWindowsColour(const QString &text)
 {
-    bool ok = false;
-    const uint v = text.toUInt(&ok);
-    return ok ? QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)) : QColor(Qt::black);
+    return QColor::fromRgba(graphs::trackRgb(text));
 }
 
 QString toWindowsColour(const QColor &c)

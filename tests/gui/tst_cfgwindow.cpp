@@ -470,7 +470,7 @@ void TstCfgWindow::slaveOperations()
     Window win;
     win.w.showPage(QStringLiteral("slaves"));
     auto *ask = win.find<QPushButton>(QStringLiteral("BtnAskSlaveVersion"));
-    win.w.setSlaveMaster(&rig.cmd);
+    win.w.setSlaveMaster([&](Operator &, const std::function<void(ArdaxCommands &)> &work) { work(rig.cmd); });
     QVERIFY(!ask->isEnabled());
     win.w.setLinkState(true, true);
     QVERIFY(ask->isEnabled());

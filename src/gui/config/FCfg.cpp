@@ -113,10 +113,10 @@ cfgpages::TSystemPage *TFCfg::systemPage() const
     return qobject_cast<cfgpages::TSystemPage *>(page(QStringLiteral("system")));
 }
 
-void TFCfg::setSlaveMaster(ArdaxCommands *master)
+void TFCfg::setSlaveMaster(std::function<void(Operator &, const std::function<void(ArdaxCommands &)> &)> access)
 {
     if (auto *w = qobject_cast<TSlavesPageWidget *>(pageWidget(QStringLiteral("slaves"))))
-        w->setMaster(master, &m_op);
+        w->setMaster(std::move(access), &m_op);
 }
 
 QStringList TFCfg::pageIds() const

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,7 +61,8 @@ public:
     cfgpages::TSystemPage *systemPage() const;
     // The marked controller's Ardax commands, for the slave operations of the
     // tab "Ведомые" (the exchange cycle's: ExchangeCycle::ardax()).
-    void setSlaveMaster(ArdaxCommands *master);
+    // How the slave operations reach the marked controller (see TSlavesPageWidget::setMaster).
+    void setSlaveMaster(std::function<void(Operator &, const std::function<void(ArdaxCommands &)> &)> access);
 
     // Pages by id ("sensors", "ainout", "dinout", "spv", "heat", "hwp", "tp",
     // "recup", "drives", "general", "conditions", "calendar", then the outer

@@ -91,9 +91,9 @@ TSlavesPageWidget::TSlavesPageWidget(TSlavesPage &page, QWidget *parent) : TCfgP
     enableOperations();
 }
 
-void TSlavesPageWidget::setMaster(ArdaxCommands *master, Operator *op)
+void TSlavesPageWidget::setMaster(MasterAccess access, Operator *op)
 {
-    m_master = master;
+    m_master = std::move(access);
     m_op = op;
     enableOperations();
 }
@@ -108,7 +108,7 @@ void TSlavesPageWidget::linkStateChanged(bool connected, bool ardaxLine)
 void TSlavesPageWidget::enableOperations()
 {
     for (QPushButton *b : std::as_const(m_operations))
-        b->setEnabled(m_master && m_op && m_ardaxConnected);
+        b->setEnabled(bool(m_master) && m_op && m_ardaxConnected);
 }
 
 void TSlavesPageWidget::run(bool (TSlavesPage::*operation)(ArdaxCommands &, Operator &))
@@ -118,7 +118,9 @@ void TSlavesPageWidget::run(bool (TSlavesPage::*operation)(ArdaxCommands &, Oper
     // The transit waits with the window alive: no second click meanwhile.
     for (QPushButton *b : std::as_const(m_operations))
         b->setEnabled(false);
-    (m_slaves.*operation)(*m_master, *m_op);
+    cfgpages::TSlavesPage &page = m_slaves;
+    Operator &op = *m_op;
+    m_master(op, [&page, &op, operation](ArdaxCommands &master) { (page.*operation)(master, op); });
     enableOperations();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "CfgPageWidget.h"
 
 class QPushButton;
@@ -31,8 +33,11 @@ signals:
 
 public:
 
-    // The marked controller's Ardax commands and where the results are said.
-    void setMaster(ArdaxCommands *master, Operator *op);
+    // Runs an operation on the marked controller's Ardax commands with the
+    // line held, or says why it cannot (the line busy, no controller).
+    using MasterAccess = std::function<void(Operator &op, const std::function<void(ArdaxCommands &)> &work)>;
+    // How the page reaches the marked controller and where the results are said.
+    void setMaster(MasterAccess access, Operator *op);
     void linkStateChanged(bool connected, bool ardaxLine) override;
 
 private:
@@ -40,7 +45,7 @@ private:
     void enableOperations();
 
     cfgpages::TSlavesPage &m_slaves;
-    ArdaxCommands *m_master = nullptr;
+    MasterAccess m_master;
     Operator *m_op = nullptr;
     bool m_ardaxConnected = false;
     QList<QPushButton *> m_operations;

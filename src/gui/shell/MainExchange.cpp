@@ -18,6 +18,7 @@
 #include "project/WorkFiles.h"
 #include "project/TreeTags.h"
 #include "search/DeviceSearch.h"
+#include "service/ServiceAccess.h"
 #include "settings/LogFile.h"
 
 #include <QLabel>
@@ -66,7 +67,14 @@ void TFormMainIDE::setupExchange()
     };
     // The system settings page runs its tasks in the cycle; the slave operations use its link.
     m_cycle->setSystemPage(m_cfg->systemPage());
-    m_cfg->setSlaveMaster(&m_cycle->ardax());
+    // The slave operations go through the service tools' access: the marked
+    // controller's address, and never beside a cycle on the line.
+    m_cfg->setSlaveMaster([this](Operator &op, const std::function<void(ArdaxCommands &)> &work) {
+        if (ArdaxCommands *c = m_serviceAccess ? m_serviceAccess->ready(op) : nullptr) {
+            const LinkContext::Hold hold = m_serviceAccess->hold();
+            work(*c);
+        }
+    });
     // The progress window cannot be closed while a transfer fills a record.
     m_info->setBusy([this] { return m_cycle->running(); });
 

@@ -48,7 +48,7 @@ bool TSlavesPage::transit(ArdaxCommands &master, Operator &op, quint8 slave, qui
         inner.append(char(v));
     if (master.SlaveTransitTimed(inner, &why))
         return true;
-    op.inform(why);
+    op.inform(why.isEmpty() ? QStringLiteral("данные не получены") : why);
     return false;
 }
 

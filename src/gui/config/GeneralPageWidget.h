@@ -11,7 +11,7 @@ class TGeneralPage;
 namespace kelvo::gui {
 
 // " Общие ": the page built from its fields, and on its tab "Ведомые" the
-// table of the eight slaves with the add buttons ("Фарен" ... "Danfoss",
+// table of the eight slaves with the add buttons ("Фарен" ... "Dalvex",
 // Button17 ... Button24) and "Удалить последний" (Button25).
 class TGeneralPageWidget : public TFormPageWidget
 {

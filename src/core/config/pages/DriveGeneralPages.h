@@ -53,7 +53,7 @@ public:
     // The add button of type t (0..7): its caption and whether it is enabled.
     static QString addButtonCaption(int t);
     bool addEnabled(int t) const { return m_addEnabled[size_t(t)]; }
-    // "Фарен" ... "Danfoss": a slave of type t into the first free row.
+    // "Фарен" ... "Dalvex": a slave of type t into the first free row.
     void AddSlavePribor(int t);
     // "Удалить последний".
     void deleteLastSlave();

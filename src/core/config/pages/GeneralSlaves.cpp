@@ -16,7 +16,7 @@ struct SlaveType
 const SlaveType kTypes[] = {
     {"Фарен (2)", 2, "Фарен"},         {"Сулор (3)", 3, "Сулор"},         {"Рилко (9)", 9, "Рилко"},
     {"Делис (34)", 34, "Делис"},       {"Зельвар (32)", 32, "Зельвар"},   {"Tarvo  (65)", 65, "Tarvo"},
-    {"Toshiba  (67)", 67, "Toshiba"}, {"Danfoss  (69)", 69, "Danfoss"},
+    {"Torvin  (67)", 67, "Torvin"},   {"Dalvex  (69)", 69, "Dalvex"},
 };
 constexpr int kRilko = 2;
 

@@ -196,7 +196,7 @@ void TstWatch::staleValuesWhenTheDeviceFallsSilent()
 {
     auto *sim = new SimProcess;
     QProcess watch;
-    watch.start(test::cliPath(), {"watch", "--port", sim->pty, "--device", "Dorvik", "Год", "--count", "3", "--interval", "1500"});
+    watch.start(test::cliPath(), {"watch", "--port", sim->pty, "--device", "Dorvik", "Год", "--count", "3", "--interval", "3000"});
     QVERIFY(watch.waitForReadyRead(10000));
     QByteArray out = watch.readAll();
     while (!out.contains("\n\n") && watch.waitForReadyRead(5000))

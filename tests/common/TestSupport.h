@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Operator.h"
+#include "devices/MBStruct.h"
 #include "link/Clock.h"
 #include "link/Line.h"
-#include "protocols/MBStruct.h"
 
 #include <QByteArray>
 #include <QMap>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Variable.h"
-#include "protocols/MBStruct.h"
+#include "MBStruct.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MBStruct.h"
+#include "devices/MBStruct.h"
 
 #include <QByteArray>
 #include <QString>

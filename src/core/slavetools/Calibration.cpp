@@ -1,8 +1,8 @@
 #include "Calibration.h"
 
 #include "Operator.h"
+#include "devices/MBStruct.h"
 #include "devices/SpaceVar.h"
-#include "protocols/MBStruct.h"
 #include "text/Numbers.h"
 
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocols/MBStruct.h"
+#include "devices/MBStruct.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 #include "SimBus.h"
 #include "SimDriver.h"
 #include "SimPty.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "link/PortMap.h"
 #include "project/Startup.h"
 #include "project/TreeTags.h"

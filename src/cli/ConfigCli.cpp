@@ -7,7 +7,7 @@
 #include "config/pages/ConfigScript.h"
 #include "config/pages/PageRegistry.h"
 #include "devices/SpaceVar.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/LineParams.h"
 #include "project/Pribor.h"

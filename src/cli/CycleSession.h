@@ -2,7 +2,7 @@
 
 #include "Session.h"
 #include "config/ConfigTransfer.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "link/PortMap.h"
 #include "settings/ConnectSettings.h"
 

@@ -3,7 +3,7 @@
 #include "CliOperator.h"
 #include "Session.h"
 #include "devices/SpaceVar.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "exchange/DriverSteps.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/Clock.h"

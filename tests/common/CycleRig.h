@@ -5,7 +5,7 @@
 // link kind opens no port, so the cycle talks on the rig's line.
 #include "SimRig.h"
 #include "devices/SpaceVar.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/PortControl.h"
 #include "project/Project.h"

@@ -6,7 +6,7 @@
 // it (the benchmark times each transaction).
 #include "TestSupport.h"
 #include "devices/SpaceVar.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/Clock.h"
 #include "link/LinkContext.h"

@@ -8,7 +8,7 @@
 #include "SimZelvar.h"
 #include "TestSupport.h"
 #include "devices/SpaceVar.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "exchange/DriverSteps.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/Clock.h"

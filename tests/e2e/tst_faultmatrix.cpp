@@ -11,7 +11,7 @@
 #include "devices/SpaceVar.h"
 #include "events/EventRead.h"
 #include "events/EventRecord.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "exchange/ExchangeCycle.h"
 #include "project/Project.h"
 #include "protocols/ModbusLink.h"

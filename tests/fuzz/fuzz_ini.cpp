@@ -6,7 +6,7 @@
 #include "ProtocolDrive.h"
 #include "TestSupport.h"
 #include "events/EventFilter.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "project/Project.h"
 #include "project/Startup.h"
 #include "project/WorkFiles.h"

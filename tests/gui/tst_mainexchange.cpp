@@ -11,7 +11,7 @@
 #include "events/FormBlackBox.h"
 #include "project/ProjectTreeModel.h"
 #include "project/TreeTags.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "link/PortMap.h"
 #include "project/Pribor.h"
 #include "project/Project.h"

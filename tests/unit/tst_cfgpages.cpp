@@ -13,7 +13,7 @@
 #include "config/pages/StrTo.h"
 #include "config/pages/StrategyPages.h"
 #include "config/pages/SystemPage.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "text/Numbers.h"
 
 #include <QAbstractItemModelTester>

@@ -7,7 +7,7 @@
 #include "SimZelvar.h"
 #include "config/ConfigPacking.h"
 #include "devices/SpaceVar.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/LineParams.h"
 #include "link/LinkContext.h"

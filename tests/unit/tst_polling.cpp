@@ -2,7 +2,7 @@
 // device, what comes back into the lists and tables, which requests finish.
 #include "SimRig.h"
 #include "TestSupport.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/PortControl.h"
 #include "protocols/ModbusFrames.h"

@@ -4,7 +4,7 @@
 #include "SimModbusDevice.h"
 #include "SimRig.h"
 #include "devices/SpaceVar.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/PortControl.h"
 #include "project/Project.h"

@@ -3,7 +3,7 @@
 // on them (attach, open, create, save as, unsaved data).
 #include "TestSupport.h"
 #include "devices/SpaceVar.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "project/Project.h"
 #include "project/WorkFiles.h"
 #include "text/Cp1251.h"

@@ -1,4 +1,4 @@
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "shell/ViewState.h"
 
 #include <QTest>

@@ -4,7 +4,7 @@
 #include "config/ConfigImageFile.h"
 #include "config/ConfigPacking.h"
 #include "devices/SpaceVar.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "exchange/ExchangeCycle.h"
 #include "project/Project.h"
 #include "project/ProjectTreeModel.h"

@@ -3,7 +3,7 @@
 #include "Operator.h"
 #include "config/VarConf.h"
 #include "config/pages/SystemPage.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/LinkContext.h"
 #include "project/ParamsProject.h"

@@ -3,7 +3,7 @@
 #include "EventFile.h"
 #include "EventRead.h"
 #include "Operator.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "project/Project.h"
 #include "project/TreeTags.h"
 #include "text/SafeSave.h"

@@ -3,7 +3,7 @@
 #include "EventRecord.h"
 #include "Operator.h"
 #include "config/ConfigTransfer.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "link/Clock.h"
 #include "link/LinkContext.h"
 #include "project/ParamsProject.h"

@@ -1,6 +1,6 @@
 #include "ExchangeCycle.h"
 
-#include "DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "DriverSteps.h"
 #include "Operator.h"
 #include "config/ConfigTransfer.h"

@@ -6,7 +6,7 @@
 #include "Operator.h"
 #include "Project.h"
 #include "devices/SpaceVar.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "graphs/GraphOps.h"
 #include "text/Cp1251.h"
 #include "text/SafeSave.h"

@@ -9,7 +9,7 @@
 #include "config/ConfigPacking.h"
 #include "devices/SpaceVar.h"
 #include "events/EventCommands.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "link/LineParams.h"
 
 #include <QFileInfo>

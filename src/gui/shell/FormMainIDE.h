@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "link/PortMap.h"
 #include "project/PrjTree.h"
 #include "project/WorkTabs.h"

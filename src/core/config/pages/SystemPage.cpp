@@ -2,7 +2,7 @@
 
 #include "Operator.h"
 #include "devices/SpaceVar.h"
-#include "exchange/DeviceTasks.h"
+#include "tasks/DeviceTasks.h"
 #include "text/Numbers.h"
 
 #include <QDateTime>

@@ -12,7 +12,7 @@
 #include "project/Project.h"
 #include "project/WorkFiles.h"
 #include "text/Numbers.h"
-#include "variables/CycleSteps.h"
+#include "exchange/CycleSteps.h"
 #include "variables/DeviceTables.h"
 #include "variables/Identifiers.h"
 #include "variables/TableFiles.h"

@@ -18,7 +18,7 @@
 #include "settings/ConnectSettings.h"
 #include "slavetools/Calibration.h"
 #include "text/Numbers.h"
-#include "variables/CycleSteps.h"
+#include "CycleSteps.h"
 
 #include <time.h>
 

@@ -1,8 +1,8 @@
 #include "CycleSteps.h"
 
-#include "ConfigTableTransfer.h"
-#include "DeviceTables.h"
-#include "QueryPass.h"
+#include "variables/ConfigTableTransfer.h"
+#include "variables/DeviceTables.h"
+#include "variables/QueryPass.h"
 #include "config/ConfigPacking.h"
 #include "link/LineParams.h"
 #include "project/Pribor.h"

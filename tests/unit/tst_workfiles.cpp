@@ -11,7 +11,7 @@
 #include "project/Startup.h"
 #include "project/WorkFiles.h"
 #include "variables/DeviceTables.h"
-#include "variables/GraphList.h"
+#include "graphs/GraphList.h"
 #include "variables/Tabless.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "ArchiveFile.h"
 #include "Tracks.h"
-#include "variables/GraphList.h"
+#include "GraphList.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "variables/GraphList.h"
+#include "GraphList.h"
 
 namespace kelvo::graphs {
 

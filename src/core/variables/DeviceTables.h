@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GraphList.h"
+#include "graphs/GraphList.h"
 #include "Tabless.h"
 #include "VarLists.h"
 

@@ -2,7 +2,7 @@
 // commands of its menus.
 #include "Tabless.h"
 
-#include "GraphList.h"
+#include "graphs/GraphList.h"
 #include "VarLists.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "variables/GraphList.h"
+#include "graphs/GraphList.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,6 +1,6 @@
 #include "GraphList.h"
 
-#include "Tabless.h"
+#include "variables/Tabless.h"
 #include "graphs/GraphOps.h"
 #include "graphs/GraphTime.h"
 #include "graphs/GraphWindow.h"

@@ -4,7 +4,7 @@
 #include "ServiceAccess.h"
 #include "events/EventCommands.h"
 #include "link/Clock.h"
-#include "link/LinkSettings.h"
+#include "project/LinkSettings.h"
 #include "project/ParamsProject.h"
 #include "project/Pribor.h"
 #include "protocols/ArdaxCommands.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/LinkSettings.h"
+#include "project/LinkSettings.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "CycleRig.h"
 #include "TestSupport.h"
-#include "events/EventCommands.h"
+#include "project/EventCommands.h"
 #include "events/EventFile.h"
 #include "events/EventTableModel.h"
 #include "events/EventView.h"

@@ -2,7 +2,7 @@
 #include "TestSupport.h"
 #include "config/ConfigTransfer.h"
 #include "events/EventCodes.h"
-#include "events/EventCommands.h"
+#include "project/EventCommands.h"
 #include "events/EventFile.h"
 #include "events/EventRead.h"
 #include "events/EventTableModel.h"

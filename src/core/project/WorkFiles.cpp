@@ -8,7 +8,7 @@
 #include "config/ConfigImageFile.h"
 #include "config/ConfigPacking.h"
 #include "devices/SpaceVar.h"
-#include "events/EventCommands.h"
+#include "EventCommands.h"
 #include "tasks/DeviceTasks.h"
 #include "link/LineParams.h"
 

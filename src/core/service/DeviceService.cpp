@@ -2,7 +2,7 @@
 
 #include "Operator.h"
 #include "ServiceAccess.h"
-#include "events/EventCommands.h"
+#include "project/EventCommands.h"
 #include "link/Clock.h"
 #include "project/LinkSettings.h"
 #include "project/ParamsProject.h"

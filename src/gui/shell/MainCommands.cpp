@@ -4,7 +4,7 @@
 
 #include "WorkFileTabs.h"
 #include "config/FCfg.h"
-#include "events/EventCommands.h"
+#include "project/EventCommands.h"
 #include "events/FormBlackBox.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/FormCommunication.h"

@@ -1,7 +1,7 @@
 #include "EventCommands.h"
 
-#include "EventFile.h"
-#include "EventRead.h"
+#include "events/EventFile.h"
+#include "events/EventRead.h"
 #include "Operator.h"
 #include "tasks/DeviceTasks.h"
 #include "project/Project.h"

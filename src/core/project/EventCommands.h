@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EventRecord.h"
+#include "events/EventRecord.h"
 
 #include <QList>
 #include <QString>

@@ -6,9 +6,8 @@
 #include "tasks/DeviceTasks.h"
 #include "link/Clock.h"
 #include "link/LinkContext.h"
-#include "project/ParamsProject.h"
-#include "project/Startup.h"
 #include "protocols/ArdaxCommands.h"
+#include "text/ActionLog.h"
 
 #include <QDateTime>
 #include <QSaveFile>

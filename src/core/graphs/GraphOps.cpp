@@ -4,7 +4,7 @@
 #include "GraphTime.h"
 #include "GraphWindow.h"
 #include "Operator.h"
-#include "project/Startup.h"
+#include "text/ActionLog.h"
 #include "text/Numbers.h"
 #include "text/SafeSave.h"
 #include "variables/Identifiers.h"

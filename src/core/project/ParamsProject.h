@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/SpaceVar.h"
+#include "text/ActionLog.h"
 
 #include <QString>
 
@@ -8,8 +9,6 @@
 #include <vector>
 
 namespace kelvo {
-
-inline const QString kNoFile = QStringLiteral("Нет файла");
 
 // One device of the project, as the project file keeps it.
 struct TParamsPrib

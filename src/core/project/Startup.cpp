@@ -9,11 +9,6 @@
 
 namespace kelvo {
 
-QString actionLogLine(const QDateTime &when, const QString &action, const QString &path)
-{
-    return dateTimeText(when) + QLatin1Char(' ') + action + path;
-}
-
 QString testProjectPath(const QString &appDir)
 {
     return appDir + QStringLiteral("Project/Test/Имя_проекта_1.prj");

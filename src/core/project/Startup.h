@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/ActionLog.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -15,9 +17,6 @@ inline const QString kSaved = QStringLiteral("сохранение проект�
 inline const QString kSavedAs = QStringLiteral("проект сохранен как - ");
 inline const QString kTestProject = QStringLiteral("проект загрузить не удалось. Создан тестовый проект.");
 } // namespace startuptexts
-
-// One line of the main window's log: date, time, the action and the path.
-QString actionLogLine(const QDateTime &when, const QString &action, const QString &path = QString());
 
 // Where the unsaved test project of a first start lives.
 QString testProjectPath(const QString &appDir);

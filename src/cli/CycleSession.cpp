@@ -3,6 +3,7 @@
 #include "devices/SpaceVar.h"
 #include "exchange/DriverSteps.h"
 #include "exchange/ExchangeCycle.h"
+#include "project/MarkParams.h"
 #include "link/Clock.h"
 #include "link/LineParams.h"
 #include "link/LinkContext.h"

@@ -7,6 +7,7 @@
 #include "devices/SpaceVar.h"
 #include "tasks/DeviceTasks.h"
 #include "exchange/ExchangeCycle.h"
+#include "project/MarkParams.h"
 #include "link/PortControl.h"
 #include "project/Project.h"
 #include "project/TreeTags.h"

@@ -11,6 +11,7 @@
 #include "tasks/DeviceTasks.h"
 #include "exchange/DriverSteps.h"
 #include "exchange/ExchangeCycle.h"
+#include "project/MarkParams.h"
 #include "link/Clock.h"
 #include "link/DriverLink.h"
 #include "link/LineParams.h"

@@ -12,6 +12,7 @@
 #include "link/LineParams.h"
 #include "link/LinkContext.h"
 #include "link/Monitor.h"
+#include "project/MarkParams.h"
 #include "project/Pribor.h"
 #include "project/Project.h"
 #include "settings/ConnectSettings.h"

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "tasks/DeviceTasks.h"
 #include "exchange/ExchangeCycle.h"
+#include "project/MarkParams.h"
 #include "link/PortControl.h"
 #include "protocols/ModbusFrames.h"
 #include "project/Project.h"

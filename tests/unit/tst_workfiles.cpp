@@ -6,6 +6,7 @@
 #include "devices/SpaceVar.h"
 #include "tasks/DeviceTasks.h"
 #include "exchange/ExchangeCycle.h"
+#include "project/MarkParams.h"
 #include "project/Project.h"
 #include "project/ProjectTreeModel.h"
 #include "project/Startup.h"

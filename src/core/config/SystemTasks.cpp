@@ -4,7 +4,7 @@
 #include "config/VarConf.h"
 #include "config/pages/SystemPage.h"
 #include "tasks/DeviceTasks.h"
-#include "exchange/ExchangeCycle.h"
+#include "project/MarkParams.h"
 #include "link/LinkContext.h"
 #include "project/ParamsProject.h"
 #include "protocols/ArdaxCommands.h"

@@ -12,6 +12,7 @@
 #include "link/LineParams.h"
 #include "link/LinkContext.h"
 #include "link/Monitor.h"
+#include "project/MarkParams.h"
 #include "project/Project.h"
 #include "project/TreeTags.h"
 #include "protocols/VersionTexts.h"
@@ -501,55 +502,6 @@ void ExchangeCycle::toModbus(TPribor &device)
     device.VarConfig.MB_Address = settings->address;
     m_op.inform(QStringLiteral("Прибор переведен на протокол ModBus.\r\nПараметры связи с прибором помещены в ветку "
                                "\"Связь\".\r\nСохраните файл проекта для сохранения параметров связи."));
-}
-
-TPribor *adoptMark(Project &project)
-{
-    TParamsProject &p = project.params();
-    if (p.LocationMark == 0 || !project.DefineCurrentPribTree(p.LocationMark))
-        return nullptr;
-    TPribor *marked = project.CurrentPribor();
-    const TParamsPrib &rec = *marked->FParamsPrib;
-    marked->VarConfig.AddressArdax = rec.AddressArdax;
-    marked->VarConfig.MB_Address = rec.MBAddress;
-    marked->VarConfig.MB_Params = rec.MBParams;
-    if (tags::decode(p.LocationMark).kind == tags::Kind::Single) {
-        p.BaudRateCurrent = rec.BaudRate;
-        p.ProtocolAndFormatCurrent = rec.ProtocolAndFormat;
-    }
-    return marked;
-}
-
-void MB_ParamsToProject(TParamsProject &project, TParamsPrib *marked, quint8 mbParams, quint8 mbAddress, bool line)
-{
-    const QString baud = mbParamsBaud(mbParams), format = mbParamsFormat(mbParams);
-    const auto kind = tags::decode(project.LocationMark).kind;
-    if (kind == tags::Kind::Single && line) {
-        project.BaudRateCurrent = baud;
-        project.ProtocolAndFormatCurrent = format;
-    }
-    if (!marked)
-        return;
-    marked->MBAddress = mbAddress;
-    if (kind == tags::Kind::Single) {
-        if (line) {
-            marked->BaudRate = baud;
-            marked->ProtocolAndFormat = format;
-        }
-        marked->MBParams = quint8((marked->MBParams & 0x7F) | (mbParams & 0x80));
-    } else {
-        marked->MBParams = mbParams;
-    }
-}
-
-void ArdaxParamsToProject(TParamsProject &project, TParamsPrib *marked)
-{
-    project.BaudRateCurrent = QStringLiteral("9600");
-    project.ProtocolAndFormatCurrent = kArdaxFormat;
-    if (marked && tags::decode(project.LocationMark).kind == tags::Kind::Single) {
-        marked->BaudRate = project.BaudRateCurrent;
-        marked->ProtocolAndFormat = project.ProtocolAndFormatCurrent;
-    }
 }
 
 } // namespace kelvo

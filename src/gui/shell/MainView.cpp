@@ -8,6 +8,7 @@
 #include "protocols/FormDeviceService.h"
 #include "devices/SpaceVar.h"
 #include "exchange/ExchangeCycle.h"
+#include "project/MarkParams.h"
 #include "link/FormCommunication.h"
 #include "link/LineParams.h"
 #include "project/Project.h"

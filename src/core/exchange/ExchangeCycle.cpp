@@ -4,7 +4,7 @@
 #include "DriverSteps.h"
 #include "Operator.h"
 #include "config/ConfigTransfer.h"
-#include "config/SystemTasks.h"
+#include "SystemTasks.h"
 #include "config/pages/SystemPage.h"
 #include "devices/SpaceVar.h"
 #include "events/EventRead.h"

@@ -11,7 +11,7 @@
 #include "link/LineParams.h"
 #include "link/LinkContext.h"
 #include "service/ServiceAccess.h"
-#include "slavetools/Calibration.h"
+#include "devices/Calibration.h"
 #include "slavetools/RilkoLoop.h"
 #include "slavetools/SlaveLine.h"
 #include "slavetools/TransitAnswer.h"

@@ -20,7 +20,7 @@
 #include "service/ServiceAccess.h"
 #include "settings/IdeSettings.h"
 #include "shell/FormMainIDE.h"
-#include "slavetools/Calibration.h"
+#include "devices/Calibration.h"
 #include "slavetools/CalibrationDialogs.h"
 #include "slavetools/FrmCFGRilko.h"
 #include "slavetools/FrmSlaveT.h"

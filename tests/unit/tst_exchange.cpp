@@ -16,7 +16,7 @@
 #include "project/Pribor.h"
 #include "project/Project.h"
 #include "settings/ConnectSettings.h"
-#include "slavetools/Calibration.h"
+#include "devices/Calibration.h"
 
 #include <QTest>
 

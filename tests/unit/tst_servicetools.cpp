@@ -9,7 +9,7 @@
 #include "project/Project.h"
 #include "service/DeviceService.h"
 #include "service/ServiceAccess.h"
-#include "slavetools/Calibration.h"
+#include "devices/Calibration.h"
 #include "slavetools/RilkoLoop.h"
 #include "slavetools/SlaveLine.h"
 #include "slavetools/TransitAnswer.h"

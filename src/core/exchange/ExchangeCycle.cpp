@@ -17,7 +17,7 @@
 #include "project/TreeTags.h"
 #include "protocols/VersionTexts.h"
 #include "settings/ConnectSettings.h"
-#include "slavetools/Calibration.h"
+#include "devices/Calibration.h"
 #include "text/Numbers.h"
 #include "CycleSteps.h"
 

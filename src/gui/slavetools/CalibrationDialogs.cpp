@@ -2,7 +2,7 @@
 
 #include "Operator.h"
 #include "devices/SpaceVar.h"
-#include "slavetools/Calibration.h"
+#include "devices/Calibration.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

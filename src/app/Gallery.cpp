@@ -21,7 +21,7 @@
 #include "slavetools/CalibrationDialogs.h"
 #include "slavetools/FrmCFGRilko.h"
 #include "slavetools/FrmSlaveT.h"
-#include "variables/DeviceTables.h"
+#include "project/DeviceTables.h"
 #include "variables/VariablesDemo.h"
 
 #include <QEventLoop>

@@ -14,9 +14,9 @@
 #include "text/Cp1251.h"
 #include "text/Numbers.h"
 #include "text/SafeSave.h"
-#include "variables/ConfigTableTransfer.h"
-#include "variables/DeviceTables.h"
-#include "variables/TableFiles.h"
+#include "exchange/ConfigTableTransfer.h"
+#include "project/DeviceTables.h"
+#include "project/TableFiles.h"
 
 namespace kelvo::cli {
 namespace {

@@ -4,8 +4,8 @@
 #include "devices/SpaceVar.h"
 #include "text/Cp1251.h"
 #include "text/Json.h"
-#include "variables/DeviceTables.h"
-#include "variables/TableFiles.h"
+#include "project/DeviceTables.h"
+#include "project/TableFiles.h"
 
 namespace kelvo::cli {
 namespace {

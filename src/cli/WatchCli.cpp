@@ -13,9 +13,9 @@
 #include "project/WorkFiles.h"
 #include "text/Numbers.h"
 #include "exchange/CycleSteps.h"
-#include "variables/DeviceTables.h"
+#include "project/DeviceTables.h"
 #include "variables/Identifiers.h"
-#include "variables/TableFiles.h"
+#include "project/TableFiles.h"
 
 #include <QElapsedTimer>
 

@@ -14,8 +14,8 @@
 #include "protocols/ArdaxCommands.h"
 #include "protocols/ArdaxLink.h"
 #include "protocols/ModbusLink.h"
-#include "variables/DeviceTables.h"
-#include "variables/QueryPass.h"
+#include "project/DeviceTables.h"
+#include "exchange/QueryPass.h"
 #include "variables/VariableTableView.h"
 
 #include <QApplication>

@@ -34,7 +34,7 @@
 #include "exchange/ExchangeCycle.h"
 #include "settings/IdeSettings.h"
 #include "shell/FormMainIDE.h"
-#include "variables/DeviceTables.h"
+#include "project/DeviceTables.h"
 
 #include <QApplication>
 #include <QDir>

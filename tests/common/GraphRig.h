@@ -5,7 +5,7 @@
 // moves: the graph core without a device or a window.
 #include "devices/SpaceVar.h"
 #include "graphs/GraphTime.h"
-#include "variables/DeviceTables.h"
+#include "project/DeviceTables.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>

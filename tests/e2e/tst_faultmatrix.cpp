@@ -17,8 +17,8 @@
 #include "protocols/ModbusLink.h"
 #include "search/DeviceSearch.h"
 #include "settings/ConnectSettings.h"
-#include "variables/DeviceTables.h"
-#include "variables/QueryPass.h"
+#include "project/DeviceTables.h"
+#include "exchange/QueryPass.h"
 
 #include <QFile>
 #include <QRegularExpression>

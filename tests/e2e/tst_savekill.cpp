@@ -19,8 +19,8 @@
 #include "settings/IdeSettings.h"
 #include "text/Cp1251.h"
 #include "text/SafeSave.h"
-#include "variables/DeviceTables.h"
-#include "variables/TableFiles.h"
+#include "project/DeviceTables.h"
+#include "project/TableFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>

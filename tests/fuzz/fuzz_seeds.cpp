@@ -32,8 +32,8 @@
 #include "text/Cp1251.h"
 #include "text/IniFile.h"
 #include "text/Json.h"
-#include "variables/DeviceTables.h"
-#include "variables/TableFiles.h"
+#include "project/DeviceTables.h"
+#include "project/TableFiles.h"
 #include "xmlrpc/RpcXml.h"
 
 #include <QCoreApplication>

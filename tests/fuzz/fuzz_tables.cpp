@@ -5,9 +5,9 @@
 #include "FuzzSupport.h"
 #include "ProtocolDrive.h"
 #include "devices/SpaceVar.h"
-#include "variables/DeviceTables.h"
+#include "project/DeviceTables.h"
 #include "text/Cp1251.h"
-#include "variables/TableFiles.h"
+#include "project/TableFiles.h"
 
 using namespace kelvo;
 using namespace kelvo::vars;

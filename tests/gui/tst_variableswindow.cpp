@@ -17,7 +17,7 @@
 #include "settings/IdeSettings.h"
 #include "shell/FormMainIDE.h"
 #include "variables/CellEditors.h"
-#include "variables/DeviceTables.h"
+#include "project/DeviceTables.h"
 #include "variables/FormVisualisation.h"
 #include "variables/TableDelegate.h"
 #include "variables/TablePageModel.h"

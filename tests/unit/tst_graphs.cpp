@@ -10,7 +10,7 @@
 #include "graphs/GraphWindow.h"
 #include "text/Cp1251.h"
 #include "text/Json.h"
-#include "variables/TableFiles.h"
+#include "project/TableFiles.h"
 
 #include <QDir>
 #include <QJsonArray>

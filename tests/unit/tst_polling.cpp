@@ -9,9 +9,9 @@
 #include "protocols/ModbusFrames.h"
 #include "project/Project.h"
 #include "settings/ConnectSettings.h"
-#include "variables/ConfigTableTransfer.h"
-#include "variables/DeviceTables.h"
-#include "variables/QueryPass.h"
+#include "exchange/ConfigTableTransfer.h"
+#include "project/DeviceTables.h"
+#include "exchange/QueryPass.h"
 
 #include <QTest>
 

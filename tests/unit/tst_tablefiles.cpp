@@ -7,8 +7,8 @@
 #include "project/Project.h"
 #include "project/WorkFiles.h"
 #include "text/Cp1251.h"
-#include "variables/DeviceTables.h"
-#include "variables/TableFiles.h"
+#include "project/DeviceTables.h"
+#include "project/TableFiles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

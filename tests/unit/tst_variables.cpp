@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 #include "config/VarConf.h"
 #include "devices/SpaceVar.h"
-#include "variables/DeviceTables.h"
+#include "project/DeviceTables.h"
 #include "variables/Identifiers.h"
 
 #include <QSignalSpy>

@@ -11,7 +11,7 @@
 #include "project/ProjectTreeModel.h"
 #include "project/Startup.h"
 #include "project/WorkFiles.h"
-#include "variables/DeviceTables.h"
+#include "project/DeviceTables.h"
 #include "graphs/GraphList.h"
 #include "variables/Tabless.h"
 

@@ -1,8 +1,8 @@
 #include "CycleSteps.h"
 
-#include "variables/ConfigTableTransfer.h"
-#include "variables/DeviceTables.h"
-#include "variables/QueryPass.h"
+#include "ConfigTableTransfer.h"
+#include "project/DeviceTables.h"
+#include "QueryPass.h"
 #include "config/ConfigPacking.h"
 #include "link/LineParams.h"
 #include "project/Pribor.h"

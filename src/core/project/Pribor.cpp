@@ -1,6 +1,6 @@
 #include "Pribor.h"
 
-#include "variables/DeviceTables.h"
+#include "DeviceTables.h"
 
 namespace kelvo {
 

@@ -10,8 +10,8 @@
 #include "graphs/GraphOps.h"
 #include "text/Cp1251.h"
 #include "text/SafeSave.h"
-#include "variables/DeviceTables.h"
-#include "variables/TableFiles.h"
+#include "DeviceTables.h"
+#include "TableFiles.h"
 
 #include <QFileInfo>
 

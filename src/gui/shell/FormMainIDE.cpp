@@ -20,7 +20,7 @@
 #include "project/Project.h"
 #include "project/Startup.h"
 #include "project/WorkFiles.h"
-#include "variables/DeviceTables.h"
+#include "project/DeviceTables.h"
 #include "variables/FormVisualisation.h"
 #include "service/ServiceAccess.h"
 #include "search/AddFound.h"

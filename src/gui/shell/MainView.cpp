@@ -14,7 +14,7 @@
 #include "project/Project.h"
 #include "project/TreeTags.h"
 #include "project/WorkFiles.h"
-#include "variables/DeviceTables.h"
+#include "project/DeviceTables.h"
 #include "variables/FormVisualisation.h"
 #include "variables/VariableTableView.h"
 

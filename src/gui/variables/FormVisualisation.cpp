@@ -8,7 +8,7 @@
 #include "devices/SpaceVar.h"
 #include "project/ParamsProject.h"
 #include "project/Pribor.h"
-#include "variables/DeviceTables.h"
+#include "project/DeviceTables.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "variables/DeviceTables.h"
+#include "project/DeviceTables.h"
 
 #include <QObject>
 #include <QPointer>

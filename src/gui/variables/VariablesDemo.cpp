@@ -5,7 +5,7 @@
 #include "graphs/GraphTime.h"
 #include "graphs/GraphWindow.h"
 #include "project/Pribor.h"
-#include "variables/DeviceTables.h"
+#include "project/DeviceTables.h"
 #include "variables/Identifiers.h"
 
 #include <cmath>

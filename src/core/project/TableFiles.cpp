@@ -1,6 +1,6 @@
 #include "TableFiles.h"
 
-#include "DeviceTables.h"
+#include "project/DeviceTables.h"
 #include "text/Cp1251.h"
 #include "text/Json.h"
 #include "text/Numbers.h"

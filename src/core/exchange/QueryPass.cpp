@@ -1,7 +1,7 @@
 #include "QueryPass.h"
 
-#include "DeviceTables.h"
-#include "Identifiers.h"
+#include "project/DeviceTables.h"
+#include "variables/Identifiers.h"
 #include "devices/SpaceVar.h"
 #include "link/LinkContext.h"
 #include "protocols/ArdaxCommands.h"

@@ -1,8 +1,8 @@
 #include "ConfigTableTransfer.h"
 
-#include "Conversions.h"
+#include "variables/Conversions.h"
 #include "QueryPass.h"
-#include "Tabless.h"
+#include "variables/Tabless.h"
 #include "config/ConfigTransfer.h"
 #include "devices/SpaceVar.h"
 #include "protocols/ByteList.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "graphs/GraphList.h"
-#include "Tabless.h"
-#include "VarLists.h"
+#include "variables/Tabless.h"
+#include "variables/VarLists.h"
 
 #include <QObject>
 #include <QTimer>

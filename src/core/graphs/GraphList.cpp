@@ -134,6 +134,11 @@ TImageAndParams TGraphList::newGraph(const QString &caption, const QString &work
     return g;
 }
 
+void TGraphList::addPage(const QString &caption, const QString &workFile)
+{
+    Add(newGraph(caption, workFile, QDateTime::currentDateTime()));
+}
+
 void TGraphList::CreateAllImageAndParamsDemand(const QDateTime &now)
 {
     for (TImageAndParams &g : FValue)

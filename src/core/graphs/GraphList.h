@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphs/Tracks.h"
+#include "variables/GraphPages.h"
 #include "text/Json.h"
 
 #include <QDateTime>
@@ -53,7 +54,7 @@ struct TImageAndParams
 // with the one-second graph timer. Each tick samples the distribution list
 // into the graphs, shows the values in the track grids, writes the archives
 // and lets the window draw (`onTicked`).
-class TGraphList
+class TGraphList : public GraphPages
 {
 public:
     TGraphList();
@@ -68,6 +69,12 @@ public:
     void Delete(int index);
     void Move(int from, int to);
     void Clear() { FValue.clear(); }
+
+    // The graph table's page edits.
+    void clearPages() override { Clear(); }
+    void addPage(const QString &caption, const QString &workFile) override;
+    void deletePage(int index) override { Delete(index); }
+    void movePage(int from, int to) override { Move(from, to); }
 
     // The default window and mode: the last day up to `now`, values 0..10, off.
     static void ImageAndParamsDemand(TImageAndParams &g, const QDateTime &now);

@@ -10,6 +10,7 @@ VariablesSide::VariablesSide(Side side, const TSpaceVar *type) : varList(type), 
     ctx.poll = &poll;
     ctx.distrib = &distrib;
     ctx.graphs = &graphs;
+    ctx.graphPages = &graphs;
     tableVar = std::make_unique<TTabless>(TableKind::Var, ctx);
     tableVis = std::make_unique<TTabless>(TableKind::Vis, ctx);
     if (side == Side::Visualisation)

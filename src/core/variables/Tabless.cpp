@@ -2,7 +2,7 @@
 // commands of its menus.
 #include "Tabless.h"
 
-#include "graphs/GraphList.h"
+#include "GraphPages.h"
 #include "VarLists.h"
 
 #include <QDateTime>
@@ -169,10 +169,10 @@ void TTabless::CreateTSTableDemand()
     if (m_ctx.side == Side::Visualisation || m_kind == TableKind::Var) {
         pages << newPage(pageBaseName() + QLatin1Char('0')) << newPage(pageBaseName() + QLatin1Char('1'));
     }
-    if (m_kind == TableKind::Graph && m_ctx.graphs) {
-        m_ctx.graphs->Clear();
+    if (m_kind == TableKind::Graph && m_ctx.graphPages) {
+        m_ctx.graphPages->clearPages();
         for (const TablePage &p : pages)
-            m_ctx.graphs->Add(TGraphList::newGraph(p.caption, m_ctx.workFile, QDateTime::currentDateTime()));
+            m_ctx.graphPages->addPage(p.caption, m_ctx.workFile);
     }
     setPages(std::move(pages), 0);
 }
@@ -250,11 +250,11 @@ bool TTabless::JSONToTable(const JsonValue &array)
     std::optional<QList<TablePage>> pages = pagesFromJSON(array, columnCount());
     if (!pages)
         return false;
-    if (m_kind == TableKind::Graph && m_ctx.graphs) {
+    if (m_kind == TableKind::Graph && m_ctx.graphPages) {
         // One graph per page, whatever the file's graph settings say later.
-        m_ctx.graphs->Clear();
+        m_ctx.graphPages->clearPages();
         for (const TablePage &p : *pages)
-            m_ctx.graphs->Add(TGraphList::newGraph(p.caption, m_ctx.workFile, QDateTime::currentDateTime()));
+            m_ctx.graphPages->addPage(p.caption, m_ctx.workFile);
     }
     setPages(std::move(*pages), 0);
     if (isConfigTable())
@@ -306,8 +306,8 @@ void TTabless::addGroup()
 {
     const QString caption = pageBaseName() + QString::number(m_pages.size());
     m_pages << newPage(caption);
-    if (m_kind == TableKind::Graph && m_ctx.graphs)
-        m_ctx.graphs->Add(TGraphList::newGraph(caption, m_ctx.workFile, QDateTime::currentDateTime()));
+    if (m_kind == TableKind::Graph && m_ctx.graphPages)
+        m_ctx.graphPages->addPage(caption, m_ctx.workFile);
     emit structureChanged();
     check();
 }
@@ -322,8 +322,8 @@ bool TTabless::deleteGroup(int page, QString *message)
     if (page < 0 || page >= m_pages.size())
         return false;
     m_pages.removeAt(page);
-    if (m_kind == TableKind::Graph && m_ctx.graphs)
-        m_ctx.graphs->Delete(page);
+    if (m_kind == TableKind::Graph && m_ctx.graphPages)
+        m_ctx.graphPages->deletePage(page);
     m_active = std::clamp(m_active > page ? m_active - 1 : m_active, 0, int(m_pages.size()) - 1);
     emit structureChanged();
     emit activePageChanged(m_active);
@@ -344,8 +344,8 @@ void TTabless::moveGroup(int from, int to)
     if (from < 0 || from >= m_pages.size() || to < 0 || to >= m_pages.size() || from == to || m_ctx.visualisationRunning)
         return;
     m_pages.move(from, to);
-    if (m_kind == TableKind::Graph && m_ctx.graphs)
-        m_ctx.graphs->Move(from, to);
+    if (m_kind == TableKind::Graph && m_ctx.graphPages)
+        m_ctx.graphPages->movePage(from, to);
     if (m_active == from)
         m_active = to;
     else if (from < m_active && to >= m_active)

@@ -16,6 +16,7 @@ class TVarConf;
 
 namespace kelvo::vars {
 
+class GraphPages;
 class TGraphList;
 class TTabless;
 class TVarList;
@@ -72,6 +73,7 @@ struct TableContext
     TTabless *visTable = nullptr;
     TTabless *trackTable = nullptr;
     TGraphList *graphs = nullptr;
+    GraphPages *graphPages = nullptr; // the same list, as the graph table edits it
     QString workFile; // the visualisation file: new graphs keep their archives beside it
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TrackSeries.h"
+#include "text/TrackColour.h"
 
 #include <QList>
 #include <QStringList>
@@ -46,10 +47,6 @@ struct TTracks
     // What the samples and their summaries hold in memory.
     size_t bytes() const;
 };
-
-// A track's colour text (a Windows colour value, 0x00BBGGRR) as 0xFFRRGGBB;
-// black when the text is not a number.
-quint32 trackRgb(const QString &colour);
 
 // A value's text (decimal comma) as a sample: a number within single
 // precision, else nothing.

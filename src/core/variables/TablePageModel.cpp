@@ -1,7 +1,7 @@
 #include "TablePageModel.h"
 
 #include "Tabless.h"
-#include "graphs/Tracks.h"
+#include "text/TrackColour.h"
 
 namespace kelvo::vars {
 

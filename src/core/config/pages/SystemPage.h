@@ -16,7 +16,7 @@ namespace kelvo::cfgpages {
 // reply delay and address, the sound, a restart and the switches between
 // Ardax and Modbus. No apply stores anything in the record: each button
 // raises a device task, and the exchange cycle runs the page's routine
-// (config/SystemTasks) on these fields and reports through the operator.
+// (exchange/SystemTasks) on these fields and reports through the operator.
 //
 // Fields: Date (dd.mm.yyyy) and Time (hh:mm:ss) of the pickers; MB_Address,
 // MB_Params.Baud, MB_Params.Format (lists that stay empty until the

@@ -27,7 +27,12 @@ ServiceAccess::ServiceAccess(Project &project, ExchangeCycle &cycle, LinkContext
     QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [this] { runQueued(); });
 }
 
-ServiceAccess::~ServiceAccess() = default;
+ServiceAccess::~ServiceAccess()
+{
+    // Commands still waiting go with the program: the cursor is given back.
+    if (!m_queue.empty() && waiting)
+        waiting(false);
+}
 
 TPribor *ServiceAccess::device() const
 {

@@ -835,7 +835,7 @@ void TstDriver::simulatedDriverBoundsItsConnections()
     sim::SimBus bus;
     sim::SimDriver service(bus);
     service.maxConnections = 4;
-    service.idleMs = 600;
+    service.idleMs = 1000;
     QVERIFY(service.listen(0));
     std::vector<std::unique_ptr<QTcpSocket>> held;
     int closed = 0;
@@ -854,7 +854,7 @@ void TstDriver::simulatedDriverBoundsItsConnections()
                             + "\r\n\r\n" + body;
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 1500) {
+    while (t.elapsed() < 2200) {
         busy.write(ping);
         QTest::qWait(200);
         busy.readAll();

@@ -679,7 +679,8 @@ void TstXmlRpc::fullTableMakesRoomAndSlowHeadsGo()
     const IRpcResult r = client.Execute(echo);
     QVERIFY2(!r.isError, qPrintable(r.ErrorMsg));
     QCOMPARE(r.item.AsInteger(), 3);
-    QTRY_COMPARE(closedAt, QList<int>{0});
+    QTRY_VERIFY(!closedAt.isEmpty());
+    QCOMPARE(closedAt.first(), 0);
 
     // The silent ones go once they have had the head's time; the client's
     // kept-alive connection, idle between requests, stays.

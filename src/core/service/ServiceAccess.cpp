@@ -128,7 +128,10 @@ bool ServiceAccess::openDriver(QString *why, bool &opened)
     }
     if (d.step() != 0)
         d.CloseDriverLink();
-    if (why) {
+    // Our own port not to be had: the steps said so and ended the exchange.
+    if (why && m_project.params().LocationMark == 0) {
+        why->clear();
+    } else if (why) {
         // The monitor's own words, without their error marks.
         QString failure = d.lastFailure();
         failure.remove(QRegularExpression(QStringLiteral("^<+!+>+\\s*")));
@@ -155,6 +158,15 @@ ServiceAccess::Session ServiceAccess::open(QString *why)
             s.m_hold.reset();
             return s;
         }
+        // The driver's answer was awaited: the mark may have moved meanwhile.
+        if (device() != dev) {
+            if (s.m_closeDriver)
+                m_cycle.driver().CloseDriverLink();
+            s.m_hold.reset();
+            if (why)
+                *why = refusal(State::NoLine);
+            return Session{};
+        }
     }
     ArdaxCommands &c = m_cycle.ardax();
     c.address = dev->VarConfig.AddressArdax;
@@ -167,7 +179,7 @@ ServiceAccess::Session ServiceAccess::ready(Operator &op)
 {
     QString why;
     Session s = open(&why);
-    if (!s)
+    if (!s && !why.isEmpty())
         op.inform(why);
     return s;
 }

@@ -24,9 +24,15 @@ find_program(KELVO_GZIP gzip REQUIRED)
 add_custom_command(OUTPUT ${KELVO_GENERATED_DIR}/changelog.gz
   COMMAND ${KELVO_GZIP} -9nf -k ${KELVO_GENERATED_DIR}/changelog
   DEPENDS ${KELVO_GENERATED_DIR}/changelog VERBATIM)
-file(CREATE_LINK ../../kelvo/kelvo-manual.pdf ${KELVO_GENERATED_DIR}/kelvo-manual.pdf SYMBOLIC)
-install(FILES ${KELVO_PACKAGING_DIR}/copyright ${KELVO_GENERATED_DIR}/changelog.gz ${KELVO_GENERATED_DIR}/kelvo-manual.pdf
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set(KELVO_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/kelvo)
+install(FILES ${KELVO_PACKAGING_DIR}/copyright ${KELVO_GENERATED_DIR}/changelog.gz DESTINATION ${KELVO_DOCDIR})
+file(RELATIVE_PATH KELVO_MANUAL_LINK /${KELVO_DOCDIR} /${CMAKE_INSTALL_DATADIR}/kelvo/kelvo-manual.pdf)
+install(CODE "
+  set(docdir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KELVO_DOCDIR}\")
+  file(MAKE_DIRECTORY \"\${docdir}\")
+  message(STATUS \"Installing: \${docdir}/kelvo-manual.pdf -> ${KELVO_MANUAL_LINK}\")
+  file(CREATE_LINK ${KELVO_MANUAL_LINK} \"\${docdir}/kelvo-manual.pdf\" SYMBOLIC)
+")
 
 # Manual pages from the programs' own --help, so they cannot drift from it.
 find_program(KELVO_HELP2MAN help2man)

@@ -66,8 +66,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Kelvo developers")
 set(CPACK_PACKAGE_CONTACT "The Kelvo developers <developers@kelvo.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "commissioning and service tool for Zelvar controllers")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "commissioning and service tool for Zelvar controllers
-Kelvo is the engineering tool with which a service engineer commissions and
+# The summary above is the synopsis; this is the extended description.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Kelvo is the engineering tool with which a service engineer commissions and
 services the Zelvar heating, ventilation and hot-water controller and the two
 RS-485 devices that work beside it, the Dorvik I/O module and the Ferrel
 power unit.

@@ -24,5 +24,5 @@ desktop-file-validate packaging/kelvo.desktop
 echo "== the manual"
 pdfinfo build-release/bin/kelvo-manual.pdf | grep -E '^(Title|Pages):'
 echo "== lintian"
-lintian --fail-on error --no-tag-display-limit "$deb" || { echo "lintian found errors" >&2; exit 1; }
+lintian --fail-on error --tag-display-limit 0 "$deb" || { echo "lintian found errors" >&2; exit 1; }
 echo "Built $deb"

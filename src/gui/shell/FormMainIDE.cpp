@@ -26,6 +26,7 @@
 #include "search/AddFound.h"
 #include "search/DeviceSearch.h"
 #include "settings/LogFile.h"
+#include "settings/PathResolver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -128,9 +129,12 @@ void TFormMainIDE::buildMenus()
     m_paramsVisual = settings->addAction(QStringLiteral("Параметры визуализации"), this, [this] { m_paramVisual->exec(); });
     m_helpMenu = menuBar()->addMenu(QStringLiteral("Помощь"));
     m_helpMenu->addAction(QStringLiteral("Руководство пользователя"), this, [this] {
-        const QStringList pdfs = QDir(m_appDir).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
-        if (pdfs.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(m_appDir).filePath(pdfs.first()))))
+        // The application's directory first, then beside the program, then where it is installed.
+        const QString manual = findManual(m_appDir, QCoreApplication::applicationDirPath());
+        if (manual.isEmpty())
             m_op->inform(QStringLiteral("Руководство пользователя (*.pdf) не найдено в каталоге программы ") + m_appDir);
+        else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+            m_op->inform(QStringLiteral("Руководство пользователя не удалось открыть: ") + manual);
     });
     m_helpMenu->addAction(QStringLiteral("О программе"), this, [this] { m_about->exec(); });
 }

@@ -2,6 +2,7 @@
 
 #include "CycleSession.h"
 #include "config/ConfigImageFile.h"
+#include "config/ConfigPacking.h"
 #include "config/ConfigTransfer.h"
 #include "config/VarConf.h"
 #include "config/pages/ConfigScript.h"
@@ -242,7 +243,14 @@ int configSet(QStringList args)
     if (!loadConfigFile(file, record))
         return 1;
     CliOperator op;
-    const cfgpages::SetResult r = cfgpages::setValues(record, args, page.value_or(QString()), op);
+    // What the file will give back: the record as loaded, with the saved image read over it.
+    const TVarConf loaded = record;
+    const cfgpages::Storage stored = [&loaded](const TVarConf &changed) {
+        TVarConf back = loaded;
+        configpacking::readFileImage(back, configpacking::fileImage(changed));
+        return back;
+    };
+    const cfgpages::SetResult r = cfgpages::setValues(record, args, page.value_or(QString()), op, stored);
     if (r.status != cfgpages::SetResult::Done) {
         printErr(r.error + QStringLiteral("; nothing written"));
         return r.status == cfgpages::SetResult::BadArgument ? 2 : 1;

@@ -131,8 +131,10 @@ QString configUsage()
         "    names it (ArrSensors[1].KindSensor); check boxes print 1 or 0, lists the chosen item\n"
         "config set FILE.bin KEY=VALUE... [--page NAME] [--out FILE2.bin]\n"
         "    applies values through the pages' own checks and rules, as \"Применить\" does, and saves\n"
-        "    the file (or FILE2.bin); prints key, old and new value of every field that changed.\n"
-        "    A refused value prints the page's message, exit status 1, and nothing is written.\n"
+        "    the file (or FILE2.bin); prints key, old and new value of every field that changed in it.\n"
+        "    A refused value prints the page's message, exit status 1, and nothing is written; so\n"
+        "    does a field the page shows disabled (a slave row not in use: its type first, in the first\n"
+        "    free row, as the add buttons do) and a change the file cannot hold (TimeWorkPump).\n"
         "    A list takes an item's text or its index from 0. Pages: ") + cfgpages::pageIds().join(QStringLiteral(", "));
 }
 

@@ -195,6 +195,11 @@ void TstVariablesWindow::choiceBoxOfTheWatchTable()
     emit box->activated(0);
     QCOMPARE(watch.cell(0, 2, col::Format), QStringLiteral("float"));
     QCOMPARE(watch.cell(0, 2, col::VisRem), w.tables.visual().varList.FValue[0].Rem);
+    // A comment that comes with a variable grows its row to fit it.
+    QTableView *grid = w.view.pageView(0);
+    const int oneLine = grid->rowHeight(3);
+    watch.setCell(0, 3, col::VisRem, QStringList(12, QStringLiteral("длинный комментарий")).join(u' '));
+    QVERIFY(grid->rowHeight(3) > oneLine);
     // While visualisation runs, the variable cannot be changed.
     w.tables.setVisualisationRunning(true);
     w.view.click(0, 2, col::Format);

@@ -88,14 +88,20 @@ void TVariableTableView::fitRows(QTableView *view)
 {
     // Each row as tall as its cells need at the columns' present widths (a
     // wrapped comment grows its row). Called when the grid is built and when
-    // its width or a column's width changes, never for an edit.
+    // its width or a column's width changes, never for an edit of a value.
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        fitRow(view, r);
+}
+
+void TVariableTableView::fitRow(QTableView *view, int row)
+{
+    if (row < 0 || row >= view->model()->rowCount())
+        return;
     const QAbstractItemView *cells = view;
     QHeaderView *rows = view->verticalHeader();
-    for (int r = 0; r < view->model()->rowCount(); ++r) {
-        const int h = std::max(cells->sizeHintForRow(r), rows->minimumSectionSize());
-        if (rows->sectionSize(r) != h)
-            rows->resizeSection(r, h);
-    }
+    const int h = std::max(cells->sizeHintForRow(row), rows->minimumSectionSize());
+    if (rows->sectionSize(row) != h)
+        rows->resizeSection(row, h);
 }
 
 bool TVariableTableView::running() const
@@ -120,6 +126,11 @@ void TVariableTableView::setTable(TTabless *table)
                 setCurrentIndex(page);
         });
         connect(table, &TTabless::controlRequested, this, [this](int index, RowControl::Kind kind) { emit controlRequested(index, int(kind)); });
+        // A comment that changes (a variable chosen brings its own) refits its row; no other cell does.
+        connect(table, &TTabless::cellChanged, this, [this](int page, int row, int column) {
+            if (m_table && column == m_table->commentColumn() && page >= 0 && page < m_views.size())
+                fitRow(m_views[page], row);
+        });
     }
     rebuild();
     if (table && table->isConfigTable())

@@ -58,6 +58,7 @@ protected:
 private:
     void rebuild();
     void fitRows(QTableView *view);
+    void fitRow(QTableView *view, int row);
     void moved(int page, int row, int column);
     void rowMenu(int page, const QPoint &at);
     void pageMenu(const QPoint &at);

@@ -7,7 +7,10 @@
 #include "link/Clock.h"
 #include "link/LineParams.h"
 #include "link/LinkContext.h"
+#include "project/ParamsProject.h"
 #include "project/Pribor.h"
+#include "project/Project.h"
+#include "project/WorkFiles.h"
 #include "text/Numbers.h"
 #include "variables/CycleSteps.h"
 #include "variables/DeviceTables.h"
@@ -147,13 +150,63 @@ struct WatchOptions
     QString table;
     QString config;
     QList<VarArg> varArgs;
+    // --float: the device's Modbus float word order ("ord_mant" true); the
+    // session has no project to learn it from.
+    std::optional<bool> ordMant;
 };
 
-// 0 ready, 2 bad arguments or a refused VAR.
+// Whether a variable's value travels over Modbus as two registers, whose
+// word order the device sets (as the poll pass decides it).
+bool takesTwoRegisters(const TVarVisual &item, const TSpaceVar *type, bool writing)
+{
+    if (item.AdrPrib != 0)
+        return false;
+    if (item.Types != QLatin1String("VD") && item.Types != QLatin1String("AOut") && item.Types != QLatin1String("AIn"))
+        return false;
+    if (type && type->isDorvik() && item.Image == QLatin1String("AInSample"))
+        return false;
+    if (writing)
+        return item.ActionByWrite.isEmpty() && item.FuncWriteMB != 0;
+    return item.FuncReadMB >= 3
+           && (item.ActionByRead.isEmpty() || item.ActionByRead.startsWith(QLatin1String("ReadDispleyAIn")));
+}
+
+// The polled variables that take two registers on this Modbus line; none over Ardax.
+QStringList twoRegisterNames(DeviceSession &s, bool writing)
+{
+    if (isArdaxFormat(s.project->params().ProtocolAndFormatCurrent))
+        return {};
+    VariablesSide &v = s.device().tables().visual();
+    TVisList probe;
+    v.tableVis->FillVisList(probe);
+    QStringList names;
+    for (const TVarVisual &item : probe.FValue)
+        if (takesTwoRegisters(item, s.type, writing))
+            names << item.Name;
+    return names;
+}
+
+// The cells a table check marked, a line each.
+void printTableErrors(const TTabless &t, const QString &table)
+{
+    for (int p = 0; p < t.pageCount(); ++p)
+        for (int r = 0; r < t.rowCount(p); ++r)
+            if (const QString why = reasons(t, p, r); !why.isEmpty())
+                printErr(QStringLiteral("  %1, page %2, row %3: %4").arg(table).arg(p + 1).arg(r + 1).arg(why));
+}
+
+// 0 ready, 2 bad arguments or a refused VAR, 1 a table file with errors.
 int prepare(DeviceSession &s, QStringList &args, WatchOptions &o, bool watchOptions)
 {
     if (!s.takeOptions(args, QString()))
         return 2;
+    if (const auto f = takeOption(args, QStringLiteral("--float"))) {
+        if (*f != QLatin1String("mant_ord") && *f != QLatin1String("ord_mant")) {
+            printErr(QStringLiteral("--float takes mant_ord or ord_mant (the device's Modbus float word order)"));
+            return 2;
+        }
+        o.ordMant = *f == QLatin1String("ord_mant");
+    }
     if (watchOptions) {
         for (const auto &[option, target, low] : {std::tuple{QStringLiteral("--count"), &o.count, 1},
                                                   std::tuple{QStringLiteral("--interval"), &o.interval, 0}}) {
@@ -199,6 +252,11 @@ int prepare(DeviceSession &s, QStringList &args, WatchOptions &o, bool watchOpti
             return 2;
         }
     }
+    // Bit 7 of the device's Modbus parameters, as the communication window sets
+    // it; "ord_mant" when not given (and said where it matters), whatever a
+    // --config file holds.
+    for (quint8 *params : {&s.device().FParamsPrib->MBParams, &s.device().VarConfig.MB_Params})
+        *params = o.ordMant.value_or(true) ? quint8(*params | 0x80) : quint8(*params & 0x7F);
     if (!o.table.isEmpty()) {
         QString error;
         const auto bytes = tablefiles::readFileBytes(o.table, &error);
@@ -208,7 +266,15 @@ int prepare(DeviceSession &s, QStringList &args, WatchOptions &o, bool watchOpti
             printErr(m);
         if (!out.ok)
             return 2;
-        tables.visual().tableVar->CheckTableVar();
+        // Tables with errors poll nothing: refused as the visualisation's start refuses them.
+        VariablesSide &v = tables.visual();
+        if (!visualTablesPass(v)) {
+            printErr(workfiletexts::kTableErrors);
+            printTableErrors(*v.tableVar, QStringLiteral("TableVar"));
+            printTableErrors(*v.tableVis, QStringLiteral("TableVis"));
+            printTableErrors(*v.tableGraph, QStringLiteral("TableTrack"));
+            return 1;
+        }
     } else if (!buildTables(s, o.varArgs)) {
         return 2;
     }
@@ -263,17 +329,20 @@ QString watchUsage()
 {
     return QStringLiteral(
         "watch --port PATH --device Zelvar|Dorvik|Ferrel [--address N] [--protocol P] [--baud B]\n"
-        "      [--count N] [--interval MS] [--config FILE.bin] [--table FILE.vsl] VAR...\n"
+        "      [--count N] [--interval MS] [--float mant_ord|ord_mant] [--config FILE.bin]\n"
+        "      [--table FILE.vsl] VAR...\n"
         "    polls variables as the visualisation does, one pass a cycle (identification first),\n"
         "    --count passes (1), one every --interval ms (1000); each pass prints NAME<TAB>VALUE per\n"
         "    row of the watch table and an empty line (\"???\": not read). VAR is NAME, NAME:IDENT,\n"
         "    either followed by /FORMAT (Уставка_Тканальная:VD0.346/float); a built-in variable\n"
         "    takes its identifier and format from the device type; a controller's I/O point its\n"
         "    place from the controller's assignment tables (read first, or from --config FILE.bin).\n"
-        "    --table polls a visualisation file's watch table (active page) and graph tracks\n"
-        "set --port PATH --device T [--address N] [--passes N] VAR VALUE\n"
+        "    --table polls a visualisation file's watch table (active page) and graph tracks; a file\n"
+        "    whose tables have errors is refused (exit 1). --float: the device's Modbus float word order\n"
+        "    for values of two registers; without it \"ord_mant\" is taken, and said on standard error\n"
+        "set --port PATH --device T [--address N] [--passes N] [--float mant_ord|ord_mant] VAR VALUE\n"
         "    writes VALUE as the watch table's set button does, within --passes passes (3), then\n"
-        "    reads the variable back and prints it\n"
+        "    reads the variable back and prints it; a value of two Modbus registers needs --float\n"
         "    (address: the controller's Ardax address or the Modbus address of the others;\n"
         "    exit 2 when a VAR is refused, 1 when no pass reached the device or the value was not set)");
 }
@@ -287,6 +356,10 @@ int watchCommand(const QStringList &arguments)
         return rc;
     if (!placeIoPoints(s, o))
         return 1;
+    if (!o.ordMant) {
+        if (const QStringList two = twoRegisterNames(s, false); !two.isEmpty())
+            printErr(QStringLiteral("no --float given: %1 read in the word order \"ord_mant\"").arg(two.join(QStringLiteral(", "))));
+    }
     int reached = 0;
     QElapsedTimer clock;
     clock.start();
@@ -333,6 +406,12 @@ int setCommand(const QStringList &arguments)
     }
     if (!placeIoPoints(s, o))
         return 1;
+    if (!o.ordMant && !twoRegisterNames(s, true).isEmpty()) {
+        // Written in the wrong order the device would take another number, and nothing would tell.
+        printErr(o.varArgs[0].text + QStringLiteral(": its value is two Modbus registers, in the word order the device is set to: "
+                                                    "give --float mant_ord or --float ord_mant; nothing was written"));
+        return 2;
+    }
     VariablesSide &v = s.device().tables().visual();
     TTabless &watch = *v.tableVis;
     const QString name = watch.cell(0, 1, col::Variable);

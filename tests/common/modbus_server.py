@@ -3,7 +3,9 @@
 
   modbus_server.py PORT rtu|ascii UNIT [ferrel]
 Registers: holding 0..9 = 100..109, 60001..60003 = 62, 105, 100, 100..101
-hold the float 1.5 most significant word first; input 0..3 = 7, 8, 9, 10;
+hold the float 1.5 most significant word first; 41000..41001 (a controller's
+first setpoint) hold -7.25 least significant byte first ("mant_ord": 0, 0xE8C0);
+input 0..3 = 7, 8, 9, 10;
 coils 0..15 alternate; discrete inputs 0..7 = 1,0,0,1,0,0,0,1. Anything
 else answers exception 2.
 With "ferrel" the slave is the power unit's identification alone: holding
@@ -21,7 +23,7 @@ if ferrel:
     slave = ModbusSlaveContext(hr=ModbusSparseDataBlock({60001: 64, 60002: 103}), zero_mode=True)
 else:
     holding = {i: 100 + i for i in range(10)}
-    holding.update({60001: 62, 60002: 105, 60003: 100, 100: 0x3FC0, 101: 0x0000})
+    holding.update({60001: 62, 60002: 105, 60003: 100, 100: 0x3FC0, 101: 0x0000, 41000: 0x0000, 41001: 0xE8C0})
     slave = ModbusSlaveContext(
         hr=ModbusSparseDataBlock(holding),
         ir=ModbusSparseDataBlock({0: 7, 1: 8, 2: 9, 3: 10}),

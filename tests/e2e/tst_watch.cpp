@@ -58,6 +58,9 @@ private slots:
     void staleValuesWhenTheDeviceFallsSilent();
     void dorvikConfigurationTableReadAndWrittenBack();
     void tableShowOfAVisualisationFile();
+    void tablesWithErrorsAreNotPolled_data();
+    void tablesWithErrorsAreNotPolled();
+    void floatWordOrderOfTheDevice();
 };
 
 void TstWatch::watchTheController()
@@ -193,7 +196,7 @@ void TstWatch::staleValuesWhenTheDeviceFallsSilent()
 {
     auto *sim = new SimProcess;
     QProcess watch;
-    watch.start(test::cliPath(), {"watch", "--port", sim->pty, "--device", "Dorvik", "Год", "--count", "3", "--interval", "1500"});
+    watch.start(test::cliPath(), {"watch", "--port", sim->pty, "--device", "Dorvik", "Год", "--count", "3", "--interval", "3000"});
     QVERIFY(watch.waitForReadyRead(10000));
     QByteArray out = watch.readAll();
     while (!out.contains("\n\n") && watch.waitForReadyRead(5000))
@@ -254,6 +257,104 @@ void TstWatch::tableShowOfAVisualisationFile()
     QVERIFY2(w.exitCode == 0, w.err.constData());
     QVERIFY(w.out.contains("Год\t2017\n"));
     QCOMPARE(cli({"table", "show", dir.filePath(QStringLiteral("нет.vsl"))}).exitCode, 1);
+}
+
+void TstWatch::tablesWithErrorsAreNotPolled_data()
+{
+    QTest::addColumn<QString>("varRow");
+    QTest::addColumn<QString>("visRow");
+    QTest::addColumn<QString>("trackRow");
+    QTest::addColumn<QString>("where"); // the table the reason is given for
+    QTest::newRow("a bad identifier") << R"(["Год", "VW0.65535", ""])" << R"(["Год:VW0.65535", "unsigned", "", "", ""])"
+                                      << R"(["255", "", ""])" << "TableVar, page 1, row ";
+    QTest::newRow("a watch row of no variable") << R"(["Год", "VW0.6", ""])" << R"(["Нет:VW0.7", "unsigned", "", "", ""])"
+                                                << R"(["255", "", ""])" << "TableVis, page 1, row ";
+    QTest::newRow("a track of no variable") << R"(["Год", "VW0.6", ""])" << R"(["Год:VW0.6", "unsigned", "", "", ""])"
+                                            << R"(["255", "Нет:VW0.7", ""])" << "TableTrack, page 1, row ";
+}
+
+void TstWatch::tablesWithErrorsAreNotPolled()
+{
+    QFETCH(QString, varRow);
+    QFETCH(QString, visRow);
+    QFETCH(QString, trackRow);
+    QFETCH(QString, where);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Виз.vsl"));
+    const QString doc = QStringLiteral(R"({"TypeFile": "Visualisation", "Version": "1.00", "SpaceVarName": "Dorvik_v1.00",
+        "TableVarAP": "0", "TableVar": [{"Переменные0": [{"Row0": %1}]}],
+        "TableVisAP": "0", "TableVis": [{"Визуализация0": [{"Row0": %2}]}],
+        "TableTrackAP": "0", "TableTrack": [{"График0": [{"Row0": %3}]}]})")
+                            .arg(varRow, visRow, trackRow);
+    QVERIFY(test::writeAll(file, cp1251::encode(doc)));
+    SimProcess sim;
+    const auto r = cli({"watch", "--port", sim.pty, "--device", "Dorvik", "--table", file});
+    QCOMPARE(r.exitCode, 1);
+    const QString err = QString::fromUtf8(r.err);
+    QVERIFY2(err.contains(QStringLiteral("Обнаружены ошибки в таблицах переменных,\r\nвизуализации или треков! Просмотр запрещен.")),
+             r.err.constData());
+    QVERIFY2(err.contains(where), r.err.constData());
+    QVERIFY2(r.out.isEmpty(), r.out.constData()); // no pass, no blank values
+}
+
+// A controller on a Modbus line set to "mant_ord": a slave we did not write
+// holds its first setpoint, -7.25, least significant byte first.
+void TstWatch::floatWordOrderOfTheDevice()
+{
+    test::SocatPair pair;
+    QVERIFY(pair.ok);
+    QProcess peer;
+    struct Stop
+    {
+        QProcess &p;
+        ~Stop()
+        {
+            p.kill();
+            p.waitForFinished();
+        }
+    } stop{peer};
+    peer.start(QStringLiteral(KELVO_PYTHON), {QStringLiteral(KELVO_TEST_SCRIPTS "/modbus_server.py"), pair.a, "rtu", "17"});
+    QVERIFY(peer.waitForReadyRead(10000));
+    QTest::qWait(1200); // a freshly started pymodbus server needs a moment
+    const QStringList line = {"--port", pair.b, "--device", "Zelvar", "--protocol", "MODBUS RTU 8N1", "--address", "17"};
+    const QString var = QStringLiteral("Уставка_Тканальная");
+    const auto shown = [](const test::ProcessResult &r) {
+        const auto v = firstPass(r.out);
+        return v.isEmpty() ? QString() : v.first();
+    };
+    const auto registers = [&] {
+        const auto r = cli(QStringList{"modbus", "read-holding", "41000", "2", "--port", pair.b, "--address", "17"});
+        return QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+
+    auto r = cli(QStringList{"watch"} + line + QStringList{"--float", "mant_ord", var});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(shown(r), QStringLiteral("-7,25"));
+    QVERIFY2(!r.err.contains("ord_mant"), r.err.constData());
+    // Without the option the usual order is taken, and said.
+    r = cli(QStringList{"watch"} + line + QStringList{var});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY2(QString::fromUtf8(r.err).contains(QStringLiteral("no --float given: Уставка_Тканальная_Адр0 read in the word order \"ord_mant\"")),
+             r.err.constData());
+    QVERIFY(shown(r) != QStringLiteral("-7,25"));
+    QCOMPARE(cli(QStringList{"watch"} + line + QStringList{"--float", "mant-ord", var}).exitCode, 2);
+
+    // A set without the order is refused before anything is written.
+    r = cli(QStringList{"set"} + line + QStringList{var, "21"});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains("--float"), r.err.constData());
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(registers(), (QStringList{"0", QString::number(0xE8C0)}));
+
+    // In the device's order: the slave holds 21 as pymodbus reads "mant_ord".
+    r = cli(QStringList{"set"} + line + QStringList{"--float", "mant_ord", var, "21"});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(shown(r), QStringLiteral("21"));
+    const QStringList held = registers();
+    QCOMPARE(held.size(), 2);
+    const test::ProcessResult py = test::runPython(QStringLiteral("float_orders.py"), held);
+    QCOMPARE(py.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(py.out).split(QLatin1Char(' ')).value(1).trimmed().toDouble(), 21.0);
 }
 
 QTEST_GUILESS_MAIN(TstWatch)

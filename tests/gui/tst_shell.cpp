@@ -82,6 +82,7 @@ private slots:
     void workFileTabs();
     void closingWithUnsavedChanges_data();
     void closingWithUnsavedChanges();
+    void reopenedAndLeftAloneIsUnchanged();
     void smallWindows();
     void firstStartFitsTheScreen();
     void toolbarsHaveIconsAndHints();
@@ -338,6 +339,40 @@ void TstShell::closingWithUnsavedChanges()
         s.op.answers = {Answer::No};
         s.w->close();
     }
+}
+
+// Work saved at the close, the program started again, nothing touched: no
+// unsaved data is claimed, and the project file is written back as it was.
+void TstShell::reopenedAndLeftAloneIsUnchanged()
+{
+    Shell s;
+    const QString path = s.w->project().params().ProjectName;
+    TParamsPrib &zelvar = *s.w->project().params().FSingle[0];
+    QVERIFY(s.w->workFiles().saveConfigFile(1892, zelvar.NameConfig));
+    s.w->projectTree().activate(1892); // its tab
+    s.op.answers = {Answer::Yes};
+    s.w->projectTree().activate(1380); // the controller marked: its addresses 127 and 100
+    QCOMPARE(s.w->project().params().LocationMark, 1380);
+    QVERIFY(s.w->statusPanel(1).startsWith(QStringLiteral("Адрес 127 ")));
+    s.op.answers = {Answer::Yes}; // "Имеются несохраненные данные!": everything saved
+    QVERIFY(s.w->close());
+    const QByteArray saved = test::readAll(path);
+    QVERIFY(saved.contains("\"Ardax_Address_Current\": \"127\""));
+    QVERIFY(saved.contains("\"MB_Address_Current\": \"100\""));
+    s.w.reset();
+
+    s.op.answers = {Answer::Cancel}; // the path check: the other devices' files were never saved
+    s.open();
+    QCOMPARE(s.w->project().params().ProjectName, path);
+    QCOMPARE(s.w->workTabs().tags(), QList<int>{1892});
+    s.w->refresh();
+    QVERIFY(s.w->statusPanel(1).startsWith(QStringLiteral("Адрес 127 ")));
+    QVERIFY(!s.w->workFiles().unsaved());
+    QCOMPARE(s.w->project().params().Alarm_NameProject, quint8(0));
+    const qsizetype asked = s.op.questions.size();
+    QVERIFY(s.w->close()); // nothing to ask
+    QCOMPARE(s.op.questions.size(), asked);
+    QCOMPARE(test::readAll(path), saved);
 }
 
 void TstShell::smallWindows()

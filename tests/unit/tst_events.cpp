@@ -608,7 +608,7 @@ void TstEvents::readTaskInTheCycle()
     const QString path = dir.filePath(u"журнал.blb"_s);
     QCOMPARE(r.op.dialogs, QStringList{u"Сохранить события в файл|Файлы событий (*.blb)|*.blb|Все файлы|*.*|"_s
                                        + dir.filePath(u"События_Имя прибора 0.blb"_s)});
-    QCOMPARE(r.device().NameEvent, path);
+    QCOMPARE(r.device().NameEvent, kNoFile); // the device names the file once it is written
     QVERIFY(r.tasks.ReadEvents);
     QVERIFY(!QFileInfo::exists(path)); // nothing is written before the read
 
@@ -623,21 +623,50 @@ void TstEvents::readTaskInTheCycle()
     QCOMPARE(r.said[0], u"shown "_s + path);
     QVERIFY(r.said[1].startsWith(u"log "_s));
     QVERIFY(r.said[1].endsWith(u" сохранение файла - "_s + path));
+    QCOMPARE(r.device().NameEvent, path);
 
-    // A read that gets nothing: the file read before stays, no log line, the view is not told.
+    // Reads into another file that bring nothing: the file read before stays,
+    // and stays the device's; no log line, the view is not told.
+    const QString other = dir.filePath(u"другой.blb"_s);
+    const auto readNothing = [&](const std::function<void()> &spoil) {
+        r.said.clear();
+        r.op.messages.clear();
+        r.op.files = {other};
+        QVERIFY(eventcommands::StartEventRead(r.project, r.op, r.tasks, CycleRig::eventTag(), visualising));
+        spoil();
+        r.cycle.run();
+        QCOMPARE(r.said, QStringList{});
+        QCOMPARE(r.device().NameEvent, path);
+        QVERIFY(!QFileInfo::exists(other));
+        QCOMPARE(test::readAll(path), r.eventLog());
+    };
+    // Record 0 does not answer.
     sim::Fault f;
     f.kind = sim::Fault::FailRange;
     f.from = kLogAddress;
     f.to = kLogAddress;
-    r.sim.bus.addFault(f);
-    r.said.clear();
-    r.op.messages.clear();
-    r.tasks.ReadEvents = true;
-    r.cycle.run();
-    QCOMPARE(r.op.messages, QStringList{u"Ошибка чтения файла событий!\r\nНи одна запись не прочитана; файл событий "_s + path
+    readNothing([&] { r.sim.bus.addFault(f); });
+    QCOMPARE(r.op.messages, QStringList{u"Ошибка чтения файла событий!\r\nНи одна запись не прочитана; файл событий "_s + other
                                         + u" не изменен."_s});
-    QCOMPARE(r.said, QStringList{});
-    QCOMPARE(test::readAll(path), r.eventLog());
+    // The exchange is switched off during the read.
+    r.sim.bus.faults.clear();
+    readNothing([&] {
+        // Off once record 3 went unanswered.
+        r.sim.line.written.clear();
+        r.sim.ctx.setExchangeOn([&] { return logReads(r.sim.line.written).size() < 4; });
+        r.sim.bus.addFault({.kind = sim::Fault::FailRange, .from = kLogAddress + 9 * 3, .to = kLogAddress + 9 * 3});
+    });
+    QVERIFY(r.op.messages.value(0).contains(u"Чтение прервано"_s));
+    r.sim.ctx.setExchangeOn({});
+    r.sim.bus.faults.clear();
+    // The read cancelled before its cycle: the mark taken off.
+    r.op.messages.clear();
+    r.op.files = {other};
+    QVERIFY(eventcommands::StartEventRead(r.project, r.op, r.tasks, CycleRig::eventTag(), visualising));
+    r.cycle.stopExchange();
+    QVERIFY(!r.tasks.ReadEvents);
+    QCOMPARE(r.device().NameEvent, path);
+    r.project.params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
 
     // Raised with no file chosen: nothing is read.
     r.op.messages.clear();
@@ -687,7 +716,7 @@ void TstEvents::startRead()
         QVERIFY2(r.tasks.ReadEvents == c.raised, c.name);
         QVERIFY2(r.op.questions == c.questions, c.name);
         QVERIFY2(visualising == (c.visualising && !c.raised), c.name);
-        QVERIFY2(r.device().NameEvent == (c.raised ? *c.file : kNoFile), c.name);
+        QVERIFY2(r.device().NameEvent == kNoFile, c.name); // named only once the read wrote it
         if (c.raised)
             QVERIFY2(r.tasks.ReadEventsFile == *c.file && r.tasks.ReadEventsBlock == 27, c.name);
         QCOMPARE(test::readAll(existing), QByteArray("old")); // nothing written before the read

@@ -15,6 +15,7 @@
 #include "project/Pribor.h"
 #include "project/Project.h"
 #include "settings/ConnectSettings.h"
+#include "slavetools/Calibration.h"
 
 #include <QTest>
 
@@ -99,6 +100,8 @@ private slots:
     void switchFailures_data();
     void switchFailures();
     void stopOnErrorInTheMiddleOfARead();
+    void slaveCommandCancelledWithTheTasks_data();
+    void slaveCommandCancelledWithTheTasks();
 };
 
 void TstExchange::identifiesTheController()
@@ -577,6 +580,65 @@ void TstExchange::stopOnErrorInTheMiddleOfARead()
     for (const QByteArray &q : r.zelvar->received.mid(requests))
         reads += quint8(q[3]) == 0x43;
     QCOMPARE(reads, 1 + 4 + 1);
+}
+
+void TstExchange::slaveCommandCancelledWithTheTasks_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("markOff"); // otherwise "NoVisual", the mark moved by hand
+    for (const QString &type : {TSpaceVar::kDorvik, TSpaceVar::kFerrel}) {
+        QTest::addRow("%s, mark taken off", qPrintable(type)) << type << true;
+        QTest::addRow("%s, NoVisual", qPrintable(type)) << type << false;
+    }
+}
+
+void TstExchange::slaveCommandCancelledWithTheTasks()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, markOff);
+    // Two devices of the type: the first (marked) is silent, the second answers at 17.
+    Rig r(type);
+    TParamsProject &p = r.project.params();
+    r.project.addSingleDevice(devicetypes::byName(type))->MBAddress = 17;
+    const bool dorvik = type == TSpaceVar::kDorvik;
+    auto sim = std::make_unique<SimModbusDevice>(dorvik ? SimModbusDevice::Model::Dorvik : SimModbusDevice::Model::Ferrel, 17);
+    const SimModbusDevice &other = *sim;
+    r.bus.add(std::move(sim));
+    p.LocationMark = 1380;
+    adoptMark(r.project);
+
+    TSpaceVar &t = *devicetypes::byName(type);
+    int variable = -1;
+    for (int i = 0; i < t.FValue.size() && variable < 0; ++i)
+        if (t.FValue[i].ActionByWrite == (dorvik ? u"CalibrAIn1"_qs : u"Action_StartCap"_qs))
+            variable = i;
+    QVERIFY(variable >= 0);
+    if (dorvik)
+        slavetools::requestCalibration(t, variable, 5000);
+    else
+        slavetools::requestCapacity(t, variable, slavetools::kCapacityStart, 600);
+    r.cycle.tick();
+    QVERIFY(!r.cycle.LinkConnected);
+    QVERIFY(t.FCalibrAIn || t.FStartCap); // not sent: the device did not answer
+
+    if (markOff) {
+        r.cycle.stopExchange();
+    } else {
+        r.cycle.cancel(u"NoVisual"_qs);
+        p.LocationMark = 0;
+    }
+    QVERIFY(!t.FCalibrAIn && !t.FStartCap);
+
+    // The other device marked, even much later: the command does not go to it.
+    p.LocationMark = 1381;
+    adoptMark(r.project);
+    r.cycle.tick();
+    r.cycle.tick();
+    QVERIFY(r.cycle.LinkConnected);
+    QVERIFY(other.serviceWords.isEmpty());
+    QVERIFY(other.calibrations.isEmpty());
+    QVERIFY(other.capacityCommands.isEmpty());
+    QCOMPARE(r.op.messages, QStringList{});
 }
 
 QTEST_GUILESS_MAIN(TstExchange)

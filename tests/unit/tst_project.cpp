@@ -74,6 +74,8 @@ private slots:
     void checkNamePrib();
     void addedDevicesGetUniqueNamesAndWorkFiles();
     void changeCheck();
+    void reopenedProjectIsTheFileItWas_data();
+    void reopenedProjectIsTheFileItWas();
     void saveFailuresAndSaveAs();
     void startupOpensOrBuildsTestProject();
 };
@@ -410,6 +412,53 @@ void TstProject::changeCheck()
     p.params().FSingle[0]->MBAddress = 9;
     QVERIFY(p.ParseFileProject(p.params().ProjectName));
     QVERIFY(!p.FilePrjChange());
+}
+
+void TstProject::reopenedProjectIsTheFileItWas_data()
+{
+    QTest::addColumn<int>("current"); // the single device current at the save
+    QTest::addColumn<int>("ardax");
+    QTest::addColumn<int>("modbus");
+    QTest::newRow("controller marked") << 0 << 127 << 100;
+    QTest::newRow("module marked") << 1 << 0 << 16;
+    QTest::newRow("power unit, own addresses") << 2 << 3 << 127;
+}
+
+void TstProject::reopenedProjectIsTheFileItWas()
+{
+    QFETCH(int, current);
+    QFETCH(int, ardax);
+    QFETCH(int, modbus);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Объект.prj"));
+    ScriptedOperator op;
+    {
+        Project p(op);
+        p.params().ProjectName = path;
+        p.InitParPrj(devicetypes::first());
+        for (const TSpaceVar *type : devicetypes::all())
+            p.addSingleDevice(type);
+        QVERIFY(p.DefineCurrentPribTree(1380 + current));
+        p.CurrentPribor()->VarConfig.AddressArdax = quint8(ardax);
+        p.CurrentPribor()->VarConfig.MB_Address = quint8(modbus);
+        QVERIFY(p.SaveFileProject(path));
+    }
+    const QByteArray saved = test::readAll(path);
+    QVERIFY(saved.contains(QStringLiteral("\"Ardax_Address_Current\": \"%1\"").arg(ardax).toLatin1()));
+
+    // As at the next start: a fresh project object opens the file.
+    Project p(op);
+    QVERIFY(p.ParseFileProject(path));
+    QCOMPARE(int(p.CurrentPribor()->VarConfig.AddressArdax), ardax);
+    QCOMPARE(int(p.CurrentPribor()->VarConfig.MB_Address), modbus);
+    QVERIFY(!p.FilePrjChange());
+    QVERIFY(p.SaveFileProject(path));
+    QCOMPARE(test::readAll(path), saved);
+    // Opened again by the object that holds it: the same.
+    QVERIFY(p.ParseFileProject(path));
+    QVERIFY(p.SaveFileProject(path));
+    QCOMPARE(test::readAll(path), saved);
+    QVERIFY(op.messages.isEmpty());
 }
 
 void TstProject::saveFailuresAndSaveAs()

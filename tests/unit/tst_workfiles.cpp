@@ -5,10 +5,14 @@
 #include "config/ConfigPacking.h"
 #include "devices/SpaceVar.h"
 #include "exchange/DeviceTasks.h"
+#include "exchange/ExchangeCycle.h"
 #include "project/Project.h"
 #include "project/ProjectTreeModel.h"
 #include "project/Startup.h"
 #include "project/WorkFiles.h"
+#include "variables/DeviceTables.h"
+#include "variables/GraphList.h"
+#include "variables/Tabless.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,6 +85,10 @@ private slots:
     void unsavedQuestionSavesEverythingItCounted();
     void changeIsDecidedInMemory();
     void openTwiceKeepsUnsavedData();
+    void refusedOpenKeepsTheArchiveFolder_data();
+    void reopenedAtStartWithTabsIsUnchanged_data();
+    void reopenedAtStartWithTabsIsUnchanged();
+    void refusedOpenKeepsTheArchiveFolder();
     void saveActiveWorkFile();
     void commandsFollowTheKindsKept();
     void removeWorkFile_data();
@@ -292,6 +300,100 @@ void TstWorkFiles::openTwiceKeepsUnsavedData()
     QCOMPARE(f.device(0).VarConfig.setpoints[0], 17.5f); // nothing dropped
     QCOMPARE(f.tabs.count(), 1);
     QCOMPARE(test::readAll(f.rec(0).NameConfig), onDisk);
+}
+
+void TstWorkFiles::refusedOpenKeepsTheArchiveFolder_data()
+{
+    QTest::addColumn<QByteArray>("refused");
+    QTest::newRow("not JSON") << QByteArray("{\"TypeFile\": ");
+    QTest::newRow("another version") << QByteArray(R"({"TypeFile": "Visualisation", "Version": "2.00"})");
+    QTest::newRow("another device type") << QByteArray(
+        R"({"TypeFile": "Visualisation", "Version": "1.00", "SpaceVarName": "Ferrelv1.00",
+            "TableTrack": [{"График0": [{"Row0": ["255", "", ""]}]}, {"График1": [{"Row0": ["255", "", ""]}]}]})");
+}
+
+void TstWorkFiles::refusedOpenKeepsTheArchiveFolder()
+{
+    QFETCH(QByteArray, refused);
+    Fixture f;
+    const int tag = 2405; // the Dorvik's visualisation file
+    TPribor &dorvik = f.device(1);
+    const QString own = f.path(QStringLiteral("Виз.vsl"));
+    dorvik.tables().buildVisualEmpty(own);
+    QVERIFY(f.files.saveTableFile(tag, own));
+    QVERIFY(f.files.openTableFile(tag, own));
+    vars::VariablesSide &v = dorvik.tables().visual();
+    QCOMPARE(v.ctx.workFile, own);
+
+    QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("чужая")));
+    const QString other = f.path(QStringLiteral("чужая/Виз.vsl"));
+    QVERIFY(test::writeAll(other, refused));
+    QVERIFY(!f.files.openTableFile(tag, other));
+    QCOMPARE(v.ctx.workFile, own);
+    QCOMPARE(f.rec(1).NameVisual, own);
+    // A graph page added now keeps its archives beside the device's own file.
+    v.tableGraph->addGroup();
+    const QString archive = v.graphs.Items(v.graphs.FCount() - 1).TemplFileWithData;
+    QVERIFY2(archive.startsWith(f.dir.path() + QLatin1Char('/')), qPrintable(archive));
+    QVERIFY2(!archive.contains(QStringLiteral("чужая")), qPrintable(archive));
+}
+
+void TstWorkFiles::reopenedAtStartWithTabsIsUnchanged_data()
+{
+    QTest::addColumn<int>("marked"); // the single device marked, and active, when the work ended
+    QTest::newRow("the controller") << 0;
+    QTest::newRow("the module") << 1;
+}
+
+void TstWorkFiles::reopenedAtStartWithTabsIsUnchanged()
+{
+    QFETCH(int, marked);
+    QList<int> tabTags;
+    int activeTag = 0;
+    QString projectPath;
+    QByteArray projectFile;
+    Fixture f;
+    {
+        // The work of a session: the controller's configuration and the
+        // module's visualisation open, a device marked, everything saved at the close.
+        f.writeConfig(0, 21.5f);
+        QVERIFY(f.files.openWorkFile(1892));
+        f.device(1).tables().buildVisualEmpty(f.rec(1).NameVisual);
+        QVERIFY(f.files.saveTableFile(2405, f.rec(1).NameVisual));
+        QVERIFY(f.files.openWorkFile(2405));
+        const int active = marked == 0 ? 1892 : 2405;
+        QVERIFY(f.files.activateTab(f.tabs.indexOfTag(active)));
+        f.project.params().LocationMark = 1380 + marked;
+        QVERIFY(adoptMark(f.project));
+        QVERIFY(f.files.saveAll());
+        QVERIFY(!f.files.unsaved());
+        f.project.params().LocationMark = 0;
+        tabTags = f.tabs.tags();
+        activeTag = f.tabs.activeTag();
+        projectPath = f.project.params().ProjectName;
+        projectFile = test::readAll(projectPath);
+    }
+    const quint8 ardax = f.rec(marked).AddressArdax, modbus = f.rec(marked).MBAddress;
+
+    // The next start: the last project opened, its tabs restored, nothing changed.
+    test::ScriptedOperator op;
+    Project project(op);
+    WorkTabs tabs;
+    DeviceTasks tasks;
+    int regim = 0;
+    WorkFiles files{project, op, tabs, tasks, regim};
+    QVERIFY(openLastOrTestProject(project, projectPath, f.dir.path() + QLatin1Char('/')).opened);
+    files.restoreTabs(tabTags, activeTag);
+    QCOMPARE(tabs.tags(), tabTags);
+    QCOMPARE(project.CurrentPribor()->FParamsPrib, &*project.params().FSingle[size_t(marked)]);
+    // What the status bar shows is what the file holds.
+    QCOMPARE(project.CurrentPribor()->VarConfig.AddressArdax, ardax);
+    QCOMPARE(project.CurrentPribor()->VarConfig.MB_Address, modbus);
+    QVERIFY(!files.unsaved());
+    QCOMPARE(project.params().Alarm_NameProject, quint8(0));
+    QVERIFY(files.saveAll());
+    QCOMPARE(test::readAll(projectPath), projectFile);
+    QVERIFY(op.messages.isEmpty());
 }
 
 void TstWorkFiles::saveActiveWorkFile()

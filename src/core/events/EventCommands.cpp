@@ -60,7 +60,8 @@ bool StartEventRead(Project &project, Operator &op, DeviceTasks &tasks, int tag,
         op.inform(QStringLiteral("Нельзя создать файл ") + *path + QStringLiteral(": папка недоступна для записи."));
         return false;
     }
-    rec->NameEvent = *path;
+    // The device names the file only once the read has written it: a read
+    // that brings nothing, or is cancelled, leaves the old file and its name.
     tasks.ReadEventsFile = *path;
     tasks.ReadEventsBlock = std::clamp(block, 1, events::kMaxBlock);
     tasks.ReadEvents = true;

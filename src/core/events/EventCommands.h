@@ -27,10 +27,10 @@ inline const QString kStopVisualisation =
 std::optional<QString> chooseTarget(Operator &op, const QString &title, const QString &proposed);
 
 // "Считать из прибора": asks to stop visualisation when it runs, asks for the
-// file (the device's event file proposed), stores it as the device's
-// NameEvent and raises the read task with `block` records per request.
-// Nothing is written until the read brings records. False when the person
-// cancels or the device is not the marked one.
+// file (the device's event file proposed) and raises the read task with
+// `block` records per request. Nothing is written, and the device's NameEvent
+// stays, until the read brings records. False when the person cancels or the
+// device is not the marked one.
 bool StartEventRead(Project &project, Operator &op, DeviceTasks &tasks, int tag, bool &visualisationRunning, int block = 1);
 
 // "Открыть файл": the open dialog in the project's folder; nullopt when cancelled.

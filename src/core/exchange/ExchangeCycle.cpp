@@ -96,8 +96,10 @@ int ExchangeCycle::errorTotal() const
 void ExchangeCycle::cancel(const QString &word)
 {
     m_tasks.cancel(word, VisualisationRunning);
-    if (word == QLatin1String("All") || word == QLatin1String("NoVisual"))
+    if (word == QLatin1String("All") || word == QLatin1String("NoVisual")) {
         SearchActive = false;
+        slavetools::cancelPendingCommands(); // a calibration or capacity command asked for and not sent
+    }
 }
 
 void ExchangeCycle::stopExchange()
@@ -375,7 +377,14 @@ void ExchangeCycle::runTasks(TPribor &device)
     if (m_tasks.ReadEvents) {
         m_tasks.ReadEvents = false;
         m_ctx.pause();
-        events::ReadEventsTask(m_ardax, m_ctx, m_op, m_tasks, hooks.progress, hooks.eventsRead, hooks.logLine);
+        // The file written becomes the device's event file; one the read left alone keeps its old name.
+        const auto written = [&](const QString &file) {
+            if (device.FParamsPrib)
+                device.FParamsPrib->NameEvent = file;
+            if (hooks.eventsRead)
+                hooks.eventsRead(file);
+        };
+        events::ReadEventsTask(m_ardax, m_ctx, m_op, m_tasks, hooks.progress, written, hooks.logLine);
     }
     // A calibration of a Dorvik or a capacity command of a Ferrel left pending by its dialog.
     if (TSpaceVar *type = devicetypes::byName(device.FSpaceVar->FSVName))

@@ -73,7 +73,8 @@ public:
     void tick();
     // One exchange cycle.
     void run();
-    // "All" or "NoVisual": the tasks and identification flags; "All" also stops visualisation.
+    // "All" or "NoVisual": the tasks, the identification flags and a pending
+    // calibration or capacity command; "All" also stops visualisation.
     void cancel(const QString &word);
     // The mark off, the link disconnected, every task cancelled.
     void stopExchange();

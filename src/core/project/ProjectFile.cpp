@@ -273,14 +273,16 @@ bool Project::ParseFileProject(const QString &fileName)
     if (!JSONToProject(*data, fresh, ardaxAddress, mbAddress))
         return false;
 
-    // The addresses go to the device that is current before the rebuild.
-    CurrentPribor()->VarConfig.AddressArdax = ardaxAddress;
-    CurrentPribor()->VarConfig.MB_Address = mbAddress;
     ClearNoVirtPrib();
     m_params = std::move(fresh);
     // The path actually opened: a copied or renamed file never saves over another.
     m_params.ProjectName = QFileInfo(fileName).absoluteFilePath();
     FullPriborsList();
+    // The current addresses belong to the device that is current once the
+    // device objects are rebuilt: given to the one current before, they went
+    // with it, and the next save wrote another device's (often 0).
+    CurrentPribor()->VarConfig.AddressArdax = ardaxAddress;
+    CurrentPribor()->VarConfig.MB_Address = mbAddress;
     m_savedText = SaveFileProjectMemory();
     return true;
 }

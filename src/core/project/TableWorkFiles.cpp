@@ -39,6 +39,18 @@ void remember(TPribor &device, Kind kind, bool fromFile)
 
 } // namespace
 
+bool visualTablesPass(vars::VariablesSide &v)
+{
+    v.tableVar->CheckTableVar();
+    if (v.tableVar->FFillError)
+        return false;
+    v.tableVis->CheckTableVis();
+    if (v.tableVis->FFillError)
+        return false;
+    v.tableGraph->CheckTableTrack();
+    return !v.tableGraph->FFillError;
+}
+
 bool WorkFiles::isConfigTableTag(int tag) const
 {
     const TPribor *p = deviceOfTag(tag);
@@ -102,9 +114,12 @@ bool WorkFiles::readTableFile(int tag, const QString &path)
     QString error;
     const std::optional<QByteArray> bytes = vars::tablefiles::readFileBytes(path, &error);
     vars::tablefiles::ReadOutcome out;
+    QString &workFile = device->tables().visual().ctx.workFile;
+    const QString previousWorkFile = workFile;
     if (bytes) {
+        // The track table's reader places the archives of the graphs it makes beside the file.
         if (!config)
-            device->tables().visual().ctx.workFile = path;
+            workFile = path;
         out = vars::tablefiles::readDocument(device->tables(), kind, *bytes, device->FSpaceVar->FSVName);
     } else {
         out.messages << error;
@@ -112,6 +127,8 @@ bool WorkFiles::readTableFile(int tag, const QString &path)
     for (const QString &m : out.messages)
         m_op.inform(m);
     if (!out.ok) {
+        // A refused file is not the device's work file: new graphs keep their archives where they were.
+        workFile = previousWorkFile;
         m_op.inform(config ? vars::tablefiles::texts::kConfigParse : vars::tablefiles::texts::kVisualParse);
         return false;
     }
@@ -211,10 +228,13 @@ bool WorkFiles::saveTableFileAs(int tag)
     }
     // The project names the new file only once it is written.
     rec.*kind->path = chosen;
+    QString &workFile = device->tables().visual().ctx.workFile;
+    const QString previousWorkFile = workFile;
     if (!config)
-        device->tables().visual().ctx.workFile = chosen;
+        workFile = chosen;
     if (!saveTableFile(tag, chosen)) {
         rec.*kind->path = current;
+        workFile = previousWorkFile;
         m_project.pribors().setCurrent(previous);
         return false;
     }
@@ -302,17 +322,7 @@ bool WorkFiles::startVisualisation()
         attachTableFile(tag, m_project.projectDir() + workFileName(QStringLiteral("Виз_"), rec.NamePrib, QStringLiteral(".vsl")));
     }
     vars::VariablesSide &v = device->tables().visual();
-    v.tableVar->CheckTableVar();
-    bool bad = v.tableVar->FFillError;
-    if (!bad) {
-        v.tableVis->CheckTableVis();
-        bad = v.tableVis->FFillError;
-    }
-    if (!bad) {
-        v.tableGraph->CheckTableTrack();
-        bad = v.tableGraph->FFillError;
-    }
-    if (bad) {
+    if (!visualTablesPass(v)) {
         m_op.inform(workfiletexts::kTableErrors);
         return false;
     }

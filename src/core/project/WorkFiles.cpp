@@ -554,11 +554,21 @@ void WorkFiles::keepTabAllowed()
 
 void WorkFiles::restoreTabs(const QList<int> &tagList, int activeTag)
 {
+    // The project file's current addresses went to the device current after
+    // the open; the tabs make another device current, and they go with it, so
+    // that a project reopened and left alone is still the file it was.
+    const TPribor *opened = m_project.CurrentPribor();
+    const quint8 ardax = opened ? opened->VarConfig.AddressArdax : 0;
+    const quint8 modbus = opened ? opened->VarConfig.MB_Address : 0;
     for (const int tag : tagList)
         openWorkFile(tag);
     if (const int i = m_tabs.indexOfTag(activeTag); i >= 0 && activeTag > 0) {
         m_tabs.setActive(i);
         viewWorkFile(activeTag);
+    }
+    if (TPribor *now = m_project.CurrentPribor(); opened && now != opened) {
+        now->VarConfig.AddressArdax = ardax;
+        now->VarConfig.MB_Address = modbus;
     }
 }
 

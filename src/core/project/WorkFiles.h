@@ -18,6 +18,9 @@ class TPribor;
 class TSpaceVar;
 struct DeviceTasks;
 struct PopupItem;
+namespace vars {
+struct VariablesSide;
+}
 
 // The three kinds of work file a device keeps, and where each lives in its record.
 struct WorkFileKind
@@ -38,6 +41,9 @@ const WorkFileKind *workFileKind(int tag);
 // of a type. Commands on kinds it does not are not offered, so that none of
 // them attaches a path and then writes nothing.
 bool workFileBuilt(tags::Node node, const TSpaceVar *type);
+// The check before visualisation starts: the variable, watch and track tables
+// in turn, up to the first that has errors. True when none has.
+bool visualTablesPass(vars::VariablesSide &side);
 
 namespace workfiletexts {
 inline const QString kWaitExchange = QStringLiteral("Дождитесь окончания обмена с прибором.");

@@ -123,6 +123,13 @@ void requestCapacity(TSpaceVar &type, int codeOp, int command, quint16 seconds)
     type.FStartCap = true;
 }
 
+void cancelPendingCommands()
+{
+    for (TSpaceVar *type : devicetypes::all())
+        type->FCalibrAIn = type->FStartCap = false;
+    pendingValues() = PendingValues{};
+}
+
 bool sendCalibration(ModbusMaster &master, const QString &format, quint8 slave, const CalibrationInput &input, quint16 millivolts)
 {
     // One word a write, in order; the first write that fails ends it.

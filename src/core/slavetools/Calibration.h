@@ -103,6 +103,9 @@ PendingValues &pendingValues();
 // A dialog's command button (and kelvo-cli): the command goes with the next exchange cycle.
 void requestCalibration(TSpaceVar &type, int codeOp, quint16 millivolts);
 void requestCapacity(TSpaceVar &type, int codeOp, int command, quint16 seconds);
+// Cancelling the device tasks drops a command not yet sent, of every device
+// type: left pending, it would go to whichever device is marked next.
+void cancelPendingCommands();
 
 // The commands themselves, to the device at `slave` in the line's format.
 bool sendCalibration(ModbusMaster &master, const QString &format, quint8 slave, const CalibrationInput &input, quint16 millivolts);

@@ -1,5 +1,7 @@
 #include "FrmCFGRilko.h"
 
+#include "service/ServiceAccess.h"
+
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -7,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -31,7 +34,7 @@ QPushButton *inactive(const QString &caption, QWidget *parent)
 } // namespace
 
 TFrmCFGRilko::TFrmCFGRilko(service::ServiceAccess &access, Operator &op, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_core(access, op)
+    : QWidget(parent, Qt::Window), m_access(access), m_op(op), m_core(access, op)
 {
     setObjectName(QStringLiteral("FrmCFGRilko"));
     setWindowTitle(QStringLiteral("Конфигурирование  Рилко"));
@@ -161,11 +164,13 @@ TFrmCFGRilko::TFrmCFGRilko(service::ServiceAccess &access, Operator &op, QWidget
         LabelProgress->repaint();
     };
     connect(GetListAD, &QPushButton::clicked, this, [this] {
-        GetListAD->setEnabled(false);
-        m_core.readTypes(EdAddressRilko->text());
-        GetListAD->setEnabled(true);
-        showTypes();
-        BtnStart->setEnabled(m_core.typesRead && !m_core.CircleRun);
+        onLine([this] {
+            GetListAD->setEnabled(false);
+            m_core.readTypes(EdAddressRilko->text());
+            GetListAD->setEnabled(true);
+            showTypes();
+            BtnStart->setEnabled(m_core.typesRead && !m_core.CircleRun);
+        });
     });
     connect(BtnStart, &QPushButton::clicked, this, [this] {
         if (!m_core.start())
@@ -178,10 +183,20 @@ TFrmCFGRilko::TFrmCFGRilko(service::ServiceAccess &access, Operator &op, QWidget
         Timer1->stop();
         BtnStart->setEnabled(m_core.typesRead);
     });
-    connect(BtnCommandState, &QPushButton::clicked, this, [this] { m_core.commandState(); });
-    connect(BtnSetRilkoCounter, &QPushButton::clicked, this,
-            [this] { m_core.setCounter(EdAddressRilko->text(), EdAdrRilkoCounter->text(), EdValueRilkoCounter->text()); });
+    connect(BtnCommandState, &QPushButton::clicked, this, [this] { onLine([this] { m_core.commandState(); }); });
+    connect(BtnSetRilkoCounter, &QPushButton::clicked, this, [this] {
+        onLine([this] { m_core.setCounter(EdAddressRilko->text(), EdAdrRilkoCounter->text(), EdValueRilkoCounter->text()); });
+    });
     showLamp();
+}
+
+void TFrmCFGRilko::onLine(std::function<void()> command)
+{
+    // The window may be gone by the time a waiting command runs.
+    m_access.submit(m_op, [self = QPointer<TFrmCFGRilko>(this), command = std::move(command)] {
+        if (self)
+            command();
+    });
 }
 
 int TFrmCFGRilko::family() const

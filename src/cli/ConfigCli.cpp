@@ -2,6 +2,7 @@
 
 #include "CycleSession.h"
 #include "config/ConfigImageFile.h"
+#include "config/ConfigPacking.h"
 #include "config/ConfigTransfer.h"
 #include "config/VarConf.h"
 #include "config/pages/ConfigScript.h"
@@ -130,8 +131,10 @@ QString configUsage()
         "    names it (ArrSensors[1].KindSensor); check boxes print 1 or 0, lists the chosen item\n"
         "config set FILE.bin KEY=VALUE... [--page NAME] [--out FILE2.bin]\n"
         "    applies values through the pages' own checks and rules, as \"Применить\" does, and saves\n"
-        "    the file (or FILE2.bin); prints key, old and new value of every field that changed.\n"
-        "    A refused value prints the page's message, exit status 1, and nothing is written.\n"
+        "    the file (or FILE2.bin); prints key, old and new value of every field that changed in it.\n"
+        "    A refused value prints the page's message, exit status 1, and nothing is written; so\n"
+        "    does a field the page shows disabled (a slave row not in use: its type first, in the first\n"
+        "    free row, as the add buttons do) and a change the file cannot hold (TimeWorkPump).\n"
         "    A list takes an item's text or its index from 0. Pages: ") + cfgpages::pageIds().join(QStringLiteral(", "));
 }
 
@@ -242,7 +245,14 @@ int configSet(QStringList args)
     if (!loadConfigFile(file, record))
         return 1;
     CliOperator op;
-    const cfgpages::SetResult r = cfgpages::setValues(record, args, page.value_or(QString()), op);
+    // What the file will give back: the record as loaded, with the saved image read over it.
+    const TVarConf loaded = record;
+    const cfgpages::Storage stored = [&loaded](const TVarConf &changed) {
+        TVarConf back = loaded;
+        configpacking::readFileImage(back, configpacking::fileImage(changed));
+        return back;
+    };
+    const cfgpages::SetResult r = cfgpages::setValues(record, args, page.value_or(QString()), op, stored);
     if (r.status != cfgpages::SetResult::Done) {
         printErr(r.error + QStringLiteral("; nothing written"));
         return r.status == cfgpages::SetResult::BadArgument ? 2 : 1;

@@ -336,8 +336,16 @@ void TstServiceWindows::calibrationDialog()
     QCOMPARE(slavetools::pendingValues().calibrationValue, quint16(65535));
     dorvik.FCalibrAIn = false;
 
-    // "Отмена" leaves nothing pending.
-    whenUp<gui::TClassCalibrAIn>([](gui::TClassCalibrAIn &d) { d.FButtonCancelAIn->click(); });
+    // A supply input shows item 0 until the number is retyped, then the voltage; "Отмена" leaves nothing pending.
+    whenUp<gui::TClassCalibrAIn>([](gui::TClassCalibrAIn &d) {
+        QVERIFY(d.supply());
+        QVERIFY(d.FRGTypeConnect[0]->isChecked());
+        d.FEditRandomNumber->setText(QString::number(d.FRandomNumber));
+        d.step();
+        QVERIFY(d.FRGTypeConnect[1]->isChecked());
+        QCOMPARE(d.FEditCalibrValue->text(), u"24000"_s);
+        d.FButtonCancelAIn->click();
+    });
     gui::openCalibrationDialog(nullptr, op, dorvik, dorvik.indexOfName(u"Calibr_UPower1"_s));
     QVERIFY(!dorvik.FCalibrAIn);
 }

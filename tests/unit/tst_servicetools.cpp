@@ -735,6 +735,7 @@ void TstServiceTools::calibrationDialogRules_data()
     QTest::newRow("65536") << false << u"123456"_s << 1 << u"65536"_s << u"+ + 1 + 65536 - 0"_s;
     QTest::newRow("not a number") << false << u"123456"_s << 1 << u"12a"_s << u"+ + 1 + 12a - 0"_s;
     QTest::newRow("supply: always a voltage") << true << u"123456"_s << 0 << u"0"_s << u"+ - 1 + 24000 + 24000"_s;
+    QTest::newRow("supply, not retyped: the item shown") << true << u"12345"_s << 0 << u"0"_s << u"- - 0 - 0 - 0"_s;
     QTest::newRow("supply, negative") << true << u"123456"_s << 1 << u"-5"_s << u"+ - 1 + -5 - 0"_s;
 }
 

@@ -19,9 +19,12 @@ int bounded(const IniFile &ini, const QString &section, const QString &key, int 
     return v >= lo && v <= hi ? v : def;
 }
 
-QDateTime dateTimeOr(const IniFile &ini, const QString &key, const QDateTime &def)
+// A missing key is its default; a text that is no date and time is nothing.
+std::optional<QDateTime> dateTimeOr(const IniFile &ini, const QString &key, const QDateTime &def)
 {
-    return parseDateTime(ini.value(kFilter, key)).value_or(def);
+    if (!ini.hasKey(kFilter, key))
+        return def;
+    return parseDateTime(ini.value(kFilter, key));
 }
 
 } // namespace
@@ -44,8 +47,13 @@ IdeSettings IdeSettings::fromIni(const IniFile &ini, const QString &appDir)
     s.subRegimVis = bounded(ini, kRegims, QStringLiteral("SubRegimVis"), 0, 0, 2);
     s.imageVariable = bounded(ini, kVisual, QStringLiteral("ImageVariable"), 2, 1, 2);
     s.filterEvents = ini.intValue(kFilter, QStringLiteral("FilterEvents"), s.filterEvents);
-    s.dateTimeEventFrom = dateTimeOr(ini, QStringLiteral("DateTimeEventFrom"), s.dateTimeEventFrom);
-    s.dateTimeEventTo = dateTimeOr(ini, QStringLiteral("DateTimeEventTo"), s.dateTimeEventTo);
+    // The interval is one: an end that does not read puts both back to their defaults.
+    const auto from = dateTimeOr(ini, QStringLiteral("DateTimeEventFrom"), s.dateTimeEventFrom);
+    const auto to = dateTimeOr(ini, QStringLiteral("DateTimeEventTo"), s.dateTimeEventTo);
+    if (from && to) {
+        s.dateTimeEventFrom = *from;
+        s.dateTimeEventTo = *to;
+    }
     const int count = bounded(ini, kWork, QStringLiteral("CountWorkFiles"), 0, 0, 1000);
     for (int i = 0; i < count; ++i)
         s.workFileTags << ini.intValue(kWork, QStringLiteral("TagWorkFile%1").arg(i), 0);

@@ -468,9 +468,14 @@ void TTabless::commitChoice(int page, int row, int column, const QString &text, 
     check();
 }
 
-void TTabless::commitValueList(int page, int row, const QString &text)
+bool TTabless::commitValueList(int page, int row, const QString &text)
 {
+    // The box is a list: only one of its entries goes into the cell.
+    const CellEditor e = secondClick(page, row, col::CfgValue);
+    if (e.kind != CellEditor::ValueList || !e.items.contains(text))
+        return false;
     setCell(page, row, col::CfgValue, text);
+    return true;
 }
 
 void TTabless::commitInPlace(int page, int row, int column, const QString &text)

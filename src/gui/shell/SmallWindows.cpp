@@ -9,7 +9,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kelvo {
 
@@ -45,8 +48,27 @@ TFormAbout::TFormAbout(bool &showAbout, QWidget *parent)
     setFixedSize(sizeHint());
 }
 
+void centreOnOwner(QWidget &window)
+{
+    QWidget *owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+    if (!owner)
+        return;
+    const QSize size = window.size();
+    QPoint at = owner->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2);
+    // Never with its title above the screen's top or its left edge off the screen.
+    if (const QScreen *screen = owner->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::max(room.left(), std::min(at.x(), room.right() - size.width())));
+        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - size.height())));
+    }
+    window.move(at);
+}
+
 TFormInfo::TFormInfo(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    // A dialog of fixed size with a title and nothing else: a window manager
+    // then draws a single border with no minimise, maximise or close box.
+    : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("FormInfo"));
     m_title = new QLabel;
@@ -63,6 +85,7 @@ TFormInfo::TFormInfo(QWidget *parent)
     layout->addWidget(m_title, 0, Qt::AlignHCenter);
     layout->addWidget(m_bar, 0, Qt::AlignHCenter);
     layout->addWidget(m_detail);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TFormInfo::start(const QString &caption, const QString &title, int total)
@@ -75,6 +98,8 @@ void TFormInfo::start(const QString &caption, const QString &title, int total)
     m_bar->setValue(0);
     if (!isVisible()) {
         setWindowModality(Qt::ApplicationModal);
+        adjustSize();
+        centreOnOwner(*this);
         show();
     }
     raise();

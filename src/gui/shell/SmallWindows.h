@@ -26,6 +26,10 @@ private:
     QCheckBox *m_show;
 };
 
+// Moves a window of the main window's to the middle of it (before it shows;
+// a window manager would otherwise put it at the screen's edge).
+void centreOnOwner(QWidget &window);
+
 // The progress window of long transfers: a title, a bar, a detail line.
 // While it shows, the other windows take no input, so nothing can pull the
 // project from under a transfer; the window itself keeps repainting.

@@ -1,5 +1,7 @@
 #include "FrmCFGRilko.h"
 
+#include "shell/SmallWindows.h"
+
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -31,7 +33,8 @@ QPushButton *inactive(const QString &caption, QWidget *parent)
 } // namespace
 
 TFrmCFGRilko::TFrmCFGRilko(service::ServiceAccess &access, Operator &op, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_core(access, op)
+    // A window of the main window's: kept above it, message boxes included.
+    : QWidget(parent, Qt::Dialog), m_core(access, op)
 {
     setObjectName(QStringLiteral("FrmCFGRilko"));
     setWindowTitle(QStringLiteral("Конфигурирование  Рилко"));
@@ -59,10 +62,13 @@ TFrmCFGRilko::TFrmCFGRilko(service::ServiceAccess &access, Operator &op, QWidget
     GetListAD->setObjectName(QStringLiteral("GetListAD"));
     LabelProgress = new QLabel(m_core.progressText, this);
     LabelProgress->setObjectName(QStringLiteral("LabelProgress"));
+    // As wide as its longest text from the start: a growing label would squeeze the grid.
+    LabelProgress->setFixedWidth(LabelProgress->fontMetrics().horizontalAdvance(QStringLiteral("Читаются типы ШС 121...")) + 8);
     auto *list = new QHBoxLayout;
     list->addWidget(new QLabel(QStringLiteral("Причитать список ШС из   Рилко"), this));
     list->addWidget(GetListAD);
-    list->addWidget(LabelProgress, 1);
+    list->addWidget(LabelProgress);
+    list->addStretch();
 
     // " Запрос параметра "
     auto *param = new QGroupBox(QStringLiteral(" Запрос параметра "), this);
@@ -160,6 +166,15 @@ TFrmCFGRilko::TFrmCFGRilko(service::ServiceAccess &access, Operator &op, QWidget
         LabelProgress->setText(text);
         LabelProgress->repaint();
     };
+    m_core.roundShown = [this](int first, int count) {
+        for (int k = first; k < first + count; ++k) {
+            const int t = m_core.types[size_t(k)];
+            SG1->item(k - 1, 3)->setText(t < 0 ? QString() : QString::number(t));
+        }
+        if (count > 0)
+            SG1->scrollToItem(SG1->item(first + count - 2, 3));
+        SG1->viewport()->repaint();
+    };
     connect(GetListAD, &QPushButton::clicked, this, [this] {
         GetListAD->setEnabled(false);
         m_core.readTypes(EdAddressRilko->text());
@@ -194,6 +209,8 @@ int TFrmCFGRilko::family() const
 
 void TFrmCFGRilko::showInFront()
 {
+    if (!isVisible())
+        centreOnOwner(*this);
     show();
     raise();
     activateWindow();

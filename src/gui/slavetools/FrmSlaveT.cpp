@@ -1,5 +1,6 @@
 #include "FrmSlaveT.h"
 
+#include "shell/SmallWindows.h"
 #include "slavetools/TransitAnswer.h"
 
 #include <QCloseEvent>
@@ -48,7 +49,8 @@ QString cell(const QTableWidget *t, int row, int column)
 } // namespace
 
 TFrmSlaveT::TFrmSlaveT(service::ServiceAccess &access, Operator &op, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_core(access, op)
+    // A window of the main window's: kept above it, message boxes included.
+    : QWidget(parent, Qt::Dialog), m_core(access, op)
 {
     setObjectName(QStringLiteral("FrmSlaveT"));
     setWindowTitle(QStringLiteral("FrmSlaveT"));
@@ -217,6 +219,8 @@ TFrmSlaveT::TFrmSlaveT(service::ServiceAccess &access, Operator &op, QWidget *pa
 
 void TFrmSlaveT::showInFront()
 {
+    if (!isVisible())
+        centreOnOwner(*this);
     show();
     raise();
     activateWindow();

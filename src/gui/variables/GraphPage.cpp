@@ -2,6 +2,7 @@
 
 #include "GraphGlyphs.h"
 #include "Operator.h"
+#include "shell/GuiOperator.h"
 #include "graphs/CsvExport.h"
 #include "graphs/GraphWindow.h"
 #include "graphs/draw/GraphDraw.h"
@@ -134,10 +135,10 @@ void TGraphPlot::fillMenu(QMenu &menu)
 void TGraphPlot::exportTo(int kind)
 {
     const bool png = kind == 2;
-    const auto path = m_page.op().askFileName(FileDialog::Save, png ? graphs::texts::kPng : kind == 0 ? graphs::texts::kCsvAll : graphs::texts::kCsvWindow,
-                                              png ? graphs::texts::kPngFilter : graphs::texts::kCsvFilter, QString());
+    const auto path = chooseSaveTarget(m_page.op(), png ? graphs::texts::kPng : kind == 0 ? graphs::texts::kCsvAll : graphs::texts::kCsvWindow,
+                                       png ? graphs::texts::kPngFilter : graphs::texts::kCsvFilter, QString());
     vars::TImageAndParams *g = m_page.graph();
-    if (!path || path->isEmpty() || !g)
+    if (!path || !g)
         return;
     QString error;
     bool ok = false;

@@ -41,8 +41,8 @@ QByteArray SimZelvar::defaultConfiguration()
         m.f32(6 + 4 * i, calibration[i]);
 
     // Sensors: a Pt100 in the duct, a Pt100 on the return water (3-wire, so
-    // sensor 3 is taken), a 4-20 mA outdoor sensor, a Pt100 on the heating
-    // circuit's supply water, the last one unused.
+    // sensor 3 is taken), a 4-20 mA outdoor sensor, sensor 5 unused, a Pt100
+    // on the heating circuit's supply water.
     for (int i = 0; i < 6; ++i)
         m.u8(66 + 14 * i, 255);
     auto thermometer = [&](int i, int wires) {
@@ -51,7 +51,7 @@ QByteArray SimZelvar::defaultConfiguration()
     };
     thermometer(0, 2);
     thermometer(1, 3);
-    thermometer(4, 2);
+    thermometer(5, 2);
     m.u8(66 + 14 * 2, 255);
     const int current = 66 + 14 * 3;
     m.u8(current, 4), m.u8(current + 1, 7), m.f32(current + 2, 100.0f), m.f32(current + 6, -40.0f), m.f32(current + 10, 60.0f);
@@ -59,7 +59,7 @@ QByteArray SimZelvar::defaultConfiguration()
     // Assignments: cleared, then the plant's points on the controller itself (bus address 0).
     for (int a = 150; a < 318; a += 2)
         m.u8(a, 255), m.u8(a + 1, 0);
-    const int ain[][2] = {{0, 1}, {1, 2}, {2, 4}, {6, 5}};       // duct, return water, outdoor, heating supply
+    const int ain[][2] = {{0, 1}, {1, 2}, {2, 4}, {6, 6}};       // duct, return water, outdoor, heating supply
     for (const auto &p : ain)
         m.u8(150 + 2 * p[0], 0), m.u8(151 + 2 * p[0], p[1]);
     m.u8(178, 0), m.u8(179, 1);                                 // heater valve on output 1

@@ -511,10 +511,13 @@ void TstShell::windowsCentredOverTheMainWindow()
     if (which == 0) {
         s.w->infoWindow().start(QStringLiteral("Чтение"), QStringLiteral("Чтение данных из прибора"), 13);
         window = &s.w->infoWindow();
-        // A title and nothing else: no box to minimise, maximise or close it, no border to pull.
+        // Its own single border and caption: nothing a window manager could
+        // add boxes to minimise, maximise or close it to, no border to pull.
         const Qt::WindowFlags flags = window->windowFlags();
+        QVERIFY(flags & Qt::FramelessWindowHint);
         QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)));
         QCOMPARE(window->minimumSize(), window->maximumSize());
+        QCOMPARE(s.w->infoWindow().caption(), QStringLiteral("Чтение"));
     } else {
         window = which == 1 ? static_cast<QWidget *>(&s.w->slaveLineWindow()) : &s.w->loopControllerWindow();
         window->resize(window->minimumSizeHint()); // smaller than the main window on any screen

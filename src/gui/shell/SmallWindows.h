@@ -45,6 +45,7 @@ public:
     void step() override;
     void detail(const QString &text) override;
     void finish() override;
+    QString caption() const;
     QString title() const;
     QString detailText() const;
     int position() const;
@@ -55,9 +56,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     std::function<bool()> m_busy;
+    QLabel *m_caption;
     QLabel *m_title;
     QLabel *m_detail;
     QProgressBar *m_bar;

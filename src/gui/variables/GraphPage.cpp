@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -280,9 +281,15 @@ void TGraphPage::updateToolbar()
 
 void TGraphPage::fitGrid()
 {
-    const int values = m_grid->fontMetrics().horizontalAdvance(QStringLiteral("-00000,000")) + 12;
+    // The three columns share the grid's width exactly, so that it never
+    // scrolls sideways and the colour stays in sight; the values keep the
+    // room of a long number and take whatever is left over.
+    const QString header = m_grid->model() ? m_grid->model()->headerData(vars::col::TrackValue, Qt::Horizontal).toString() : QString();
+    const int values = std::max(m_grid->fontMetrics().horizontalAdvance(QStringLiteral("-00000,000000")),
+                                m_grid->horizontalHeader()->fontMetrics().horizontalAdvance(header) + 16) + 12;
     const int room = m_grid->viewport()->width() - m_grid->columnWidth(vars::col::Colour) - values;
-    m_grid->setColumnWidth(vars::col::TrackName, std::clamp(room, 80, 260));
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setColumnWidth(vars::col::TrackName, std::clamp(room, 40, 260));
 }
 
 void TGraphPage::refresh()

@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -278,6 +279,7 @@ void TstServiceWindows::loopControllerWindow()
     for (int width : std::as_const(widths))
         QCOMPARE(width, gridWidth);
     QCOMPARE(w.LabelProgress->text(), u"Типы ШС считаны!"_s);
+    QCOMPARE(w.SG1->horizontalScrollBar()->maximum(), 0); // every column in sight
     w.LabelProgress->setText(u"Читаются типы ШС 121..."_s);
     QApplication::processEvents();
     QCOMPARE(w.SG1->width(), gridWidth);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -57,6 +58,11 @@ TFrmCFGRilko::TFrmCFGRilko(service::ServiceAccess &access, Operator &op, QWidget
         SG1->setItem(k - 1, 0, new QTableWidgetItem(QStringLiteral("  %1").arg(k)));
         SG1->setItem(k - 1, 3, new QTableWidgetItem);
     }
+    // All four columns in sight: the grid never scrolls sideways.
+    const int column = SG1->fontMetrics().horizontalAdvance(QStringLiteral("АУ КФГ")) + 24;
+    for (int c = 0; c < 4; ++c)
+        SG1->setColumnWidth(c, column);
+    SG1->setMinimumWidth(4 * column + SG1->verticalScrollBar()->sizeHint().width() + 2 * SG1->frameWidth() + 2);
 
     GetListAD = new QPushButton(QStringLiteral("Выполнить !"), this);
     GetListAD->setObjectName(QStringLiteral("GetListAD"));
@@ -172,7 +178,7 @@ TFrmCFGRilko::TFrmCFGRilko(service::ServiceAccess &access, Operator &op, QWidget
             SG1->item(k - 1, 3)->setText(t < 0 ? QString() : QString::number(t));
         }
         if (count > 0)
-            SG1->scrollToItem(SG1->item(first + count - 2, 3));
+            SG1->scrollToItem(SG1->item(first + count - 2, 0));
         SG1->viewport()->repaint();
     };
     connect(GetListAD, &QPushButton::clicked, this, [this] {

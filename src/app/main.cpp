@@ -4,6 +4,7 @@
 #include "SimBus.h"
 #include "SimDriver.h"
 #include "SimPty.h"
+#include "SimZelvar.h"
 #include "exchange/DeviceTasks.h"
 #include "link/PortMap.h"
 #include "project/Startup.h"
@@ -70,7 +71,7 @@ QString prepareDemo(const QString &dir, const QString &ptyPath, int driverPort)
         connect.driverPortNumber = 1;
     }
     StderrOperator op;
-    const QString project = ensureDemoProject(dir, op);
+    const QString project = ensureDemoProject(dir, op, sim::SimZelvar::defaultConfigurationRecord());
     IdeSettings ide = IdeSettings::load(dir);
     if (!QFileInfo::exists(ide.lastProject))
         ide.lastProject = project;

@@ -29,6 +29,7 @@
 #include "slavetools/FrmSlaveT.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,10 +37,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 using namespace kelvo;
 using namespace kelvo::sim;
@@ -113,6 +117,18 @@ struct DriverBench
         op.answers = {Answer::Yes};
         w->projectTree().activate(1380);
         return QTest::qWaitFor([this] { return w->exchange().LinkConnected; }, 10000);
+    }
+};
+
+// Runs `seen` whenever `watched` paints.
+struct PaintWatch : QObject
+{
+    std::function<void()> seen;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && seen)
+            seen();
+        return false;
     }
 };
 
@@ -265,6 +281,18 @@ void TstServiceWindows::memoryDumpFromTheExtrasWindow()
     b.op.files = {file};
     QVERIFY(dump.saveText());
     QCOMPARE(QString::fromUtf8(test::readAll(file)), QString(once).replace(u'\n', u"\r\n"_s) + u"\r\n"_s);
+    QVERIFY(!b.op.questions.contains(projecttexts::kOverwrite));
+    // The same file again: replaced only after a Yes.
+    QVERIFY(test::writeAll(file, "old"));
+    b.op.files = {file};
+    b.op.answers = {Answer::No};
+    QVERIFY(!dump.saveText());
+    QCOMPARE(b.op.questions.last(), projecttexts::kOverwrite);
+    QCOMPARE(test::readAll(file), QByteArray("old"));
+    b.op.files = {file};
+    b.op.answers = {Answer::Yes};
+    QVERIFY(dump.saveText());
+    QCOMPARE(QString::fromUtf8(test::readAll(file)), QString(once).replace(u'\n', u"\r\n"_s) + u"\r\n"_s);
 }
 
 void TstServiceWindows::loopControllerWindow()
@@ -273,10 +301,33 @@ void TstServiceWindows::loopControllerWindow()
     service::ServiceAccess access(r.project, r.cycle, r.sim.ctx);
     gui::TFrmCFGRilko w(access, r.op);
     w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.windowTitle(), u"Конфигурирование  Рилко"_s);
     QVERIFY(!w.BtnStart->isEnabled());
+    // Each round shows as it arrives: when the second round is announced the
+    // first one's types are in the grid; the label's growing text never
+    // takes room from the grid.
+    const int gridWidth = w.SG1->width();
+    QString firstRoundSeen;
+    QList<int> widths;
+    PaintWatch watch;
+    watch.seen = [&] {
+        widths << w.SG1->width();
+        if (w.LabelProgress->text() == u"Читаются типы ШС 9..."_s && firstRoundSeen.isEmpty())
+            firstRoundSeen = cell(w.SG1, 2, 3);
+    };
+    w.LabelProgress->installEventFilter(&watch);
     w.GetListAD->click();
+    w.LabelProgress->removeEventFilter(&watch);
+    QCOMPARE(firstRoundSeen, u"7"_s);
+    QVERIFY(!widths.isEmpty());
+    for (int width : std::as_const(widths))
+        QCOMPARE(width, gridWidth);
     QCOMPARE(w.LabelProgress->text(), u"Типы ШС считаны!"_s);
+    QCOMPARE(w.SG1->horizontalScrollBar()->maximum(), 0); // every column in sight
+    w.LabelProgress->setText(u"Читаются типы ШС 121..."_s);
+    QApplication::processEvents();
+    QCOMPARE(w.SG1->width(), gridWidth);
     QCOMPARE(cell(w.SG1, 2, 0), u"  3"_s);
     QCOMPARE(cell(w.SG1, 2, 3), u"7"_s);
     QCOMPARE(cell(w.SG1, 127, 3), u"0"_s);

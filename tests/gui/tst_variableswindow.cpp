@@ -22,6 +22,9 @@
 #include "variables/TableDelegate.h"
 #include "variables/TablePageModel.h"
 #include "variables/VariableTableView.h"
+#include "variables/VariablesDemo.h"
+#include "config/ConfigImageFile.h"
+#include "project/Startup.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -74,6 +77,7 @@ private slots:
     void configurationRowsStayUnderThePointer();
     void pagesStayWhileValuesAreShown();
     void watchAndSetOnTheSimulatedController();
+    void demonstrationVariablesAllRead();
 };
 
 void TstVariablesWindow::initTestCase()
@@ -391,6 +395,42 @@ void TstVariablesWindow::watchAndSetOnTheSimulatedController()
     w.setVisualisation(false);
     QTRY_VERIFY(!w.exchange().running());
     op.answers = {Answer::No};
+}
+
+void TstVariablesWindow::demonstrationVariablesAllRead()
+{
+    // The demonstration's controller configuration is the simulated controller's own.
+    QTemporaryDir dir;
+    test::ScriptedOperator op;
+    const QString path = ensureDemoProject(dir.path() + QLatin1Char('/'), op, sim::SimZelvar::defaultConfigurationRecord());
+    QVERIFY(!path.isEmpty());
+    Project project(op);
+    QVERIFY(project.ParseFileProject(path));
+    TPribor *controller = nullptr;
+    for (int i = 1; i < project.pribors().count(); ++i)
+        if (project.pribors().at(i)->FSpaceVar && project.pribors().at(i)->FSpaceVar->isZelvar())
+            controller = project.pribors().at(i);
+    QVERIFY(controller);
+    QVERIFY(configfile::ReadConfigFile(controller->VarConfig, controller->FParamsPrib->NameConfig));
+    QCOMPARE(controller->VarConfig.TargetAInputs, sim::SimZelvar::defaultConfigurationRecord().TargetAInputs);
+
+    // Every variable the demonstration watches has an identifier of its own and reads.
+    controller->tables().buildVisualEmpty(dir.filePath(QStringLiteral("Виз.vsl")));
+    fillDemoVariables(*controller);
+    VariablesSide &v = controller->tables().visual();
+    QVERIFY(!v.tableVar->FFillError);
+    QStringList watched;
+    for (int r = 0; r < v.tableVis->rowCount(0); ++r) {
+        if (v.tableVis->cell(0, r, col::Variable).isEmpty())
+            continue;
+        watched << v.tableVis->cell(0, r, col::Variable);
+        for (int c = 0; c < v.tableVis->columnCount(); ++c)
+            QVERIFY2(!v.tableVis->marked(0, r, c), qPrintable(watched.last() + QLatin1Char(' ') + v.tableVis->markReason(0, r, c)));
+    }
+    QCOMPARE(watched.size(), 7);
+    for (int r = 0; r < v.tableVar->rowCount(0); ++r)
+        for (int c = 0; c < v.tableVar->columnCount(); ++c)
+            QVERIFY2(!v.tableVar->marked(0, r, c), qPrintable(v.tableVar->cell(0, r, col::Name) + QLatin1Char(' ') + v.tableVar->markReason(0, r, c)));
 }
 
 QTEST_MAIN(TstVariablesWindow)

@@ -51,6 +51,11 @@ struct TTracks
 // black when the text is not a number.
 quint32 trackRgb(const QString &colour);
 
+// The colour a new track gets (Windows colour text): the first of a palette
+// of distinct colours, readable on white, that no track in `used` draws in;
+// when all are taken the palette starts again.
+QString paletteColour(const QStringList &used);
+
 // A value's text (decimal comma) as a sample: a number within single
 // precision, else nothing.
 std::optional<float> sampleOfText(const QString &text);

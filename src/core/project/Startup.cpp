@@ -29,7 +29,7 @@ void buildTestProject(Project &project, const QString &appDir)
         project.addSingleDevice(type);
 }
 
-QString ensureDemoProject(const QString &demoDir, Operator &op)
+QString ensureDemoProject(const QString &demoDir, Operator &op, const TVarConf &config)
 {
     const QString path = demoDir + QStringLiteral("Демо/Демо.prj");
     if (QFileInfo::exists(path))
@@ -47,7 +47,7 @@ QString ensureDemoProject(const QString &demoDir, Operator &op)
         rec->NameVisual = kNoFile;
         rec->NameConfig = type->isZelvar() ? project.projectDir() + workFileName(QStringLiteral("Конф_"), rec->NamePrib, QStringLiteral(".bin"))
                                            : kNoFile;
-        if (type->isZelvar() && !configfile::WriteConfToFile(TVarConf(), rec->NameConfig))
+        if (type->isZelvar() && !configfile::WriteConfToFile(config, rec->NameConfig))
             return {};
     }
     return project.SaveFileProject(path) ? path : QString();

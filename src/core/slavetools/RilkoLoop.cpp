@@ -7,6 +7,8 @@
 #include "service/ServiceAccess.h"
 #include "text/Numbers.h"
 
+#include <algorithm>
+
 namespace kelvo::slavetools {
 
 using namespace rilkotexts;
@@ -87,8 +89,11 @@ bool RilkoLoop::readTypes(const QString &rilkoText)
         // Item k of a round belongs to the round's k-th address: a short
         // answer leaves the later rounds where they are.
         const QList<int> got = answerTypes(c->ArrKod());
-        for (int k = 0; k < got.size(); ++k)
+        const int count = std::min(int(got.size()), kLoopAddresses + 1 - first);
+        for (int k = 0; k < count; ++k)
             types[size_t(first + k)] = got[k];
+        if (roundShown)
+            roundShown(first, count);
     }
     showProgress(kTypesRead);
     typesRead = true;

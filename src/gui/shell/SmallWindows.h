@@ -26,6 +26,10 @@ private:
     QCheckBox *m_show;
 };
 
+// Moves a window of the main window's to the middle of it (before it shows;
+// a window manager would otherwise put it at the screen's edge).
+void centreOnOwner(QWidget &window);
+
 // The progress window of long transfers: a title, a bar, a detail line.
 // While it shows, the other windows take no input, so nothing can pull the
 // project from under a transfer; the window itself keeps repainting.
@@ -41,6 +45,7 @@ public:
     void step() override;
     void detail(const QString &text) override;
     void finish() override;
+    QString caption() const;
     QString title() const;
     QString detailText() const;
     int position() const;
@@ -51,9 +56,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     std::function<bool()> m_busy;
+    QLabel *m_caption;
     QLabel *m_title;
     QLabel *m_detail;
     QProgressBar *m_bar;

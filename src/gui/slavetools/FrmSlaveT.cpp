@@ -1,6 +1,7 @@
 #include "FrmSlaveT.h"
 
 #include "service/ServiceAccess.h"
+#include "shell/SmallWindows.h"
 #include "slavetools/TransitAnswer.h"
 
 #include <QCloseEvent>
@@ -50,7 +51,8 @@ QString cell(const QTableWidget *t, int row, int column)
 } // namespace
 
 TFrmSlaveT::TFrmSlaveT(service::ServiceAccess &access, Operator &op, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_access(access), m_op(op), m_core(access, op)
+    // A window of the main window's: kept above it, message boxes included.
+    : QWidget(parent, Qt::Dialog), m_access(access), m_op(op), m_core(access, op)
 {
     setObjectName(QStringLiteral("FrmSlaveT"));
     setWindowTitle(QStringLiteral("FrmSlaveT"));
@@ -230,6 +232,8 @@ void TFrmSlaveT::onLine(std::function<void()> command)
 
 void TFrmSlaveT::showInFront()
 {
+    if (!isVisible())
+        centreOnOwner(*this);
     show();
     raise();
     activateWindow();

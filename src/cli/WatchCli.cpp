@@ -147,6 +147,7 @@ struct WatchOptions
     QString table;
     QString config;
     QList<VarArg> varArgs;
+    bool merge = false; // variables side by side share a read
 };
 
 // 0 ready, 2 bad arguments or a refused VAR.
@@ -167,6 +168,7 @@ int prepare(DeviceSession &s, QStringList &args, WatchOptions &o, bool watchOpti
             }
         }
         o.table = takeOption(args, QStringLiteral("--table")).value_or(QString());
+        o.merge = takeFlag(args, QStringLiteral("--merge"));
     }
     o.config = takeOption(args, QStringLiteral("--config")).value_or(QString());
     for (const QString &a : args) {
@@ -190,6 +192,7 @@ int prepare(DeviceSession &s, QStringList &args, WatchOptions &o, bool watchOpti
         return 2;
     }
     s.start();
+    s.cycle->mergeReads.on = o.merge;
     DeviceTables &tables = s.device().tables();
     tables.setImageVariable(1); // the lines show names
     if (!o.config.isEmpty()) {
@@ -263,14 +266,15 @@ QString watchUsage()
 {
     return QStringLiteral(
         "watch --port PATH --device Zelvar|Dorvik|Ferrel [--address N] [--protocol P] [--baud B]\n"
-        "      [--count N] [--interval MS] [--config FILE.bin] [--table FILE.vsl] VAR...\n"
+        "      [--count N] [--interval MS] [--config FILE.bin] [--table FILE.vsl] [--merge] VAR...\n"
         "    polls variables as the visualisation does, one pass a cycle (identification first),\n"
         "    --count passes (1), one every --interval ms (1000); each pass prints NAME<TAB>VALUE per\n"
         "    row of the watch table and an empty line (\"???\": not read). VAR is NAME, NAME:IDENT,\n"
         "    either followed by /FORMAT (Уставка_Тканальная:VD0.346/float); a built-in variable\n"
         "    takes its identifier and format from the device type; a controller's I/O point its\n"
         "    place from the controller's assignment tables (read first, or from --config FILE.bin).\n"
-        "    --table polls a visualisation file's watch table (active page) and graph tracks\n"
+        "    --table polls a visualisation file's watch table (active page) and graph tracks;\n"
+        "    --merge reads variables that lie side by side with one request (the values are the same)\n"
         "set --port PATH --device T [--address N] [--passes N] VAR VALUE\n"
         "    writes VALUE as the watch table's set button does, within --passes passes (3), then\n"
         "    reads the variable back and prints it\n"

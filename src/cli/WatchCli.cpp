@@ -148,6 +148,7 @@ struct WatchOptions
     QString config;
     QList<VarArg> varArgs;
     bool merge = false; // variables side by side share a read
+    int mergeGap = ReadMerging::kDefaultGap;
 };
 
 // 0 ready, 2 bad arguments or a refused VAR.
@@ -169,6 +170,15 @@ int prepare(DeviceSession &s, QStringList &args, WatchOptions &o, bool watchOpti
         }
         o.table = takeOption(args, QStringLiteral("--table")).value_or(QString());
         o.merge = takeFlag(args, QStringLiteral("--merge"));
+        if (const auto v = takeOption(args, QStringLiteral("--merge-gap"))) {
+            const auto n = parseInt(*v);
+            if (!n || *n < 0 || *n > ReadMerging::kMaxGap) {
+                printErr(QStringLiteral("--merge-gap takes 0..%1 registers").arg(ReadMerging::kMaxGap));
+                return 2;
+            }
+            o.merge = true;
+            o.mergeGap = *n;
+        }
     }
     o.config = takeOption(args, QStringLiteral("--config")).value_or(QString());
     for (const QString &a : args) {
@@ -193,6 +203,7 @@ int prepare(DeviceSession &s, QStringList &args, WatchOptions &o, bool watchOpti
     }
     s.start();
     s.cycle->mergeReads.on = o.merge;
+    s.cycle->mergeReads.gap = o.mergeGap;
     DeviceTables &tables = s.device().tables();
     tables.setImageVariable(1); // the lines show names
     if (!o.config.isEmpty()) {
@@ -266,7 +277,8 @@ QString watchUsage()
 {
     return QStringLiteral(
         "watch --port PATH --device Zelvar|Dorvik|Ferrel [--address N] [--protocol P] [--baud B]\n"
-        "      [--count N] [--interval MS] [--config FILE.bin] [--table FILE.vsl] [--merge] VAR...\n"
+        "      [--count N] [--interval MS] [--config FILE.bin] [--table FILE.vsl]\n"
+        "      [--merge [--merge-gap N]] VAR...\n"
         "    polls variables as the visualisation does, one pass a cycle (identification first),\n"
         "    --count passes (1), one every --interval ms (1000); each pass prints NAME<TAB>VALUE per\n"
         "    row of the watch table and an empty line (\"???\": not read). VAR is NAME, NAME:IDENT,\n"
@@ -274,7 +286,8 @@ QString watchUsage()
         "    takes its identifier and format from the device type; a controller's I/O point its\n"
         "    place from the controller's assignment tables (read first, or from --config FILE.bin).\n"
         "    --table polls a visualisation file's watch table (active page) and graph tracks;\n"
-        "    --merge reads variables that lie side by side with one request (the values are the same)\n"
+        "    --merge reads variables that lie side by side with one request (the values are the same),\n"
+        "    --merge-gap N letting up to N unused registers lie between them (0)\n"
         "set --port PATH --device T [--address N] [--passes N] VAR VALUE\n"
         "    writes VALUE as the watch table's set button does, within --passes passes (3), then\n"
         "    reads the variable back and prints it\n"

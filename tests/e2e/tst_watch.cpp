@@ -321,7 +321,7 @@ void TstWatch::mergedReadsOnARefusingSlave()
     const QStringList vars = {"Год", "BaudRate", "AIn1_Float_U", "AIn1_Signed_Value", "DOut1"};
     const auto single = cli(QStringList{"watch", "--port", pair.b, "--device", "Dorvik"} + vars);
     QVERIFY2(single.exitCode == 0, single.err.constData());
-    const auto merged = cli(QStringList{"watch", "--port", pair.b, "--device", "Dorvik", "--merge", "--trace", "--count", "3",
+    const auto merged = cli(QStringList{"watch", "--port", pair.b, "--device", "Dorvik", "--merge-gap", "2", "--trace", "--count", "3",
                                         "--interval", "0"} + vars);
     peer.kill();
     peer.waitForFinished();

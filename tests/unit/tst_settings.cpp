@@ -243,7 +243,7 @@ void TstSettings::ideSettingsMergedReads()
     const QString appDir = dir.path() + QLatin1Char('/');
     IdeSettings s = IdeSettings::load(appDir);
     QVERIFY(!s.mergeReads);
-    QCOMPARE(s.mergeGap, 2);
+    QCOMPARE(s.mergeGap, 0);
     s.mergeReads = true;
     s.mergeGap = 5;
     QVERIFY(s.save(appDir));
@@ -258,7 +258,7 @@ void TstSettings::ideSettingsMergedReads()
     test::writeAll(appDir + QStringLiteral("VarIDE.ini"), "[PARAMS_VISUAL]\nMergeReads=0\nMergeGap=99\n");
     const IdeSettings bad = IdeSettings::load(appDir);
     QVERIFY(!bad.mergeReads);
-    QCOMPARE(bad.mergeGap, 2);
+    QCOMPARE(bad.mergeGap, 0);
 }
 
 void TstSettings::ideSettingsDropHandAddedKeys()

@@ -20,7 +20,7 @@ struct IdeSettings
     // Merged reads of the watch pass (off: one read per variable) and the
     // registers a merged read may take unused between two variables.
     bool mergeReads = false;
-    int mergeGap = 2;
+    int mergeGap = 0;
     int filterEvents = 207;
     QDateTime dateTimeEventFrom;
     QDateTime dateTimeEventTo;

@@ -15,11 +15,14 @@ namespace kelvo::vars {
 // pass then reads in address order and writes after all its reads.
 struct ReadMerging
 {
-    static constexpr int kDefaultGap = 2; // registers (Modbus) read unused between two variables
+    static constexpr int kDefaultGap = 0; // registers (Modbus) read unused between two variables
     static constexpr int kMaxGap = 16;
+    // Controller memory has no holes a read could be refused for: a few
+    // unused bytes cost less than a transaction.
+    static constexpr int kArdaxSpareBytes = 4;
 
     bool on = false;
-    int gap = kDefaultGap; // Ardax memory runs allow twice as many bytes
+    int gap = kDefaultGap; // Ardax memory runs allow kArdaxSpareBytes and twice as many bytes
     // Groups the device refused once: read one by one for the rest of the run.
     QSet<QString> single;
     Monitor *monitor = nullptr; // where a refused group is said, once

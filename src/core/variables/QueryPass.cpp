@@ -277,8 +277,9 @@ void readArdaxMerged(VariablesSide &side, TSpaceVar *type, ArdaxCommands &ardax,
     }
     // A read stays within its bank; through the transit within the 4 kB the
     // inner request can address.
-    QList<ReadGroup> groups = mergeSpans(own, 2 * merge.gap, maxArdaxRun(false), 16);
-    groups += mergeSpans(slaves, 2 * merge.gap, maxArdaxRun(true), 12);
+    const int spare = ReadMerging::kArdaxSpareBytes + 2 * merge.gap;
+    QList<ReadGroup> groups = mergeSpans(own, spare, maxArdaxRun(false), 16);
+    groups += mergeSpans(slaves, spare, maxArdaxRun(true), 12);
     for (const ReadGroup &g : groups) {
         const QString key = QStringLiteral("A%1.%2.%3+%4").arg(ardax.address).arg(g.key).arg(g.first).arg(g.count);
         if (g.items.size() == 1 || merge.single.contains(key)) {

@@ -159,8 +159,9 @@ TFormParamVisual::TFormParamVisual(int &imageVariable, bool &mergeReads, int &me
     m_gap = new QSpinBox;
     m_gap->setObjectName(QStringLiteral("MergeGap"));
     m_gap->setRange(0, 16);
-    m_gap->setToolTip(QStringLiteral("Сколько неиспользуемых регистров Modbus (или вдвое больше байт Ardax)\n"
-                                     "может лежать между переменными одного запроса"));
+    m_gap->setToolTip(QStringLiteral("Сколько неиспользуемых регистров Modbus может лежать между переменными\n"
+                                     "одного запроса (прибор может не отдать такой регистр: тогда эти переменные\n"
+                                     "читаются по одной)"));
     connect(m_merge, &QCheckBox::toggled, this, [this](bool on) {
         m_mergeReads = on;
         m_gap->setEnabled(on);

@@ -115,13 +115,15 @@ QStringList zelvarSetpointsAndPid()
     return v;
 }
 
-// 20 module variables side by side: its identity, its clock, the first
-// input's measurements and the second's.
+// 20 module variables side by side: its identity, its clock, three
+// inputs' scale, decimal point and sample, the first supply voltage. The
+// module's poll preparation stays five single reads.
 QStringList dorvikSideBySide()
 {
-    QStringList names = {"Тип_прибора", "Версия_ПО", "Версия_прибора", "Год", "Месяц", "День", "Час", "Минута"};
-    for (int n = 1; n <= 2; ++n)
-        for (const char *k : {"AIn%1", "AIn%1_Code_ADC", "AIn%1_Signed_U", "AIn%1_Float_U", "AIn%1_Signed_Value", "AIn%1_Float_Value"})
+    QStringList names = {"Тип_прибора", "Версия_ПО", "Версия_прибора", "Год", "Месяц", "День", "Час", "Минута", "Секунда",
+                         "Power_U1_Signed", "Power_U1_Float"};
+    for (int n = 1; n <= 3; ++n)
+        for (const char *k : {"AIn%1_Value10", "AIn%1_DP", "AIn%1_Sample"})
             names << QString::fromLatin1(k).arg(n);
     const TSpaceVar *type = devicetypes::byShortName(QStringLiteral("Dorvik"));
     QStringList v;
@@ -267,16 +269,21 @@ int main(int argc, char *argv[])
             const Measure single = measure([&] { before = run(false); });
             const Measure joined = measure([&] { during = run(true); });
             after = run(false);
-            int equal = 0, unread = 0;
+            // Measured values move from pass to pass: only those that held
+            // still over the two single passes are compared.
+            int still = 0, equal = 0, unread = 0;
             for (int i = 0; i < during.size(); ++i) {
-                equal += during[i] == before.value(i) || during[i] == after.value(i);
+                if (before.value(i) == after.value(i)) {
+                    ++still;
+                    equal += during[i] == before.value(i);
+                }
                 unread += during[i].isEmpty();
             }
-            allEqual = allEqual && equal == during.size() && unread == 0;
+            allEqual = allEqual && equal == still && unread == 0;
             std::printf("%s: single %d requests %.3f s (budget %.3f s); merged %d requests %.3f s = %.3f of the budget "
-                        "(bound %.2f); values equal %d of %d, not read %d\n",
+                        "(bound %.2f); values equal %d of the %d that held still (of %d), not read %d\n",
                         c.what, single.requests, single.elapsed, single.budget, joined.requests, joined.elapsed,
-                        joined.elapsed / single.budget, c.bound, equal, int(during.size()), unread);
+                        joined.elapsed / single.budget, c.bound, equal, still, int(during.size()), unread);
         }
         sim.terminate();
         sim.waitForFinished();

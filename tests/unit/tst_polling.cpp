@@ -102,6 +102,7 @@ private slots:
     void mergedModbusReadBounds();
     void mergedModbusPass();
     void mergedArdaxPassOnTheSimulator();
+    void mergedArdaxRunTheControllerDoesNotServe();
 };
 
 void TstPolling::modbusFloatOrder_data()
@@ -626,6 +627,54 @@ void TstPolling::mergedArdaxPassOnTheSimulator()
     QCOMPARE(slave->received.size(), 1);
     QCOMPARE(slave->received.first().mid(3, 5).toHex(), QByteArray("435a010108"));
     QVERIFY(int(z.received.size()) < singleRequests);
+}
+
+void TstPolling::mergedArdaxRunTheControllerDoesNotServe()
+{
+    test::ArdaxSimRig rig;
+    sim::SimZelvar &z = *rig.zelvar;
+    const QStringList vars = {QStringLiteral("Уставка_Тканальная:VD0.346/float"), QStringLiteral("Уставка_Тпрогрева_калорифера:VD0.350/float"),
+                              QStringLiteral("Уставка_Тводы_ГВС:VD0.354/float")};
+    Watch single(QStringLiteral("Zelvar")), merged(QStringLiteral("Zelvar"));
+    single.declare(vars);
+    merged.declare(vars);
+    ReadMerging merge;
+    merge.on = true;
+    merge.monitor = &rig.monitor;
+    auto runs = [&] {
+        int n = 0;
+        for (const QByteArray &f : std::exchange(z.received, {}))
+            n += quint8(f[3]) == 0x43 && f.mid(4, 4).toHex() == "5a01010c";
+        return n;
+    };
+    // One spoilt answer is no refusal: the next pass asks for the run again.
+    sim::Fault once;
+    once.kind = sim::Fault::Silence;
+    once.count = 1;
+    rig.bus.addFault(once);
+    QueryArdax(merged.v(), type(QStringLiteral("Zelvar")), rig.cmd, &merge);
+    for (int row = 1; row <= vars.size(); ++row)
+        QVERIFY(merged.shown(row) != QStringLiteral("???")); // read one by one after the spoilt run
+    QueryArdax(merged.v(), type(QStringLiteral("Zelvar")), rig.cmd, &merge);
+    QCOMPARE(runs(), 2);
+    QVERIFY(merge.single.isEmpty());
+    // Memory reads that start at 346 are never answered: the run fails while
+    // the other two come one by one; after three such passes the run is not asked again.
+    sim::Fault hole;
+    hole.kind = sim::Fault::FailRange;
+    hole.from = hole.to = 0x1015A;
+    rig.bus.addFault(hole);
+    for (int pass = 0; pass < 5; ++pass)
+        QueryArdax(merged.v(), type(QStringLiteral("Zelvar")), rig.cmd, &merge);
+    QCOMPARE(runs(), 3);
+    QueryArdax(single.v(), type(QStringLiteral("Zelvar")), rig.cmd);
+    for (int row = 1; row <= vars.size(); ++row)
+        QCOMPARE(merged.shown(row), single.shown(row));
+    QCOMPARE(merged.shown(1), QStringLiteral("???"));
+    int said = 0;
+    for (int i = 0; i < rig.monitor.lineCount(); ++i)
+        said += rig.monitor.line(i).startsWith(QStringLiteral("Групповое чтение"));
+    QCOMPARE(said, 1);
 }
 
 QTEST_GUILESS_MAIN(TstPolling)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -23,8 +24,13 @@ struct ReadMerging
 
     bool on = false;
     int gap = kDefaultGap; // Ardax memory runs allow kArdaxSpareBytes and twice as many bytes
-    // Groups the device refused once: read one by one for the rest of the run.
+    // Groups the device refused: read one by one for the rest of the run. A
+    // Modbus exception refuses at once; a controller's run that brings no
+    // answer while its variables one by one do, three times in a row (a
+    // spoilt answer on a noisy line is no refusal).
+    static constexpr int kArdaxStrikes = 3;
     QSet<QString> single;
+    QHash<QString, int> strikes;
     Monitor *monitor = nullptr; // where a refused group is said, once
 };
 

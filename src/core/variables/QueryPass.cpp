@@ -289,18 +289,19 @@ void readArdaxMerged(VariablesSide &side, TSpaceVar *type, ArdaxCommands &ardax,
         ArdaxItem io(ardax, list.FValue[g.items.first()]);
         const std::optional<RawValue> run = io.readMemory(g.first - int(kLiveBank), g.count);
         if (run && run->size() == g.count) {
+            merge.strikes.remove(key);
             for (int i : g.items) {
                 TVarVisual &item = list.FValue[i];
                 takeArdaxValue(item, run->mid(int(kLiveBank) + item.AdrVarInPrib - g.first, typeWidth(item.Types)), false, type);
             }
             continue;
         }
-        // The run did not come: its variables one by one. When they do come,
-        // the device does not serve the run, and it is not asked again.
+        // The run did not come: its variables one by one. When they keep
+        // coming while the run does not, the device does not serve the run.
         bool any = false;
         for (int i : g.items)
             any = readArdaxSingle(ardax, list.FValue[i], type) || any;
-        if (any)
+        if (any && ++merge.strikes[key] >= ReadMerging::kArdaxStrikes)
             sayRefused(merge, key, QStringLiteral("%1 байт с адреса %2").arg(g.count).arg(g.first - int(kLiveBank)));
     }
     std::sort(singles.begin(), singles.end());

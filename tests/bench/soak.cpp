@@ -318,6 +318,21 @@ int main(int argc, char **argv)
         }
     });
     capWatch.start();
+    // The simulated devices served in this process keep every request they
+    // receive, for tests to look at: the soak does not, and lets them go, so
+    // that the memory printed is the program's.
+    auto forgetRequests = [&] {
+        for (sim::SimDevice *d : bus.devices()) {
+            d->received = QList<QByteArray>();
+            if (auto *z = dynamic_cast<sim::SimZelvar *>(d))
+                for (const auto &[address, slave] : z->slaves)
+                    slave->received = QList<QByteArray>();
+        }
+    };
+    QTimer forget;
+    forget.setInterval(10000);
+    QObject::connect(&forget, &QTimer::timeout, forgetRequests);
+    forget.start();
     for (int minute = 1; clock.elapsed() < total; ++minute) {
         QTest::qWait(int(std::min<qint64>(60000, total - clock.elapsed())));
         if (minute == 1)

@@ -8,6 +8,10 @@
 // the ratio (goal: median at most 1.15).
 // Ours runs in this process on the program's own serial line and Modbus link,
 // timed over its loop alone, as libmodbus's client times its own loop.
+// Last, kelvo-cli as a whole process for one read: its start, the port's
+// opening and set-up and its end, which a timing of the whole process over
+// N reads spreads over them (that, not the transaction, is what such a
+// timing finds beyond libmodbus's loop).
 // Then the same slave program answers in ASCII, and our ASCII reads are set
 // against our RTU reads: with no pacing on a pty the two should cost about
 // the same; an ASCII read that waited out the 20 ms gap would show well above 1.
@@ -66,6 +70,7 @@ struct Ours
     SerialLink serial{monitor, op, systemClock()};
     LinkContext ctx{monitor, systemClock()};
     ModbusLink link{ctx};
+    QList<double> cpu; // seconds of CPU a read, per block
 
     explicit Ours(const QString &pty)
     {
@@ -88,11 +93,13 @@ struct Ours
         request.NumberPoints = 10;
         QElapsedTimer t;
         t.start();
+        const double cpu0 = test::cpuSeconds();
         for (int i = 0; i < reads && ok; ++i) {
             TMBStruct mb = request;
             ok = link.ModBusAction(mb).isEmpty();
         }
         const double seconds = t.nsecsElapsed() / 1e9;
+        cpu << (test::cpuSeconds() - cpu0) / reads;
         serial.CloseSerialLink();
         return ok ? seconds / reads - kPause : -1;
     }
@@ -129,6 +136,7 @@ int main(int argc, char *argv[])
     Ours ours(b);
     QList<double> mine, theirs;
     double ascii = -1;
+    double wholeProcess = -1; // seconds, the fastest of three
     {
         Slave slave(a, QStringLiteral("rtu"));
         // One block of each first, not counted: the slave and the caches warm up.
@@ -137,6 +145,15 @@ int main(int argc, char *argv[])
         for (int k = 0; k < kBlocks; ++k) {
             mine << ours.block(QStringLiteral("MODBUS RTU 8N1"), reads);
             theirs << libmodbusBlock(b, reads);
+        }
+        for (int k = 0; k < 3; ++k) {
+            QElapsedTimer t;
+            t.start();
+            const test::ProcessResult r = test::run(test::cliPath(), {QStringLiteral("modbus"), QStringLiteral("read-holding"), QStringLiteral("0"),
+                                                                      QStringLiteral("10"), QStringLiteral("--port"), b, QStringLiteral("--address"),
+                                                                      QStringLiteral("17")});
+            if (r.exitCode == 0)
+                wholeProcess = wholeProcess < 0 ? t.nsecsElapsed() / 1e9 : std::min(wholeProcess, t.nsecsElapsed() / 1e9);
         }
     }
     {
@@ -156,10 +173,16 @@ int main(int argc, char *argv[])
     for (int k = 0; k < kBlocks; ++k) {
         const double beside = k > 0 ? (theirs[k - 1] + theirs[k]) / 2 : theirs[k];
         ratios << mine[k] / beside;
-        std::printf("  block %d: ours %.3f, libmodbus %.3f, ratio %.2f\n", k + 1, mine[k] * 1000, theirs[k] * 1000, ratios.last());
+        std::printf("  block %d: ours %.3f (CPU %.3f), libmodbus %.3f, ratio %.2f\n", k + 1, mine[k] * 1000,
+                    ours.cpu.value(k + 1) * 1000, theirs[k] * 1000, ratios.last());
     }
     const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
     std::printf("ours against libmodbus: median ratio %.2f, range %.2f..%.2f (goal: median at most 1.15)\n", median(ratios), *lo, *hi);
+    if (wholeProcess > 0)
+        std::printf("kelvo-cli for one read, as a whole process: %.0f ms, of which %.0f ms its start, port set-up and end\n"
+                    "  (spread over %d reads of one run: %.2f ms a read)\n",
+                    wholeProcess * 1000, (wholeProcess - kPause - median(mine)) * 1000, 200,
+                    (wholeProcess - kPause - median(mine)) * 1000 / 200);
     std::printf("ours in ASCII on the same slave: %.3f ms a read beyond the pause, %.2f of our RTU reads' median\n", ascii * 1000,
                 ascii / median(mine));
     return 0;

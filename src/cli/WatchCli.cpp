@@ -153,6 +153,8 @@ struct WatchOptions
     // --float: the device's Modbus float word order ("ord_mant" true); the
     // session has no project to learn it from.
     std::optional<bool> ordMant;
+    bool merge = false; // variables side by side share a read
+    int mergeGap = ReadMerging::kDefaultGap;
 };
 
 // Whether a variable's value travels over Modbus as two registers, whose
@@ -220,6 +222,16 @@ int prepare(DeviceSession &s, QStringList &args, WatchOptions &o, bool watchOpti
             }
         }
         o.table = takeOption(args, QStringLiteral("--table")).value_or(QString());
+        o.merge = takeFlag(args, QStringLiteral("--merge"));
+        if (const auto v = takeOption(args, QStringLiteral("--merge-gap"))) {
+            const auto n = parseInt(*v);
+            if (!n || *n < 0 || *n > ReadMerging::kMaxGap) {
+                printErr(QStringLiteral("--merge-gap takes 0..%1 registers").arg(ReadMerging::kMaxGap));
+                return 2;
+            }
+            o.merge = true;
+            o.mergeGap = *n;
+        }
     }
     o.config = takeOption(args, QStringLiteral("--config")).value_or(QString());
     for (const QString &a : args) {
@@ -243,6 +255,8 @@ int prepare(DeviceSession &s, QStringList &args, WatchOptions &o, bool watchOpti
         return 2;
     }
     s.start();
+    s.cycle->mergeReads.on = o.merge;
+    s.cycle->mergeReads.gap = o.mergeGap;
     DeviceTables &tables = s.device().tables();
     tables.setImageVariable(1); // the lines show names
     if (!o.config.isEmpty()) {
@@ -330,7 +344,7 @@ QString watchUsage()
     return QStringLiteral(
         "watch --port PATH --device Zelvar|Dorvik|Ferrel [--address N] [--protocol P] [--baud B]\n"
         "      [--count N] [--interval MS] [--float mant_ord|ord_mant] [--config FILE.bin]\n"
-        "      [--table FILE.vsl] VAR...\n"
+        "      [--table FILE.vsl] [--merge [--merge-gap N]] VAR...\n"
         "    polls variables as the visualisation does, one pass a cycle (identification first),\n"
         "    --count passes (1), one every --interval ms (1000); each pass prints NAME<TAB>VALUE per\n"
         "    row of the watch table and an empty line (\"???\": not read). VAR is NAME, NAME:IDENT,\n"
@@ -339,7 +353,9 @@ QString watchUsage()
         "    place from the controller's assignment tables (read first, or from --config FILE.bin).\n"
         "    --table polls a visualisation file's watch table (active page) and graph tracks; a file\n"
         "    whose tables have errors is refused (exit 1). --float: the device's Modbus float word order\n"
-        "    for values of two registers; without it \"ord_mant\" is taken, and said on standard error\n"
+        "    for values of two registers; without it \"ord_mant\" is taken, and said on standard error;\n"
+        "    --merge reads variables that lie side by side with one request (the values are the same),\n"
+        "    --merge-gap N letting up to N unused registers lie between them (0)\n"
         "set --port PATH --device T [--address N] [--passes N] [--float mant_ord|ord_mant] VAR VALUE\n"
         "    writes VALUE as the watch table's set button does, within --passes passes (3), then\n"
         "    reads the variable back and prints it; a value of two Modbus registers needs --float\n"

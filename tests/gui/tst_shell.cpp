@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QToolBar>
 #include <QSplitter>
 #include <QTabBar>
@@ -95,6 +96,7 @@ private slots:
     void closingWithUnsavedChanges();
     void reopenedAndLeftAloneIsUnchanged();
     void smallWindows();
+    void mergedReadsSettingReachesTheCycleAndIsKept();
     void firstStartFitsTheScreen();
     void toolbarsHaveIconsAndHints();
     void qtSpeaksRussian();
@@ -411,11 +413,40 @@ void TstShell::smallWindows()
     QCOMPARE(seen, (QList<int>{0, 7, 15}));
 
     int image = 2;
-    TFormParamVisual params(image);
+    bool merge = false;
+    int gap = 0;
+    TFormParamVisual params(image, merge, gap);
     params.show();
     QVERIFY(params.findChild<QRadioButton *>(QStringLiteral("NameAndIdent"))->isChecked());
     params.findChild<QRadioButton *>(QStringLiteral("NameOnly"))->click();
     QCOMPARE(image, 1);
+    auto *box = params.findChild<QCheckBox *>(QStringLiteral("MergeReads"));
+    auto *spin = params.findChild<QSpinBox *>(QStringLiteral("MergeGap"));
+    QVERIFY(!box->isChecked() && !spin->isEnabled());
+    box->click();
+    spin->setValue(3);
+    QVERIFY(merge && spin->isEnabled());
+    QCOMPARE(gap, 3);
+}
+
+void TstShell::mergedReadsSettingReachesTheCycleAndIsKept()
+{
+    Shell s;
+    QVERIFY(!s.w->exchange().mergeReads.on);
+    auto *params = s.w->findChild<TFormParamVisual *>();
+    params->show();
+    params->findChild<QCheckBox *>(QStringLiteral("MergeReads"))->click();
+    params->findChild<QSpinBox *>(QStringLiteral("MergeGap"))->setValue(2);
+    params->hide();
+    QVERIFY(s.w->exchange().mergeReads.on);
+    QCOMPARE(s.w->exchange().mergeReads.gap, 2);
+    s.op.answers = {Answer::No}; // the test project is not saved
+    s.w->close();
+    s.w.reset();
+    QVERIFY(test::readAll(s.appDir + QStringLiteral("VarIDE.ini")).contains("MergeReads=1\r\nMergeGap=2\r\n"));
+    s.open();
+    QVERIFY(s.w->exchange().mergeReads.on);
+    QCOMPARE(s.w->exchange().mergeReads.gap, 2);
 }
 
 void TstShell::firstStartFitsTheScreen()

@@ -46,6 +46,8 @@ IdeSettings IdeSettings::fromIni(const IniFile &ini, const QString &appDir)
     s.regim = bounded(ini, kRegims, QStringLiteral("Regim"), 0, 0, 3);
     s.subRegimVis = bounded(ini, kRegims, QStringLiteral("SubRegimVis"), 0, 0, 2);
     s.imageVariable = bounded(ini, kVisual, QStringLiteral("ImageVariable"), 2, 1, 2);
+    s.mergeReads = ini.boolValue(kVisual, QStringLiteral("MergeReads"), s.mergeReads);
+    s.mergeGap = bounded(ini, kVisual, QStringLiteral("MergeGap"), s.mergeGap, 0, 16);
     s.filterEvents = ini.intValue(kFilter, QStringLiteral("FilterEvents"), s.filterEvents);
     // The interval is one: an end that does not read puts both back to their defaults.
     const auto from = dateTimeOr(ini, QStringLiteral("DateTimeEventFrom"), s.dateTimeEventFrom);
@@ -72,6 +74,12 @@ void IdeSettings::toIni(IniFile &ini) const
     ini.setValue(kFilter, QStringLiteral("DateTimeEventFrom"), dateTimeText(dateTimeEventFrom));
     ini.setValue(kFilter, QStringLiteral("DateTimeEventTo"), dateTimeText(dateTimeEventTo));
     ini.setInt(kVisual, QStringLiteral("ImageVariable"), imageVariable);
+    // Written once changed, so that a file that never had them stays as it was.
+    const IdeSettings d;
+    if (mergeReads != d.mergeReads || mergeGap != d.mergeGap) {
+        ini.setBool(kVisual, QStringLiteral("MergeReads"), mergeReads);
+        ini.setInt(kVisual, QStringLiteral("MergeGap"), mergeGap);
+    }
     if (workFileTags.isEmpty())
         return;
     ini.setInt(kWork, QStringLiteral("CountWorkFiles"), int(workFileTags.size()));

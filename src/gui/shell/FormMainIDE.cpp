@@ -86,12 +86,18 @@ TFormMainIDE::TFormMainIDE(const QString &appDir, Operator *op, QWidget *parent)
     m_monitorWindow = new TFormCOMMonitor(*m_monitor, this);
     m_about = new TFormAbout(m_ide.showAbout, this);
     m_info = new TFormInfo(this);
-    m_paramVisual = new TFormParamVisual(m_ide.imageVariable, this);
+    m_paramVisual = new TFormParamVisual(m_ide.imageVariable, m_ide.mergeReads, m_ide.mergeGap, this);
     connect(m_communication, &TFormCommunication::extraRequested, m_communicationExtra, &QWidget::show);
     connect(m_communicationExtra, &TFormCommunicationExtra::monitorRequested, this, &TFormMainIDE::showMonitor);
     connect(m_communication, &TFormCommunication::portChanged, this, &TFormMainIDE::refresh);
     connect(m_communication, &TFormCommunication::projectEdited, this, &TFormMainIDE::refresh);
     setupExchange();
+    const auto applyMerge = [this] {
+        m_cycle->mergeReads.on = m_ide.mergeReads;
+        m_cycle->mergeReads.gap = m_ide.mergeGap;
+    };
+    applyMerge();
+    connect(m_paramVisual, &TFormParamVisual::mergeChanged, this, applyMerge);
     connectWorkFiles();
     setupServiceWindows();
     m_findPribors = new TFormFindPribors(*m_search, m_connect, *m_op, m_appDir, this);

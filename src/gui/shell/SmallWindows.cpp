@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -182,8 +185,9 @@ int TFormInfo::position() const
     return m_bar->value();
 }
 
-TFormParamVisual::TFormParamVisual(int &imageVariable, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint), m_imageVariable(imageVariable)
+TFormParamVisual::TFormParamVisual(int &imageVariable, bool &mergeReads, int &mergeGap, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint), m_imageVariable(imageVariable), m_mergeReads(mergeReads),
+      m_mergeGap(mergeGap)
 {
     setObjectName(QStringLiteral("FormParamVisual"));
     setWindowTitle(QStringLiteral("Параметры визуализации"));
@@ -200,10 +204,34 @@ TFormParamVisual::TFormParamVisual(int &imageVariable, QWidget *parent)
     g->addWidget(show);
     g->addWidget(m_nameOnly);
     g->addWidget(m_nameAndIdent);
+    auto *reading = new QGroupBox(QStringLiteral("Чтение значений"));
+    m_merge = new QCheckBox(QStringLiteral("читать соседние переменные одним запросом"));
+    m_merge->setObjectName(QStringLiteral("MergeReads"));
+    m_merge->setToolTip(QStringLiteral("Переменные, лежащие в приборе рядом, читаются одним запросом: проход быстрее.\n"
+                                       "Запись значений остается по одной переменной."));
+    m_gap = new QSpinBox;
+    m_gap->setObjectName(QStringLiteral("MergeGap"));
+    m_gap->setRange(0, 16);
+    m_gap->setToolTip(QStringLiteral("Сколько неиспользуемых регистров Modbus может лежать между переменными\n"
+                                     "одного запроса (прибор может не отдать такой регистр: тогда эти переменные\n"
+                                     "читаются по одной)"));
+    connect(m_merge, &QCheckBox::toggled, this, [this](bool on) {
+        m_mergeReads = on;
+        m_gap->setEnabled(on);
+        emit mergeChanged();
+    });
+    connect(m_gap, &QSpinBox::valueChanged, this, [this](int v) {
+        m_mergeGap = v;
+        emit mergeChanged();
+    });
+    auto *r = new QFormLayout(reading);
+    r->addRow(m_merge);
+    r->addRow(QStringLiteral("промежуток, регистров"), m_gap);
     auto *close = new QPushButton(QStringLiteral("Закрыть"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
+    layout->addWidget(reading);
     layout->addWidget(close, 0, Qt::AlignRight);
 }
 
@@ -213,6 +241,12 @@ void TFormParamVisual::showEvent(QShowEvent *e)
         m_nameOnly->setChecked(true);
     else if (m_imageVariable == 2)
         m_nameAndIdent->setChecked(true);
+    {
+        const QSignalBlocker a(m_merge), b(m_gap);
+        m_merge->setChecked(m_mergeReads);
+        m_gap->setValue(m_mergeGap);
+        m_gap->setEnabled(m_mergeReads);
+    }
     QDialog::showEvent(e);
 }
 

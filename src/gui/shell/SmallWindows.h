@@ -10,6 +10,7 @@ class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QRadioButton;
+class QSpinBox;
 
 namespace kelvo {
 
@@ -68,20 +69,28 @@ private:
     int m_total = 0;
 };
 
-// "Параметры визуализации": how the variable tables show a variable.
+// "Параметры визуализации": how the variable tables show a variable, and
+// whether the watch pass reads variables side by side with one request.
 class TFormParamVisual : public QDialog
 {
     Q_OBJECT
 public:
-    TFormParamVisual(int &imageVariable, QWidget *parent = nullptr);
+    TFormParamVisual(int &imageVariable, bool &mergeReads, int &mergeGap, QWidget *parent = nullptr);
+
+signals:
+    void mergeChanged();
 
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
     int &m_imageVariable;
+    bool &m_mergeReads;
+    int &m_mergeGap;
     QRadioButton *m_nameOnly;
     QRadioButton *m_nameAndIdent;
+    QCheckBox *m_merge;
+    QSpinBox *m_gap;
 };
 
 } // namespace kelvo

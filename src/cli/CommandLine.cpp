@@ -284,7 +284,7 @@ QString helpText()
 {
     QString text = QStringLiteral("Kelvo command-line tool: the engine of Kelvo, scriptable.\n\n"
                                   "usage: kelvo-cli COMMAND [ARGS...]\n"
-                                  "       kelvo-cli help COMMAND   (or kelvo-cli COMMAND --help) a command's usage and options\n"
+                                  "       kelvo-cli help COMMAND (or kelvo-cli COMMAND --help): a command's usage and options\n"
                                   "       kelvo-cli --version\n\n"
                                   "commands:\n");
     QStringList groups;

@@ -16,6 +16,9 @@
 #include "VariablesCommand.h"
 #include "WatchCli.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace kelvo::cli {
 namespace {
 

@@ -49,6 +49,8 @@ private slots:
     void refusals_data();
     void refusals();
     void readmeShowsTheProgramsHelp();
+    void shellCompletionOffersEachCommandsOptions_data();
+    void shellCompletionOffersEachCommandsOptions();
 };
 
 void TstCliOptions::everyCommandDeclaresItsOptions_data()
@@ -213,6 +215,38 @@ void TstCliOptions::readmeShowsTheProgramsHelp()
     for (qsizetype i = 0; i < std::min(want.size(), have.size()); ++i)
         QVERIFY2(have[i] == want[i], qPrintable(u"README line %1 of the block: \"%2\", the program: \"%3\""_s.arg(i + 1).arg(have[i], want[i])));
     QCOMPARE(have.size(), want.size());
+}
+
+void TstCliOptions::shellCompletionOffersEachCommandsOptions_data()
+{
+    QTest::addColumn<QStringList>("words"); // after the program's name, the last one being completed
+    QTest::addColumn<QStringList>("offered");
+    QTest::newRow("a sub-command's options") << QStringList{"events", "read", "--b"} << QStringList{"--baud", "--block"};
+    QTest::newRow("not another sub-command's") << QStringList{"mem", "write", "--c"} << QStringList{};
+    QTest::newRow("after a line option") << QStringList{"mem", "read", "--port", "/dev/null", "--c"} << QStringList{"--count"};
+    QTest::newRow("no driver where the serial port only") << QStringList{"watch", "--d"} << QStringList{"--device"};
+    QTest::newRow("a command's flags") << QStringList{"archive", "plot", "--"}
+                                       << QStringList{"--common-scale", "--help", "--png", "--size"};
+    QTest::newRow("help's command") << QStringList{"help", "wa"} << QStringList{"watch"};
+}
+
+void TstCliOptions::shellCompletionOffersEachCommandsOptions()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, offered);
+    // The completion function as bash would call it, on the program under test.
+    QStringList quoted{test::cliPath()};
+    for (const QString &w : words)
+        quoted << u"'"_s + w + u"'"_s;
+    const QString script = QStringLiteral("source '" KELVO_SOURCE_DIR "/packaging/kelvo-cli.bash-completion'\n"
+                                          "COMP_WORDS=(%1); COMP_CWORD=%2; _kelvo_cli; printf '%s\\n' \"${COMPREPLY[@]}\"\n")
+                               .arg(quoted.join(QLatin1Char(' ')))
+                               .arg(words.size());
+    const auto r = test::run(u"bash"_s, {u"-c"_s, script});
+    QCOMPARE(r.exitCode, 0);
+    QStringList got = QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    got.sort();
+    QCOMPARE(got, offered);
 }
 
 QTEST_GUILESS_MAIN(TstCliOptions)

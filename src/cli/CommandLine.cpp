@@ -26,13 +26,6 @@ constexpr int kWidth = 100; // usage lines wrap here
 
 const char *const kExitStatus = "Exit status: 0 done, 1 the work failed (the reason is printed), 2 bad arguments.";
 
-const QList<Option> kSerialLine = {
-    {"--port", "PATH", "the serial port the device is on", true},
-    {"--protocol", "P", "\"ARDAX 8N1\"|\"MODBUS RTU 8E1\"|... (the command's own when absent)"},
-    {"--baud", "B", "the line's rate (9600 by default)"},
-    {"--trace", nullptr, "the exchange trace on standard error"},
-};
-
 const QList<Option> kAnyLine = {
     {"--port", "PATH", "the serial port the device is on", true},
     {"--driver", "HOST:PORT", "or the line of the driver service at HOST:PORT (an IPv4 address, or localhost)", true},
@@ -42,6 +35,18 @@ const QList<Option> kAnyLine = {
     {"--baud", "B", "the line's rate (9600 by default)"},
     {"--trace", nullptr, "the exchange trace on standard error"},
 };
+
+// The options of the driver's line, which a command on the serial port alone does not take.
+bool drivers(const Option &o)
+{
+    return std::strcmp(o.name, "--driver") == 0 || std::strcmp(o.name, "--self-port") == 0 || std::strcmp(o.name, "--line") == 0;
+}
+
+const QList<Option> kSerialLine = [] {
+    QList<Option> out = kAnyLine;
+    out.removeIf(drivers);
+    return out;
+}();
 
 QString optionToken(const Option &o)
 {

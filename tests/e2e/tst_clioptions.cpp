@@ -57,7 +57,10 @@ void TstCliOptions::everyCommandDeclaresItsOptions_data()
 {
     QTest::addColumn<QStringList>("command");
     QTest::addColumn<QStringList>("options");     // named by its help and accepted
-    QTest::addColumn<QString>("valueOption");     // one that takes a value, for the missing value
+    // One that takes a value, for the missing value: where one was taken as
+    // empty and ignored (watch --config) or read as a file of no name
+    // (simulate --faults), the command must refuse it before doing anything.
+    QTest::addColumn<QString>("valueOption");
     QTest::addColumn<QStringList>("notOffered");  // refused as unknown, not in its help
 
     const QStringList none;
@@ -88,9 +91,9 @@ void TstCliOptions::everyCommandDeclaresItsOptions_data()
     row("events read", {"events", "read"}, QStringList{"--address", "--out", "--block"} + kAnyLine, "--block", none);
     row("events show", {"events", "show"}, {"--flags", "--from", "--to", "--csv"}, "--csv", {"--port"});
     row("watch", {"watch"},
-        QStringList{"--device", "--address", "--count", "--interval", "--float", "--config", "--table"} + kSerialLine, "--interval",
+        QStringList{"--device", "--address", "--count", "--interval", "--float", "--config", "--table"} + kSerialLine, "--config",
         driver);
-    row("set", {"set"}, QStringList{"--device", "--address", "--passes", "--float", "--config"} + kSerialLine, "--passes",
+    row("set", {"set"}, QStringList{"--device", "--address", "--passes", "--float", "--config"} + kSerialLine, "--config",
         QStringList{"--driver", "--count"});
     row("table show", {"table", "show"}, none, {}, {"--page"});
     row("modbus", {"modbus"}, QStringList{"--address", "--repeat", "--type"} + kAnyLine, "--repeat", none);

@@ -1,7 +1,8 @@
 # Sourced by run.sh and test.sh: installs the Debian packages Kelvo needs
 # when any is missing (apt-get update only then).
 KELVO_PACKAGES=(qt6-base-dev qt6-serialport-dev libgl-dev cmake ninja-build g++ xvfb xauth
-                fonts-dejavu-core qt6-translations-l10n python3-pymodbus python3-serial-asyncio python3-serial libmodbus-dev socat mbpoll)
+                fonts-dejavu-core qt6-translations-l10n python3-pymodbus python3-serial-asyncio python3-serial libmodbus-dev socat mbpoll
+                help2man)
 
 ensure_packages() {
   local missing=()

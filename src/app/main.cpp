@@ -4,6 +4,7 @@
 #include "SimBus.h"
 #include "SimDriver.h"
 #include "SimPty.h"
+#include "SimZelvar.h"
 #include "tasks/DeviceTasks.h"
 #include "link/PortMap.h"
 #include "project/Startup.h"
@@ -21,6 +22,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -69,7 +71,7 @@ QString prepareDemo(const QString &dir, const QString &ptyPath, int driverPort)
         connect.driverPortNumber = 1;
     }
     StderrOperator op;
-    const QString project = ensureDemoProject(dir, op);
+    const QString project = ensureDemoProject(dir, op, sim::SimZelvar::defaultConfigurationRecord());
     IdeSettings ide = IdeSettings::load(dir);
     if (!QFileInfo::exists(ide.lastProject))
         ide.lastProject = project;
@@ -78,19 +80,26 @@ QString prepareDemo(const QString &dir, const QString &ptyPath, int driverPort)
     return project;
 }
 
+// The program's own icon, drawn at the sizes the window system asks for.
+QIcon kelvoIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/kelvo/icons/kelvo-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kelvo"));
-    QApplication::setApplicationVersion(QStringLiteral("1.105"));
-    installQtTranslations(app);
-
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Kelvo: commissioning and service of Zelvar, Dorvik and Ferrel devices."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    parser.setApplicationDescription(QStringLiteral(
+        "Kelvo: commissioning and service of Zelvar, Dorvik and Ferrel devices.\n"
+        "Settings and logs live in the application's directory: $KELVO_HOME when set, the program's own "
+        "directory when it is writable and not installed, otherwise $XDG_CONFIG_HOME/kelvo/."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Save a picture of the main window to FILE once it has started, then quit."),
                                         QStringLiteral("FILE"));
@@ -111,6 +120,44 @@ int main(int argc, char *argv[])
                                     QStringLiteral("Log the driver link's XML-RPC traffic (xmlrpcdata.txt, rpc_err.txt, rpc.log) "
                                                    "in the log directory."));
     parser.addOption(rpcLog);
+
+    // Help, version and wrong options are answered without a display: only a
+    // core application exists for them, and process() ends the program.
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        // Qt's own options (-platform offscreen, -style ...) are the application object's to take.
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        const bool parsed = parser.parse(arguments);
+        static const QStringList qtOptions{QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
+                                           QStringLiteral("platformtheme"), QStringLiteral("plugin"),
+                                           QStringLiteral("style"), QStringLiteral("stylesheet"),
+                                           QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowtitle"),
+                                           QStringLiteral("qwindowicon"), QStringLiteral("display"),
+                                           QStringLiteral("geometry"), QStringLiteral("reverse"),
+                                           QStringLiteral("session"), QStringLiteral("widgetcount"),
+                                           QStringLiteral("nograb"), QStringLiteral("dograb"), QStringLiteral("sync")};
+        bool foreign = false;
+        for (const QString &name : parser.unknownOptionNames())
+            foreign = foreign || !qtOptions.contains(name);
+        const bool textOnly = parsed ? parser.isSet(help) || parser.isSet(version) || parser.isSet(QStringLiteral("help-all"))
+                                     : foreign || parser.unknownOptionNames().isEmpty();
+        if (textOnly) {
+            QCoreApplication core(argc, argv);
+            QCoreApplication::setApplicationName(QStringLiteral("kelvo"));
+            QCoreApplication::setApplicationVersion(QStringLiteral(KELVO_VERSION));
+            parser.process(core);
+            return 0;
+        }
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kelvo"));
+    QApplication::setApplicationVersion(QStringLiteral(KELVO_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("kelvo"));
+    QApplication::setWindowIcon(kelvoIcon());
+    installQtTranslations(app);
     parser.process(app);
     if (parser.isSet(screenshots) && !parser.isSet(demo)) {
         std::fprintf(stderr, "--screenshots works with --demo: the pictures show the simulated devices.\n");

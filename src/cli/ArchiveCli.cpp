@@ -114,44 +114,23 @@ int plot(const QStringList &files, const QString &out, QSize size, bool commonSc
     return 0;
 }
 
-} // namespace
-
-QString archiveUsage()
+int archiveCommand(Args &parsed)
 {
-    return QStringLiteral(
-        "archive show FILE.arc...\n"
-        "    prints each archive file's tracks, its sample count and its first and last time\n"
-        "archive export FILE.arc... --csv OUT\n"
-        "    the files of one recording (in any order) as one CSV file: time, then a column\n"
-        "    per track, \";\" between fields, decimal comma, UTF-8; rows that overlapping\n"
-        "    files repeat are written once; files with other tracks are refused\n"
-        "archive plot FILE.arc... --png OUT [--size WxH] [--common-scale]\n"
-        "    draws them as the graph page does (default 1200x700, the first track's scale)");
-}
-
-int archiveCommand(const QStringList &arguments)
-{
-    QStringList args = arguments;
-    if (args.isEmpty()) {
-        printErr(archiveUsage());
-        return 2;
-    }
-    const QString sub = args.takeFirst();
-    const std::optional<QString> csv = takeOption(args, QStringLiteral("--csv"));
-    const std::optional<QString> png = takeOption(args, QStringLiteral("--png"));
-    const std::optional<QString> sizeText = takeOption(args, QStringLiteral("--size"));
-    const bool common = takeFlag(args, QStringLiteral("--common-scale"));
-    const bool optionsFit = sub == QLatin1String("show")     ? !csv && !png && !sizeText && !common
-                            : sub == QLatin1String("export") ? csv && !png && !sizeText && !common
-                            : sub == QLatin1String("plot")   ? png && !csv
-                                                             : false;
-    if (!optionsFit || args.isEmpty() || std::any_of(args.begin(), args.end(), [](const QString &a) { return a.startsWith(QLatin1String("--")); })) {
-        printErr(archiveUsage());
+    const QString sub = parsed.command().name.section(QLatin1Char(' '), 1);
+    const QStringList &args = parsed.operands;
+    const bool export_ = sub == QLatin1String("export"), plotting = sub == QLatin1String("plot");
+    const std::optional<QString> csv = export_ ? parsed.take(QStringLiteral("--csv")) : std::nullopt;
+    const std::optional<QString> png = plotting ? parsed.take(QStringLiteral("--png")) : std::nullopt;
+    const std::optional<QString> sizeText = plotting ? parsed.take(QStringLiteral("--size")) : std::nullopt;
+    const bool common = plotting && parsed.takeFlag(QStringLiteral("--common-scale"));
+    const bool optionsFit = export_ ? bool(csv) : plotting ? bool(png) : true;
+    if (!optionsFit || args.isEmpty()) {
+        printErr(usageOf(QStringLiteral("archive")));
         return 2;
     }
     if (sub == QLatin1String("show"))
         return show(args);
-    if (sub == QLatin1String("export"))
+    if (export_)
         return exportCsv(args, *csv);
     QSize size(1200, 700);
     if (sizeText) {
@@ -164,6 +143,27 @@ int archiveCommand(const QStringList &arguments)
         size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
     }
     return plot(args, *png, size, common);
+}
+
+} // namespace
+
+QList<Command> archiveCommands()
+{
+    return {
+        {QStringLiteral("archive show"), QStringLiteral("show graph archive files, export them as CSV or draw them"), QStringLiteral("FILE.arc..."),
+         {}, LineUse::None, QStringLiteral("prints each archive file's tracks, its sample count and its first and last time"), &archiveCommand},
+        {QStringLiteral("archive export"), QString(), QStringLiteral("FILE.arc..."), {{"--csv", "OUT", "the CSV file to write", true}},
+         LineUse::None,
+         QStringLiteral("the files of one recording (in any order) as one CSV file: time, then a column\n"
+                        "per track, \";\" between fields, decimal comma, UTF-8; rows that overlapping\n"
+                        "files repeat are written once; files with other tracks are refused"),
+         &archiveCommand},
+        {QStringLiteral("archive plot"), QString(), QStringLiteral("FILE.arc..."),
+         {{"--png", "OUT", "the picture to write", true},
+          {"--size", "WxH", "its size in pixels (1200x700 by default)"},
+          {"--common-scale", nullptr, "one scale for every track (else the first track's)"}},
+         LineUse::None, QStringLiteral("draws them as the graph page does (default 1200x700, the first track's scale)"), &archiveCommand},
+    };
 }
 
 std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)

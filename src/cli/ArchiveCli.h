@@ -1,15 +1,14 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QStringList>
+#include "CommandLine.h"
 
 #include <memory>
 
 namespace kelvo::cli {
 
 // archive show|export|plot FILE.arc...: graph archive files.
-int archiveCommand(const QStringList &args);
-QString archiveUsage();
+QList<Command> archiveCommands();
 
 // The application object of kelvo-cli: drawing a graph needs fonts, which
 // only a GUI application has, so "archive plot" gets one (offscreen, no

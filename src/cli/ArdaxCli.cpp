@@ -22,18 +22,16 @@ struct ArdaxSession
     std::unique_ptr<ArdaxCommands> commands;
 
     // Parses the common options; 2 on bad arguments, 1 when the line does not open, 0 when ready.
-    int open(QStringList &args)
+    int open(Args &args)
     {
         if (!session.takeOptions(args))
             return 2;
         quint8 address = 127;
         if (!takeArdaxAddress(args, address))
             return 2;
-        for (const QString &a : std::as_const(args)) {
-            if (a.startsWith(QLatin1String("--"))) {
-                printErr(QStringLiteral("unexpected argument: ") + a);
-                return 2;
-            }
+        if (!args.operands.isEmpty()) {
+            printErr(QStringLiteral("unexpected argument: ") + args.operands.first());
+            return 2;
         }
         if (!session.openLine())
             return 1;
@@ -74,20 +72,9 @@ QString hexDump(quint32 from, const QByteArray &data)
     return out;
 }
 
-} // namespace
 
-QString ardaxUsage()
+int identifyCommand(Args &args)
 {
-    return QStringLiteral("usage: kelvo-cli identify LINE [--address N]\n"
-                          "       kelvo-cli mem read --from ADDR --count N LINE [--address N]\n"
-                          "       kelvo-cli mem write --from ADDR HEXBYTES LINE [--address N]\n"
-                          "LINE is --port PATH or --driver HOST:PORT [--self-port N] [--line N];\n"
-                          "ADDR is decimal or 0x-hexadecimal, 24 bits (bank 1 from 0x10000)");
-}
-
-int identifyCommand(const QStringList &input)
-{
-    QStringList args = input;
     ArdaxSession s;
     if (const int rc = s.open(args))
         return rc;
@@ -117,15 +104,10 @@ int identifyCommand(const QStringList &input)
     return 0;
 }
 
-int memCommand(const QStringList &input)
+int memCommand(Args &args)
 {
-    QStringList args = input;
-    if (args.isEmpty() || (args[0] != QLatin1String("read") && args[0] != QLatin1String("write"))) {
-        printErr(ardaxUsage());
-        return 2;
-    }
-    const bool read = args.takeFirst() == QLatin1String("read");
-    const auto from = takeOption(args, QStringLiteral("--from"));
+    const bool read = args.command().name == QLatin1String("mem read");
+    const auto from = args.take(QStringLiteral("--from"));
     const auto fromValue = from ? parseAddress(*from) : std::nullopt;
     if (!fromValue) {
         printErr(QStringLiteral("--from ADDR is required (24 bits)"));
@@ -134,26 +116,22 @@ int memCommand(const QStringList &input)
     int count = 0;
     QByteArray data;
     if (read) {
-        const auto n = takeOption(args, QStringLiteral("--count"));
+        const auto n = args.take(QStringLiteral("--count"));
         count = n ? n->toInt() : 0;
         if (count < 1 || count > 65536) {
             printErr(QStringLiteral("--count takes 1..65536"));
             return 2;
         }
     } else {
-        for (qsizetype i = 0; i < args.size();) {
-            if (args[i].startsWith(QLatin1String("--"))) {
-                i += 2;
-                continue;
-            }
-            const QByteArray b = QByteArray::fromHex(args[i].toLatin1());
-            if (b.size() * 2 != args[i].size()) {
-                printErr(QStringLiteral("not hexadecimal bytes: ") + args[i]);
+        for (const QString &a : std::as_const(args.operands)) {
+            const QByteArray b = QByteArray::fromHex(a.toLatin1());
+            if (b.size() * 2 != a.size()) {
+                printErr(QStringLiteral("not hexadecimal bytes: ") + a);
                 return 2;
             }
             data += b;
-            args.removeAt(i);
         }
+        args.operands.clear();
         if (data.isEmpty()) {
             printErr(QStringLiteral("mem write needs HEXBYTES"));
             return 2;
@@ -187,6 +165,23 @@ int memCommand(const QStringList &input)
     }
     printOut(QStringLiteral("%1 bytes written").arg(data.size()));
     return 0;
+}
+
+} // namespace
+
+QList<Command> ardaxCommands()
+{
+    const Option address{"--address", "N", "the controller's Ardax address (1..127, 127 by default)"};
+    const char *const addr = "ADDR is decimal or 0x-hexadecimal, 24 bits (bank 1 from 0x10000)";
+    return {
+        {QStringLiteral("identify"), QStringLiteral("Ardax identity, versions and status of a controller"), QString(), {address},
+         LineUse::Any, QString(), &identifyCommand},
+        {QStringLiteral("mem read"), QStringLiteral("read or write a controller's memory over Ardax"), QString(),
+         {{"--from", "ADDR", "the first address", true}, {"--count", "N", "the number of bytes (1..65536)", true}, address},
+         LineUse::Any, QString(), &memCommand},
+        {QStringLiteral("mem write"), QString(), QStringLiteral("HEXBYTES"), {{"--from", "ADDR", "the first address", true}, address},
+         LineUse::Any, QString::fromLatin1(addr), &memCommand},
+    };
 }
 
 } // namespace kelvo::cli

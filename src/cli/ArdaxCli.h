@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QStringList>
+#include "CommandLine.h"
 
 namespace kelvo::cli {
 
-// Ardax commands of kelvo-cli: identify, mem (the device settings are in DeviceCli).
-int identifyCommand(const QStringList &args);
-int memCommand(const QStringList &args);
-QString ardaxUsage();
+// Ardax commands of kelvo-cli: identify, mem read, mem write (the device
+// settings are in DeviceCli).
+QList<Command> ardaxCommands();
 
 } // namespace kelvo::cli

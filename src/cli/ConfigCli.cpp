@@ -2,6 +2,7 @@
 
 #include "CycleSession.h"
 #include "config/ConfigImageFile.h"
+#include "config/ConfigPacking.h"
 #include "config/ConfigTransfer.h"
 #include "config/VarConf.h"
 #include "config/pages/ConfigScript.h"
@@ -22,23 +23,23 @@ namespace kelvo::cli {
 namespace {
 
 // 0 ready, 2 bad arguments.
-int parse(DeviceSession &s, QStringList &args, const QString &fileOption, bool takesYes, QString &file)
+int parse(DeviceSession &s, Args &args, const QString &fileOption, bool takesYes, QString &file)
 {
-    s.session.op.yes = takesYes && takeFlag(args, QStringLiteral("--yes"));
+    s.session.op.yes = takesYes && args.takeFlag(QStringLiteral("--yes"));
     if (!s.takeOptions(args, QStringLiteral("Zelvar")))
         return 2;
     if (s.zelvar() && !isArdaxFormat(s.session.protocol)) {
         printErr(QStringLiteral("the configuration travels over Ardax only (--protocol \"ARDAX 8N1\")"));
         return 2;
     }
-    const auto f = takeOption(args, fileOption);
+    const auto f = args.take(fileOption);
     if (!f || f->isEmpty()) {
         printErr(fileOption + (s.zelvar() ? QStringLiteral(" FILE.bin is required") : QStringLiteral(" FILE is required")));
         return 2;
     }
     file = *f;
-    if (!args.isEmpty()) {
-        printErr(QStringLiteral("unexpected argument: ") + args.first());
+    if (!args.operands.isEmpty()) {
+        printErr(QStringLiteral("unexpected argument: ") + args.operands.first());
         return 2;
     }
     if (!s.session.lineGiven())
@@ -107,37 +108,8 @@ int writeTable(DeviceSession &s, const QString &file)
     return s.said(vars::configtable::kWritten) ? 0 : 1;
 }
 
-} // namespace
-
-QString configUsage()
+int readConfigCommand(Args &args)
 {
-    return QStringLiteral(
-        "read-config --port PATH|--driver HOST:PORT [--device Zelvar|Dorvik|Ferrel] [--address N] --out FILE\n"
-        "    Zelvar (the default): reads a controller's whole configuration (13 blocks, up to four\n"
-        "    attempts each) into a configuration file; a controller whose configuration version is\n"
-        "    not 2,00 is not read. Dorvik, Ferrel: reads the configuration table over Modbus,\n"
-        "    variable by variable, into a configuration-table file\n"
-        "write-config --port PATH|--driver HOST:PORT [--device Zelvar|Dorvik|Ferrel] [--address N] --in FILE [--yes]\n"
-        "    writes a configuration file to the controller (12 steps); --yes answers the questions\n"
-        "    about a controller holding a configuration of another version. The file does not hold\n"
-        "    the pump alternation time: it is written as 0, as by the program after opening a file.\n"
-        "    Dorvik, Ferrel: writes every writable variable of a configuration-table file\n"
-        "    (address: the controller's Ardax address, 127 by default; the Modbus address of a\n"
-        "    Dorvik or Ferrel, its type's default when absent)\n"
-        "config show FILE.bin [--page NAME]\n"
-        "    prints every field of a configuration file as the configuration window's pages show it:\n"
-        "    key, tab, value, tab, page, tab, label; the key is the record's field as the memory dump\n"
-        "    names it (ArrSensors[1].KindSensor); check boxes print 1 or 0, lists the chosen item\n"
-        "config set FILE.bin KEY=VALUE... [--page NAME] [--out FILE2.bin]\n"
-        "    applies values through the pages' own checks and rules, as \"Применить\" does, and saves\n"
-        "    the file (or FILE2.bin); prints key, old and new value of every field that changed.\n"
-        "    A refused value prints the page's message, exit status 1, and nothing is written.\n"
-        "    A list takes an item's text or its index from 0. Pages: ") + cfgpages::pageIds().join(QStringLiteral(", "));
-}
-
-int readConfigCommand(const QStringList &arguments)
-{
-    QStringList args = arguments;
     DeviceSession s;
     QString file;
     if (const int rc = parse(s, args, QStringLiteral("--out"), false, file))
@@ -165,9 +137,8 @@ int readConfigCommand(const QStringList &arguments)
     return 0;
 }
 
-int writeConfigCommand(const QStringList &arguments)
+int writeConfigCommand(Args &args)
 {
-    QStringList args = arguments;
     DeviceSession s;
     QString file;
     if (const int rc = parse(s, args, QStringLiteral("--in"), true, file))
@@ -197,8 +168,6 @@ int writeConfigCommand(const QStringList &arguments)
     return 0;
 }
 
-namespace {
-
 // The record of a configuration file; false after saying why.
 bool loadConfigFile(const QString &path, TVarConf &record)
 {
@@ -209,11 +178,12 @@ bool loadConfigFile(const QString &path, TVarConf &record)
     return false;
 }
 
-int configShow(QStringList args)
+int configShow(Args &parsed)
 {
-    const auto page = takeOption(args, QStringLiteral("--page"));
+    const auto page = parsed.take(QStringLiteral("--page"));
+    QStringList &args = parsed.operands;
     if ((page && page->isEmpty()) || args.size() != 1) {
-        printErr(QStringLiteral("usage: config show FILE.bin [--page NAME]"));
+        printErr(usageOf(QStringLiteral("config show")));
         return 2;
     }
     TVarConf record;
@@ -229,12 +199,13 @@ int configShow(QStringList args)
     return 0;
 }
 
-int configSet(QStringList args)
+int configSet(Args &parsed)
 {
-    const auto page = takeOption(args, QStringLiteral("--page"));
-    const auto out = takeOption(args, QStringLiteral("--out"));
+    const auto page = parsed.take(QStringLiteral("--page"));
+    const auto out = parsed.take(QStringLiteral("--out"));
+    QStringList &args = parsed.operands;
     if ((page && page->isEmpty()) || (out && out->isEmpty()) || args.size() < 2) {
-        printErr(QStringLiteral("usage: config set FILE.bin KEY=VALUE... [--page NAME] [--out FILE2.bin]"));
+        printErr(usageOf(QStringLiteral("config set")));
         return 2;
     }
     const QString file = args.takeFirst();
@@ -242,7 +213,14 @@ int configSet(QStringList args)
     if (!loadConfigFile(file, record))
         return 1;
     CliOperator op;
-    const cfgpages::SetResult r = cfgpages::setValues(record, args, page.value_or(QString()), op);
+    // What the file will give back: the record as loaded, with the saved image read over it.
+    const TVarConf loaded = record;
+    const cfgpages::Storage stored = [&loaded](const TVarConf &changed) {
+        TVarConf back = loaded;
+        configpacking::readFileImage(back, configpacking::fileImage(changed));
+        return back;
+    };
+    const cfgpages::SetResult r = cfgpages::setValues(record, args, page.value_or(QString()), op, stored);
     if (r.status != cfgpages::SetResult::Done) {
         printErr(r.error + QStringLiteral("; nothing written"));
         return r.status == cfgpages::SetResult::BadArgument ? 2 : 1;
@@ -260,16 +238,47 @@ int configSet(QStringList args)
 
 } // namespace
 
-int configCommand(const QStringList &arguments)
+QList<Command> configCommands()
 {
-    QStringList args = arguments;
-    const QString sub = args.isEmpty() ? QString() : args.takeFirst();
-    if (sub == QLatin1String("show"))
-        return configShow(args);
-    if (sub == QLatin1String("set"))
-        return configSet(args);
-    printErr(QStringLiteral("usage: config show|set FILE.bin ... (kelvo-cli --help)"));
-    return 2;
+    const QList<Option> device{{"--device", "Zelvar|Dorvik|Ferrel", "the device's type (Zelvar by default)"},
+                               {"--address", "N", "the controller's Ardax address (127 by default), or the Modbus address of a Dorvik or Ferrel"}};
+    const Option page{"--page", "NAME", "only the fields of this page"};
+    return {
+        {QStringLiteral("read-config"), QStringLiteral("read a device's configuration (or configuration table) into a file"), QString(),
+         device + QList<Option>{{"--out", "FILE", "the file to write", true}}, LineUse::Any,
+         QStringLiteral("Zelvar (the default): reads a controller's whole configuration (13 blocks, up to four\n"
+                        "attempts each) into a configuration file; a controller whose configuration version is\n"
+                        "not 2,00 is not read. Dorvik, Ferrel: reads the configuration table over Modbus,\n"
+                        "variable by variable, into a configuration-table file"),
+         &readConfigCommand},
+        {QStringLiteral("write-config"), QStringLiteral("write a configuration (or configuration-table) file to a device"), QString(),
+         device + QList<Option>{{"--in", "FILE", "the file to write to the device", true},
+                                {"--yes", nullptr, "overwrite a configuration of another version"}},
+         LineUse::Any,
+         QStringLiteral("writes a configuration file to the controller (12 steps); --yes answers the questions\n"
+                        "about a controller holding a configuration of another version. The file does not hold\n"
+                        "the pump alternation time: it is written as 0, as by the program after opening a file.\n"
+                        "Dorvik, Ferrel: writes every writable variable of a configuration-table file\n"
+                        "(address: the controller's Ardax address, 127 by default; the Modbus address of a\n"
+                        "Dorvik or Ferrel, its type's default when absent)"),
+         &writeConfigCommand},
+        {QStringLiteral("config show"), QStringLiteral("show or set a configuration file's fields as the pages do"), QStringLiteral("FILE.bin"),
+         {page}, LineUse::None,
+         QStringLiteral("prints every field of a configuration file as the configuration window's pages show it:\n"
+                        "key, tab, value, tab, page, tab, label; the key is the record's field as the memory dump\n"
+                        "names it (ArrSensors[1].KindSensor); check boxes print 1 or 0, lists the chosen item"),
+         &configShow},
+        {QStringLiteral("config set"), QString(), QStringLiteral("FILE.bin KEY=VALUE..."),
+         {page, {"--out", "FILE2.bin", "save to this file instead"}}, LineUse::None,
+         QStringLiteral("applies values through the pages' own checks and rules, as \"Применить\" does, and saves\n"
+                        "the file (or FILE2.bin); prints key, old and new value of every field that changed in it.\n"
+                        "A refused value prints the page's message, exit status 1, and nothing is written; so\n"
+                        "does a field the page shows disabled (a slave row not in use: its type first, in the first\n"
+                        "free row, as the add buttons do) and a change the file cannot hold (TimeWorkPump).\n"
+                        "A list takes an item's text or its index from 0. Pages: ")
+             + cfgpages::pageIds().join(QStringLiteral(", ")),
+         &configSet},
+    };
 }
 
 } // namespace kelvo::cli

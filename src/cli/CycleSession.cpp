@@ -33,20 +33,22 @@ bool CycleSession::zelvar() const
     return type && type->isZelvar();
 }
 
-bool CycleSession::takeOptions(QStringList &args, const QString &defaultType)
+bool CycleSession::takeOptions(Args &args, const QString &defaultType)
 {
-    const QString name = takeOption(args, QStringLiteral("--device")).value_or(defaultType);
+    // The commands on a controller alone do not declare --device.
+    const bool typed = args.command().find(QStringLiteral("--device"));
+    const QString name = (typed ? args.take(QStringLiteral("--device")) : std::nullopt).value_or(defaultType);
     type = devicetypes::byShortName(name);
     if (!type) {
         printErr(QStringLiteral("unknown device type: ") + name + QStringLiteral(" (Zelvar, Dorvik or Ferrel)"));
         return false;
     }
     // The line speaks the type's own protocol unless told otherwise.
-    if (!args.contains(QStringLiteral("--protocol")))
+    if (!args.has(QStringLiteral("--protocol")))
         session.protocol = type->FProtocolAndFormatDef;
     if (!session.takeOptions(args))
         return false;
-    if (const auto a = takeOption(args, QStringLiteral("--address"))) {
+    if (const auto a = args.take(QStringLiteral("--address"))) {
         const auto n = parseInt(*a);
         const int top = zelvar() && isArdaxFormat(session.protocol) ? 127 : 247;
         if (!n || *n < 1 || *n > top) {
@@ -62,23 +64,23 @@ bool CycleSession::takeOptions(QStringList &args, const QString &defaultType)
     return true;
 }
 
-int CycleSession::parse(QStringList &args, const QString &fileOption, bool takesYes, const QString &fileKind, const QString &what)
+int CycleSession::parse(Args &args, const QString &fileOption, bool takesYes, const QString &fileKind, const QString &what)
 {
-    session.op.yes = takesYes && takeFlag(args, QStringLiteral("--yes"));
+    session.op.yes = takesYes && args.takeFlag(QStringLiteral("--yes"));
     if (!takeOptions(args, QStringLiteral("Zelvar")))
         return 2;
     if (!zelvar() || !isArdaxFormat(session.protocol)) {
         printErr(what + QStringLiteral(" travels over Ardax only (--protocol \"ARDAX 8N1\")"));
         return 2;
     }
-    const auto f = takeOption(args, fileOption);
+    const auto f = args.take(fileOption);
     if (!f || f->isEmpty()) {
         printErr(fileOption + QLatin1Char(' ') + fileKind + QStringLiteral(" is required"));
         return 2;
     }
     file = *f;
-    if (!args.isEmpty()) {
-        printErr(QStringLiteral("unexpected argument: ") + args.first());
+    if (!args.operands.isEmpty()) {
+        printErr(QStringLiteral("unexpected argument: ") + args.operands.first());
         return 2;
     }
     if (!session.lineGiven())
@@ -87,7 +89,7 @@ int CycleSession::parse(QStringList &args, const QString &fileOption, bool takes
     return 0;
 }
 
-int CycleSession::parseDevice(QStringList &args, bool modbusLine)
+int CycleSession::parseDevice(Args &args, bool modbusLine)
 {
     if (!session.takeOptions(args))
         return 2;
@@ -98,7 +100,7 @@ int CycleSession::parseDevice(QStringList &args, bool modbusLine)
     }
     quint8 address = 127;
     if (modbusLine) {
-        const auto a = takeOption(args, QStringLiteral("--address"));
+        const auto a = args.take(QStringLiteral("--address"));
         const auto n = a ? parseInt(*a) : std::nullopt;
         if (!n || *n < 1 || *n > 247) {
             printErr(QStringLiteral("--address takes the controller's Modbus address, 1..247"));
@@ -108,8 +110,8 @@ int CycleSession::parseDevice(QStringList &args, bool modbusLine)
     } else if (!takeArdaxAddress(args, address)) {
         return 2;
     }
-    if (!args.isEmpty()) {
-        printErr(QStringLiteral("unexpected argument: ") + args.first());
+    if (!args.operands.isEmpty()) {
+        printErr(QStringLiteral("unexpected argument: ") + args.operands.first());
         return 2;
     }
     if (!session.lineGiven())

@@ -55,7 +55,7 @@ struct CycleSession
     bool versionsOut = true; // the identification's version texts on standard output (else standard error)
 
     // Takes the device and line options out of `args`; false after a message.
-    bool takeOptions(QStringList &args, const QString &defaultType);
+    bool takeOptions(Args &args, const QString &defaultType);
     // Builds the project and the cycle on the line; the line opens at the first cycle.
     void start();
 
@@ -63,7 +63,7 @@ struct CycleSession
     // `fileOption` FILE (required; `fileKind` names it in the message,
     // "FILE.bin"); `what` is said when the protocol is not Ardax. Then start().
     // 0 ready, 2 bad arguments.
-    int parse(QStringList &args, const QString &fileOption, bool takesYes, const QString &fileKind = QStringLiteral("FILE.bin"),
+    int parse(Args &args, const QString &fileOption, bool takesYes, const QString &fileKind = QStringLiteral("FILE.bin"),
               const QString &what = QStringLiteral("the configuration"));
     // The project of one single device of `t` at the given addresses (a
     // Modbus address of -1: the type's default), on the session's line, run
@@ -75,7 +75,7 @@ struct CycleSession
     // `modbusLine` over the Modbus line of --protocol and --baud (--address
     // the Modbus address 1..247, required). Then the session is set up.
     // 0 ready, 2 bad arguments.
-    int parseDevice(QStringList &args, bool modbusLine = false);
+    int parseDevice(Args &args, bool modbusLine = false);
 
     TPribor &device() const;
     TVarConf &record() const;

@@ -33,7 +33,7 @@ struct ControllerSession
     CycleSession s;
 
     // Options, then the identification; 0 ready, 1 no controller, 2 bad arguments.
-    int open(QStringList &args, bool modbusLine = false)
+    int open(Args &args, bool modbusLine = false)
     {
         if (const int rc = s.parseDevice(args, modbusLine))
             return rc;
@@ -70,9 +70,9 @@ struct ControllerSession
     bool said(const QString &message) const { return s.said(message); }
 };
 
-std::optional<int> numberOption(QStringList &args, const QString &option, int min, int max, bool &bad)
+std::optional<int> numberOption(Args &args, const QString &option, int min, int max, bool &bad)
 {
-    const auto text = takeOption(args, option);
+    const auto text = args.take(option);
     if (!text)
         return std::nullopt;
     const auto n = parseInt(text->trimmed());
@@ -84,36 +84,9 @@ std::optional<int> numberOption(QStringList &args, const QString &option, int mi
     return n;
 }
 
-} // namespace
-
-QString deviceUsage()
+int clockCommand(Args &args)
 {
-    return QStringLiteral(
-        "The controller's own settings, each as the page \"Системная конфигурация\" sets it, through the\n"
-        "exchange cycle (line options as below; --address is the controller's Ardax address, 127 by default).\n"
-        "Each prints the page's result texts; a write that succeeded is followed by the restart it asks for.\n"
-        "clock [--set now|\"dd.mm.yyyy hh:mm:ss\"]   read or set the date and time\n"
-        "delay [--set MS]                          read or set the reply delay (0..255)\n"
-        "address [--set N]                         read or change the Ardax address (1..127)\n"
-        "mbparams [--set [--mb-address N] [--baud B] [--format F] [--float mant_ord|ord_mant]]\n"
-        "                                          read the Modbus line parameters; --set writes them\n"
-        "                                          back with the values given (N 1..247, B 4800..38400,\n"
-        "                                          F \"MODBUS RTU 8E1\" or 8E1)\n"
-        "sound on|off                              switch the sound\n"
-        "reset                                     restart the controller\n"
-        "to-modbus                                 switch the controller to its Modbus line (read first)\n"
-        "to-ardax --address N --protocol F --baud B\n"
-        "                                          switch a controller on its Modbus line (address N,\n"
-        "                                          1..247) back to Ardax\n"
-        "slave version|reset|address --slave N [--new M]\n"
-        "                                          a slave on the controller's own line (N, M 1..127),\n"
-        "                                          through the controller as the tab \"Ведомые\" does it");
-}
-
-int clockCommand(const QStringList &input)
-{
-    QStringList args = input;
-    const auto set = takeOption(args, QStringLiteral("--set"));
+    const auto set = args.take(QStringLiteral("--set"));
     QDateTime at;
     if (set && *set != QLatin1String("now")) {
         at = QDateTime::fromString(set->trimmed(), QStringLiteral("dd.MM.yyyy HH:mm:ss"));
@@ -142,12 +115,9 @@ int clockCommand(const QStringList &input)
     return d.run(&d.tasks().WriteDateTime) ? 0 : 1;
 }
 
-namespace {
-
 // A panel of the page read, or --set N typed into it and written.
-int panelCommand(const QStringList &input, const char *panel, int min, int max, bool DeviceTasks::*read, bool DeviceTasks::*write)
+int panelCommand(Args &args, const char *panel, int min, int max, bool DeviceTasks::*read, bool DeviceTasks::*write)
 {
-    QStringList args = input;
     bool bad = false;
     const auto set = numberOption(args, QStringLiteral("--set"), min, max, bad);
     if (bad)
@@ -167,28 +137,25 @@ int panelCommand(const QStringList &input, const char *panel, int min, int max, 
     return 0;
 }
 
-} // namespace
-
-int delayCommand(const QStringList &input)
+int delayCommand(Args &args)
 {
-    return panelCommand(input, "ReplyDelay", 0, 255, &DeviceTasks::ReadDelay, &DeviceTasks::WriteDelay);
+    return panelCommand(args, "ReplyDelay", 0, 255, &DeviceTasks::ReadDelay, &DeviceTasks::WriteDelay);
 }
 
-int addressCommand(const QStringList &input)
+int addressCommand(Args &args)
 {
-    return panelCommand(input, "AddressArdax", 1, 127, &DeviceTasks::ReadAddress, &DeviceTasks::WriteAddress);
+    return panelCommand(args, "AddressArdax", 1, 127, &DeviceTasks::ReadAddress, &DeviceTasks::WriteAddress);
 }
 
-int mbparamsCommand(const QStringList &input)
+int mbparamsCommand(Args &args)
 {
-    QStringList args = input;
-    const bool set = takeFlag(args, QStringLiteral("--set"));
+    const bool set = args.takeFlag(QStringLiteral("--set"));
     bool bad = false;
     const auto address = numberOption(args, QStringLiteral("--mb-address"), 1, 247, bad);
-    const auto format = takeOption(args, QStringLiteral("--format"));
-    const auto order = takeOption(args, QStringLiteral("--float"));
+    const auto format = args.take(QStringLiteral("--format"));
+    const auto order = args.take(QStringLiteral("--float"));
     // With --set, --baud is the Modbus rate to write; the Ardax line's own is 9600 anyway.
-    const auto baud = set ? takeOption(args, QStringLiteral("--baud")) : std::nullopt;
+    const auto baud = set ? args.take(QStringLiteral("--baud")) : std::nullopt;
     if (bad)
         return 2;
     if (!set && (address || format || order)) {
@@ -230,13 +197,12 @@ int mbparamsCommand(const QStringList &input)
     return 0;
 }
 
-int soundCommand(const QStringList &input)
+int soundCommand(Args &args)
 {
-    QStringList args = input;
-    const bool on = args.removeAll(QStringLiteral("on")) > 0;
-    const bool off = args.removeAll(QStringLiteral("off")) > 0;
+    const bool on = args.operands.removeAll(QStringLiteral("on")) > 0;
+    const bool off = args.operands.removeAll(QStringLiteral("off")) > 0;
     if (on == off) {
-        printErr(QStringLiteral("usage: sound on|off --port PATH [--address N]"));
+        printErr(usageOf(QStringLiteral("sound")));
         return 2;
     }
     ControllerSession d;
@@ -247,9 +213,8 @@ int soundCommand(const QStringList &input)
     return d.run(&d.tasks().Sound) ? 0 : 1;
 }
 
-int resetCommand(const QStringList &input)
+int resetCommand(Args &args)
 {
-    QStringList args = input;
     ControllerSession d;
     if (const int rc = d.open(args))
         return rc;
@@ -258,9 +223,8 @@ int resetCommand(const QStringList &input)
     return d.said(kResetDone) ? 0 : 1;
 }
 
-int toModbusCommand(const QStringList &input)
+int toModbusCommand(Args &args)
 {
-    QStringList args = input;
     ControllerSession d;
     if (const int rc = d.open(args))
         return rc;
@@ -274,9 +238,8 @@ int toModbusCommand(const QStringList &input)
     return 0;
 }
 
-int toArdaxCommand(const QStringList &input)
+int toArdaxCommand(Args &args)
 {
-    QStringList args = input;
     ControllerSession d;
     if (const int rc = d.open(args, true))
         return rc;
@@ -285,15 +248,13 @@ int toArdaxCommand(const QStringList &input)
     return d.said(QStringLiteral("Прибор переведен на протокол \"АРДАКС\".")) ? 0 : 1;
 }
 
-int slaveSettingsCommand(const QStringList &input)
+int slaveSettingsCommand(Args &args)
 {
-    QStringList args = input;
-    const QString what = args.isEmpty() ? QString() : args.takeFirst();
-    const auto slave = takeOption(args, QStringLiteral("--slave"));
-    const auto to = takeOption(args, QStringLiteral("--new"));
-    if ((what != QLatin1String("version") && what != QLatin1String("reset") && what != QLatin1String("address")) || !slave
-        || (what == QLatin1String("address")) != to.has_value()) {
-        printErr(QStringLiteral("usage: slave version|reset|address --slave N [--new M] --port PATH [--address N]"));
+    const QString what = args.command().name.section(QLatin1Char(' '), 1);
+    const auto slave = args.take(QStringLiteral("--slave"));
+    const auto to = what == QLatin1String("address") ? args.take(QStringLiteral("--new")) : std::nullopt;
+    if (!slave || (what == QLatin1String("address")) != to.has_value()) {
+        printErr(usageOf(QStringLiteral("slave ") + what));
         return 2;
     }
     ControllerSession d;
@@ -316,6 +277,62 @@ int slaveSettingsCommand(const QStringList &input)
     if (ok && what == QLatin1String("version"))
         printOut(page.field(QStringLiteral("LblSlaveVersion"))->text);
     return ok ? 0 : 1;
+}
+
+} // namespace
+
+QList<Command> deviceCommands()
+{
+    const Option address{"--address", "N", "the controller's Ardax address (1..127, 127 by default)"};
+    return {
+        {QStringLiteral("clock"), QStringLiteral("read or set a controller's date and time"), QString(),
+         {{"--set", "now|\"dd.mm.yyyy hh:mm:ss\"", "set the date and time (now: the computer's)"}, address}, LineUse::Any,
+         QStringLiteral("read or set the date and time. The controller's own settings are each set as the page\n"
+                        "\"Системная конфигурация\" sets them, through the exchange cycle; each prints the page's result\n"
+                        "texts; a write that succeeded is followed by the restart it asks for"),
+         &clockCommand},
+        {QStringLiteral("delay"), QStringLiteral("read or set a controller's reply delay"), QString(),
+         {{"--set", "MS", "set the reply delay (0..255)"}, address}, LineUse::Any, QStringLiteral("read or set the reply delay (0..255)"),
+         &delayCommand},
+        {QStringLiteral("address"), QStringLiteral("read or change a controller's Ardax address"), QString(),
+         {{"--set", "N", "change the Ardax address (1..127)"}, address}, LineUse::Any,
+         QStringLiteral("read or change the Ardax address (1..127)"), &addressCommand},
+        {QStringLiteral("mbparams"), QStringLiteral("read or write a controller's Modbus line parameters"), QString(),
+         {{"--set", nullptr, "write the parameters back with the values given"},
+          {"--mb-address", "N", "with --set: the Modbus address (1..247)"},
+          {"--format", "F", "with --set: the Modbus format, \"MODBUS RTU 8E1\" or 8E1"},
+          {"--float", "mant_ord|ord_mant", "with --set: the float word order"},
+          address},
+         LineUse::Any,
+         QStringLiteral("read the Modbus line parameters; --set writes them back with the values given (N 1..247,\n"
+                        "B 4800..38400 given with --baud, F \"MODBUS RTU 8E1\" or 8E1); with --set, --baud is the Modbus\n"
+                        "rate to write"),
+         &mbparamsCommand},
+        {QStringLiteral("sound"), QStringLiteral("switch a controller's sound on or off"), QStringLiteral("on|off"), {address}, LineUse::Any,
+         QStringLiteral("switch the sound"), &soundCommand},
+        {QStringLiteral("reset"), QStringLiteral("restart a controller"), QString(), {address}, LineUse::Any,
+         QStringLiteral("restart the controller"), &resetCommand},
+        {QStringLiteral("to-modbus"), QStringLiteral("switch a controller to its Modbus line"), QString(), {address}, LineUse::Any,
+         QStringLiteral("switch the controller to its Modbus line (read first)"), &toModbusCommand},
+        {QStringLiteral("to-ardax"), QStringLiteral("switch a controller on its Modbus line back to Ardax"), QString(),
+         {{"--address", "N", "the controller's Modbus address (1..247)", true}}, LineUse::Any,
+         QStringLiteral("switch a controller on its Modbus line (address N, 1..247; the line's --protocol and --baud\n"
+                        "are its Modbus format and rate) back to Ardax"),
+         &toArdaxCommand},
+    };
+}
+
+QList<Command> slaveSettingsCommands()
+{
+    const Option address{"--address", "N", "the controller's Ardax address (1..127, 127 by default)"};
+    const Option slave{"--slave", "N", "the slave's address on the controller's line (1..127)", true};
+    const QString text = QStringLiteral("a slave on the controller's own line, through the controller as the tab \"Ведомые\" does it");
+    return {
+        {QStringLiteral("slave version"), QString(), QString(), {slave, address}, LineUse::Any, text, &slaveSettingsCommand},
+        {QStringLiteral("slave reset"), QString(), QString(), {slave, address}, LineUse::Any, text, &slaveSettingsCommand},
+        {QStringLiteral("slave address"), QString(), QString(),
+         {slave, {"--new", "M", "the slave's new address (1..127)", true}, address}, LineUse::Any, text, &slaveSettingsCommand},
+    };
 }
 
 } // namespace kelvo::cli

@@ -40,11 +40,11 @@ private:
     int m_total = 0;
 };
 
-int readCommand(QStringList args)
+int readCommand(Args &args)
 {
     CycleSession s;
     int block = 1;
-    if (const auto b = takeOption(args, QStringLiteral("--block"))) {
+    if (const auto b = args.take(QStringLiteral("--block"))) {
         const auto n = parseInt(*b);
         if (!n || *n < 1 || *n > kMaxBlock) {
             printErr(QStringLiteral("--block takes 1..%1 records per request").arg(kMaxBlock));
@@ -67,9 +67,9 @@ int readCommand(QStringList args)
     return s.said(readtexts::kDone) ? 0 : 1;
 }
 
-std::optional<QDateTime> takeTime(QStringList &args, const QString &option, bool &bad)
+std::optional<QDateTime> takeTime(Args &args, const QString &option, bool &bad)
 {
-    const auto text = takeOption(args, option);
+    const auto text = args.take(option);
     if (!text)
         return std::nullopt;
     const auto t = parseDateTime(*text);
@@ -80,10 +80,10 @@ std::optional<QDateTime> takeTime(QStringList &args, const QString &option, bool
     return t;
 }
 
-int showCommand(QStringList args)
+int showCommand(Args &parsed)
 {
     EventFilter filter;
-    if (const auto f = takeOption(args, QStringLiteral("--flags"))) {
+    if (const auto f = parsed.take(QStringLiteral("--flags"))) {
         const auto n = parseInt(*f);
         if (!n || *n < 0 || *n > 255) {
             printErr(QStringLiteral("--flags takes 0..255"));
@@ -92,9 +92,10 @@ int showCommand(QStringList args)
         filter.EventFilterFlags = quint8(*n);
     }
     bool bad = false;
-    const auto from = takeTime(args, QStringLiteral("--from"), bad);
-    const auto to = takeTime(args, QStringLiteral("--to"), bad);
-    const auto csv = takeOption(args, QStringLiteral("--csv"));
+    const auto from = takeTime(parsed, QStringLiteral("--from"), bad);
+    const auto to = takeTime(parsed, QStringLiteral("--to"), bad);
+    const auto csv = parsed.take(QStringLiteral("--csv"));
+    const QStringList &args = parsed.operands;
     if (bad)
         return 2;
     if (csv && csv->isEmpty()) {
@@ -131,30 +132,31 @@ int showCommand(QStringList args)
 
 } // namespace
 
-QString eventsUsage()
+QList<Command> eventsCommands()
 {
-    return QStringLiteral(
-        "events read --port PATH [--address N] --out FILE.blb [--block N]\n"
-        "    reads the controller's event log (682 records) into an event file, one record per request,\n"
-        "    or N (1..27) with --block; six attempts each. A read that fails part way leaves the\n"
-        "    records read in the file (exit status 1); one that reads nothing leaves the old file\n"
-        "events show FILE.blb [--flags N] [--from \"dd.mm.yyyy hh:mm:ss\"] [--to \"...\"] [--csv OUT.csv]\n"
-        "    prints the summary line and the rows as the events view shows them, newest first,\n"
-        "    tab-separated: number, source, date, time, event. The flags are the view's filter bits\n"
-        "    (1 configuration, 2 process, 4 service, 128 other, 8 the interval, 64 the file's whole\n"
-        "    span; 207 by default); --from/--to set the interval (flag 8 on, flag 64 off). --csv also\n"
-        "    writes the rows with the raw code, parameter and source");
-}
-
-int eventsCommand(const QStringList &args)
-{
-    const QString sub = args.value(0);
-    if (sub == QLatin1String("read"))
-        return readCommand(args.mid(1));
-    if (sub == QLatin1String("show"))
-        return showCommand(args.mid(1));
-    printErr(eventsUsage());
-    return 2;
+    return {
+        {QStringLiteral("events read"), QStringLiteral("read a controller's event log into a file, or show an event file"), QString(),
+         {{"--address", "N", "the controller's Ardax address (1..127, 127 by default)"},
+          {"--out", "FILE.blb", "the event file to write", true},
+          {"--block", "N", "records per request (1..27, 1 by default)"}},
+         LineUse::Any,
+         QStringLiteral("reads the controller's event log (682 records) into an event file, one record per request,\n"
+                        "or N (1..27) with --block; six attempts each. A read that fails part way leaves the\n"
+                        "records read in the file (exit status 1); one that reads nothing leaves the old file"),
+         &readCommand},
+        {QStringLiteral("events show"), QString(), QStringLiteral("FILE.blb"),
+         {{"--flags", "N", "the view's filter bits (0..255, 207 by default)"},
+          {"--from", "\"dd.mm.yyyy hh:mm:ss\"", "the interval's start"},
+          {"--to", "\"dd.mm.yyyy hh:mm:ss\"", "the interval's end"},
+          {"--csv", "OUT.csv", "also write the rows as CSV"}},
+         LineUse::None,
+         QStringLiteral("prints the summary line and the rows as the events view shows them, newest first,\n"
+                        "tab-separated: number, source, date, time, event. The flags are the view's filter bits\n"
+                        "(1 configuration, 2 process, 4 service, 128 other, 8 the interval, 64 the file's whole\n"
+                        "span; 207 by default); --from/--to set the interval (flag 8 on, flag 64 off). --csv also\n"
+                        "writes the rows with the raw code, parameter and source"),
+         &showCommand},
+    };
 }
 
 } // namespace kelvo::cli

@@ -3,20 +3,15 @@
 #include "Session.h"
 
 namespace kelvo::cli {
+namespace {
 
-QString lineUsage()
+int lineCommand(Args &args)
 {
-    return QStringLiteral("usage: kelvo-cli line [HEXBYTES] --port PATH|--driver HOST:PORT [--read N] [--protocol P] [--baud B] [--trace]");
-}
-
-int lineCommand(const QStringList &input)
-{
-    QStringList args = input;
     Session s;
     if (!s.takeOptions(args))
         return 2;
     int count = 0;
-    if (const auto n = takeOption(args, QStringLiteral("--read"))) {
+    if (const auto n = args.take(QStringLiteral("--read"))) {
         bool ok = false;
         count = n->toInt(&ok);
         if (!ok || count < 1 || count > Line::kMaxRead) {
@@ -25,11 +20,11 @@ int lineCommand(const QStringList &input)
         }
     }
     QByteArray request;
-    for (const QString &a : args) {
+    for (const QString &a : std::as_const(args.operands)) {
         const QByteArray bytes = QByteArray::fromHex(a.toLatin1());
-        if (a.startsWith(QLatin1String("--")) || bytes.size() * 2 != a.size()) {
+        if (bytes.size() * 2 != a.size()) {
             printErr(QStringLiteral("not hexadecimal bytes: ") + a);
-            printErr(lineUsage());
+            printErr(usageOf(QStringLiteral("line")));
             return 2;
         }
         request += bytes;
@@ -53,6 +48,15 @@ int lineCommand(const QStringList &input)
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+QList<Command> lineCommands()
+{
+    return {{QStringLiteral("line"), QStringLiteral("send raw bytes to a serial line and print the answer"), QStringLiteral("[HEXBYTES]"),
+             {{"--read", "N", "wait for N bytes of answer (1..255) and print them"}},
+             LineUse::Any, QString(), &lineCommand}};
 }
 
 } // namespace kelvo::cli

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QStringList>
+#include "CommandLine.h"
 
 namespace kelvo::cli {
 
 // kelvo-cli line HEX --port PATH [--read N]: sends raw bytes and prints what
 // comes back, under the protocol's line set-up and time-outs.
-int lineCommand(const QStringList &args);
-QString lineUsage();
+QList<Command> lineCommands();
 
 } // namespace kelvo::cli

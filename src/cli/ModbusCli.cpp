@@ -17,28 +17,15 @@ std::optional<int> number(const QString &text, int lo, int hi)
     return ok && v >= lo && v <= hi ? std::optional<int>(v) : std::nullopt;
 }
 
-} // namespace
-
-QString modbusUsage()
+int modbusCommand(Args &parsed)
 {
-    return QStringLiteral(
-        "usage: kelvo-cli modbus ACTION --port PATH|--driver HOST:PORT [--protocol \"MODBUS RTU 8N1\"] [--baud 9600] [--address N] [--repeat N]\n"
-        "       actions: read-coils START COUNT | read-discrete START COUNT | read-holding START COUNT |\n"
-        "                read-input START COUNT | write-coil REG 0|1 | write-register REG VALUE |\n"
-        "                write-registers START VALUE... | identify [--type Zelvar|Dorvik|Ferrel] |\n"
-        "                reset --type Zelvar|Dorvik|Ferrel\n"
-        "       identify reads from 60001 as the exchange cycle does for that type (Zelvar when absent)");
-}
-
-int modbusCommand(const QStringList &input)
-{
-    QStringList args = input;
+    QStringList &args = parsed.operands;
     Session s;
     s.protocol = QStringLiteral("MODBUS RTU 8N1");
-    if (!s.takeOptions(args))
+    if (!s.takeOptions(parsed))
         return 2;
     int address = 1;
-    if (const auto a = takeOption(args, QStringLiteral("--address"))) {
+    if (const auto a = parsed.take(QStringLiteral("--address"))) {
         const auto n = number(*a, 1, 247);
         if (!n) {
             printErr(QStringLiteral("--address takes 1..247"));
@@ -47,7 +34,7 @@ int modbusCommand(const QStringList &input)
         address = *n;
     }
     int repeat = 1;
-    if (const auto r = takeOption(args, QStringLiteral("--repeat"))) {
+    if (const auto r = parsed.take(QStringLiteral("--repeat"))) {
         const auto n = number(*r, 1, 1000000);
         if (!n) {
             printErr(QStringLiteral("--repeat takes a count"));
@@ -55,14 +42,14 @@ int modbusCommand(const QStringList &input)
         }
         repeat = *n;
     }
-    const auto type = takeOption(args, QStringLiteral("--type"));
+    const auto type = parsed.take(QStringLiteral("--type"));
     if (args.isEmpty()) {
-        printErr(modbusUsage());
+        printErr(usageOf(QStringLiteral("modbus")));
         return 2;
     }
     const QString action = args.takeFirst();
     auto usage = [] {
-        printErr(modbusUsage());
+        printErr(usageOf(QStringLiteral("modbus")));
         return 2;
     };
 
@@ -170,6 +157,24 @@ int modbusCommand(const QStringList &input)
         for (qint16 v : std::as_const(mb.Bufer))
             printOut(QString::number(mb.Func <= 2 ? int(quint8(v)) : int(quint16(v))));
     return 0;
+}
+
+} // namespace
+
+QList<Command> modbusCommands()
+{
+    return {{QStringLiteral("modbus"), QStringLiteral("one Modbus RTU or ASCII request"), QStringLiteral("ACTION [ARGS...]"),
+             {{"--address", "N", "the device's Modbus address (1..247, 1 by default)"},
+              {"--repeat", "N", "send the request up to N times until one is answered"},
+              {"--type", "Zelvar|Dorvik|Ferrel", "identify, reset: the device's type"}},
+             LineUse::Any,
+             QStringLiteral("actions: read-coils START COUNT | read-discrete START COUNT | read-holding START COUNT |\n"
+                            "         read-input START COUNT | write-coil REG 0|1 | write-register REG VALUE |\n"
+                            "         write-registers START VALUE... | identify [--type Zelvar|Dorvik|Ferrel] |\n"
+                            "         reset --type Zelvar|Dorvik|Ferrel\n"
+                            "identify reads from 60001 as the exchange cycle does for that type (Zelvar when absent);\n"
+                            "the protocol is \"MODBUS RTU 8N1\" unless --protocol is given"),
+             &modbusCommand}};
 }
 
 } // namespace kelvo::cli

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QStringList>
+#include "CommandLine.h"
 
 namespace kelvo::cli {
 
 // kelvo-cli modbus ACTION ...: one Modbus request (or --repeat N of them).
-int modbusCommand(const QStringList &args);
-QString modbusUsage();
+QList<Command> modbusCommands();
 
 } // namespace kelvo::cli

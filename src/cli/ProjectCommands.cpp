@@ -9,43 +9,28 @@
 namespace kelvo::cli {
 namespace {
 
-QString usageLine()
-{
-    return QStringLiteral("usage: kelvo-cli project new FILE [--device Zelvar|Dorvik|Ferrel]... [--force]\n"
-                          "       kelvo-cli project show FILE");
-}
-
 int usageError(const QString &why)
 {
     printErr(why);
-    printErr(usageLine());
+    printErr(usageOf(QStringLiteral("project")));
     return 2;
 }
 
-int projectNew(const QStringList &args)
+int projectNew(Args &args)
 {
-    QString file;
-    bool force = false;
+    const bool force = args.takeFlag(QStringLiteral("--force"));
     QList<const TSpaceVar *> types;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (a == QLatin1String("--device")) {
-            if (i + 1 >= args.size())
-                return usageError(QStringLiteral("--device needs a device type"));
-            const TSpaceVar *t = devicetypes::byShortName(args[++i]);
-            if (!t)
-                return usageError(QStringLiteral("unknown device type: ") + args[i]);
-            types << t;
-        } else if (a == QLatin1String("--force")) {
-            force = true;
-        } else if (a.startsWith(QLatin1String("--")) || !file.isEmpty()) {
-            return usageError(QStringLiteral("unexpected argument: ") + a);
-        } else {
-            file = a;
-        }
+    for (const QString &name : args.takeAll(QStringLiteral("--device"))) {
+        const TSpaceVar *t = devicetypes::byShortName(name);
+        if (!t)
+            return usageError(QStringLiteral("unknown device type: ") + name);
+        types << t;
     }
-    if (file.isEmpty())
+    if (args.operands.size() > 1)
+        return usageError(QStringLiteral("unexpected argument: ") + args.operands[1]);
+    if (args.operands.isEmpty())
         return usageError(QStringLiteral("project new needs a FILE"));
+    const QString file = args.operands[0];
 
     const QFileInfo info(file);
     if (info.exists() && !force) {
@@ -74,9 +59,10 @@ QString or_(const QString &s)
     return s.isEmpty() ? QStringLiteral("-") : s;
 }
 
-int projectShow(const QStringList &args)
+int projectShow(Args &parsed)
 {
-    if (args.size() != 1 || args[0].startsWith(QLatin1String("--")))
+    const QStringList &args = parsed.operands;
+    if (args.size() != 1)
         return usageError(QStringLiteral("project show needs exactly one FILE"));
     CliOperator op;
     Project project(op);
@@ -118,21 +104,14 @@ int projectShow(const QStringList &args)
 
 } // namespace
 
-QString projectUsage()
+QList<Command> projectCommands()
 {
-    return usageLine();
-}
-
-int projectCommand(const QStringList &args)
-{
-    if (args.isEmpty())
-        return usageError(QStringLiteral("project needs a sub-command"));
-    const QString sub = args[0];
-    if (sub == QLatin1String("new"))
-        return projectNew(args.mid(1));
-    if (sub == QLatin1String("show"))
-        return projectShow(args.mid(1));
-    return usageError(QStringLiteral("unknown project sub-command: ") + sub);
+    return {
+        {QStringLiteral("project new"), QStringLiteral("create a project file or print one"), QStringLiteral("FILE"),
+         {{"--device", "Zelvar|Dorvik|Ferrel", "a single device of this type", false, true}, {"--force", nullptr, "replace an existing file"}},
+         LineUse::None, QString(), &projectNew},
+        {QStringLiteral("project show"), QString(), QStringLiteral("FILE"), {}, LineUse::None, QString(), &projectShow},
+    };
 }
 
 } // namespace kelvo::cli

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QStringList>
+#include "CommandLine.h"
 
 namespace kelvo::cli {
 
 // kelvo-cli project new|show ...; answers the process exit status.
-int projectCommand(const QStringList &args);
-QString projectUsage();
+QList<Command> projectCommands();
 
 } // namespace kelvo::cli

@@ -21,9 +21,9 @@ namespace kelvo::cli {
 namespace {
 
 // The value of an option that must have one; false after a message when it is empty.
-bool valueOf(QStringList &args, const QString &option, std::optional<QString> &value)
+bool valueOf(Args &args, const QString &option, std::optional<QString> &value)
 {
-    value = takeOption(args, option);
+    value = args.take(option);
     if (value && value->trimmed().isEmpty()) {
         printErr(option + QStringLiteral(" needs a value"));
         return false;
@@ -32,7 +32,7 @@ bool valueOf(QStringList &args, const QString &option, std::optional<QString> &v
 }
 
 // The plan from the options: the window's defaults, narrowed where asked.
-std::optional<SearchPlan> planFrom(QStringList &args)
+std::optional<SearchPlan> planFrom(Args &args)
 {
     SearchChoices choices;
     std::optional<QString> formats, bauds, kind, ardax, modbus;
@@ -83,24 +83,11 @@ std::optional<SearchPlan> planFrom(QStringList &args)
     return plan;
 }
 
-} // namespace
-
-QString searchUsage()
+int searchCommand(Args &args)
 {
-    return QStringLiteral(
-        "usage: kelvo-cli search --port PATH|--driver HOST:PORT [--self-port N] [--line N] [--formats \"ARDAX 8N1,MODBUS RTU 8N1,...\"] [--bauds 9600,19200,...]\n"
-        "       [--kind fast|slow|careful] [--ardax-addresses A-B] [--modbus-addresses A-B] [--csv FILE] [--trace]\n"
-        "       every format and rate of the search window when not given; prints the time estimate, then one\n"
-        "       line per device found: format, rate, the device and its versions as the window shows them;\n"
-        "       exit 0 when the search ran to its end, whatever it found");
-}
-
-int searchCommand(const QStringList &input)
-{
-    QStringList args = input;
     // The line options of every command; the search sets its own formats and rates.
     for (const char *own : {"--protocol", "--baud"})
-        if (args.contains(QLatin1String(own))) {
+        if (args.has(QLatin1String(own))) {
             printErr(QStringLiteral("%1: the search takes --formats and --bauds").arg(QLatin1String(own)));
             return 2;
         }
@@ -111,9 +98,9 @@ int searchCommand(const QStringList &input)
     const std::optional<SearchPlan> plan = planFrom(args);
     if (!plan)
         return 2;
-    if (!args.isEmpty()) {
-        printErr(QStringLiteral("unexpected argument: ") + args.first());
-        printErr(searchUsage());
+    if (!args.operands.isEmpty()) {
+        printErr(QStringLiteral("unexpected argument: ") + args.operands.first());
+        printErr(usageOf(QStringLiteral("search")));
         return 2;
     }
     if (!session.lineGiven())
@@ -176,6 +163,27 @@ int searchCommand(const QStringList &input)
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+QList<Command> searchCommands()
+{
+    Command search{QStringLiteral("search"), QStringLiteral("search the line for devices, as the search window does"), QString(),
+                   {{"--formats", "\"ARDAX 8N1,MODBUS RTU 8N1,...\"", "the formats to try"},
+                    {"--bauds", "9600,19200,...", "the rates to try"},
+                    {"--kind", "fast|slow|careful", "the search's kind"},
+                    {"--ardax-addresses", "A-B", "the Ardax addresses to ask (within 1..127)"},
+                    {"--modbus-addresses", "A-B", "the Modbus addresses to ask (within 1..247)"},
+                    {"--csv", "FILE", "also write the devices found as CSV"}},
+                   LineUse::Any,
+                   QStringLiteral("every format and rate of the search window when not given; prints the time estimate, then one\n"
+                                  "line per device found: format, rate, the device and its versions as the window shows them;\n"
+                                  "exit 0 when the search ran to its end, whatever it found"),
+                   &searchCommand};
+    // The search sets its own formats and rates, and says so when given a line's.
+    search.lineHidden = QStringList{QStringLiteral("--protocol"), QStringLiteral("--baud")};
+    return {search};
 }
 
 } // namespace kelvo::cli

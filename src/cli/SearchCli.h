@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QStringList>
+#include "CommandLine.h"
 
 namespace kelvo::cli {
 
 // kelvo-cli search: the device search of the search window, run by the
 // program's own exchange cycle on a serial line.
-int searchCommand(const QStringList &args);
-QString searchUsage();
+QList<Command> searchCommands();
 
 } // namespace kelvo::cli

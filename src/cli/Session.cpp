@@ -9,25 +9,10 @@
 
 namespace kelvo::cli {
 
-std::optional<QString> takeOption(QStringList &args, const QString &option)
-{
-    const qsizetype i = args.indexOf(option);
-    if (i < 0)
-        return std::nullopt;
-    QString value = i + 1 < args.size() ? args[i + 1] : QString();
-    args.remove(i, i + 1 < args.size() ? 2 : 1);
-    return value;
-}
-
-bool takeFlag(QStringList &args, const QString &flag)
-{
-    return args.removeAll(flag) > 0;
-}
-
-bool takeArdaxAddress(QStringList &args, quint8 &address)
+bool takeArdaxAddress(Args &args, quint8 &address)
 {
     address = 127;
-    if (const auto a = takeOption(args, QStringLiteral("--address"))) {
+    if (const auto a = args.take(QStringLiteral("--address"))) {
         const auto n = parseInt(*a);
         if (!n || *n < 1 || *n > 127) {
             printErr(QStringLiteral("--address takes 1..127"));
@@ -81,20 +66,15 @@ Session::~Session()
     driver->close();
 }
 
-QString Session::optionsUsage()
+bool Session::takeOptions(Args &args)
 {
-    return QStringLiteral("line options: --port PATH, or --driver HOST:PORT [--self-port N] [--line N] (the driver\n"
-                          "service's line N, answers taken on our port N, 40800 by default), --protocol \"ARDAX 8N1\"|"
-                          "\"MODBUS RTU 8E1\"|..., --baud 9600, --trace (the exchange trace on standard error)");
-}
-
-bool Session::takeOptions(QStringList &args)
-{
-    trace = takeFlag(args, QStringLiteral("--trace")) || trace;
+    // A command on the serial port alone does not declare the driver's options.
+    const bool driverLine = args.command().line == LineUse::Any;
+    trace = args.takeFlag(QStringLiteral("--trace")) || trace;
     for (const auto &[name, target] : {std::pair{QStringLiteral("--port"), &port},
                                        std::pair{QStringLiteral("--protocol"), &protocol},
                                        std::pair{QStringLiteral("--baud"), &baud}}) {
-        if (const auto v = takeOption(args, name)) {
+        if (const auto v = args.take(name)) {
             if (v->isEmpty()) {
                 printErr(name + QStringLiteral(" needs a value"));
                 return false;
@@ -102,7 +82,7 @@ bool Session::takeOptions(QStringList &args)
             *target = *v;
         }
     }
-    if (const auto d = takeOption(args, QStringLiteral("--driver"))) {
+    if (const auto d = driverLine ? args.take(QStringLiteral("--driver")) : std::nullopt) {
         if (!parseDriverAddress(*d, connect)) {
             printErr(QStringLiteral("--driver takes HOST:PORT, an IPv4 address and a port: ") + *d);
             return false;
@@ -116,7 +96,7 @@ bool Session::takeOptions(QStringList &args)
         int lo, hi;
     } numbers[] = {{"--self-port", &connect.selfPort, 1, 65535}, {"--line", &connect.driverPortNumber, 1, 99}};
     for (const auto &n : numbers) {
-        if (const auto v = takeOption(args, QString::fromLatin1(n.name))) {
+        if (const auto v = driverLine ? args.take(QString::fromLatin1(n.name)) : std::nullopt) {
             const auto value = parseInt(*v);
             if (!value || *value < n.lo || *value > n.hi) {
                 printErr(QStringLiteral("%1 takes %2..%3").arg(QLatin1String(n.name)).arg(n.lo).arg(n.hi));

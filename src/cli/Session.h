@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CliOperator.h"
+#include "CommandLine.h"
 #include "link/Monitor.h"
 #include "link/SerialLink.h"
 #include "settings/ConnectSettings.h"
@@ -40,9 +41,9 @@ struct Session
     std::unique_ptr<DriverSteps> driver;
 
     bool usesDriver() const { return connect.accessPoint == QLatin1String("DRIVER"); }
-    // Takes the common options out of `args`; false (after a message) when
+    // Takes the line options out of `args`; false (after a message) when
     // one is malformed.
-    bool takeOptions(QStringList &args);
+    bool takeOptions(Args &args);
     // A line was named (--port or --driver); false after a message.
     bool lineGiven() const;
     // Opens the line and sets it up for the protocol; prints why not.
@@ -52,17 +53,11 @@ struct Session
     QString lineName() const; // the port's path, or the driver's "host:port (COMn)"
     // Starts the monitor's echo when --trace was given.
     void startTrace();
-
-    static QString optionsUsage();
 };
 
-// The value after `option` in args (removed with it); nullopt when absent,
-// an empty string when the value is missing.
-std::optional<QString> takeOption(QStringList &args, const QString &option);
-bool takeFlag(QStringList &args, const QString &flag);
 // "--address N" of the Ardax commands (1..127, 127 when absent); false after
 // a message when it is malformed.
-bool takeArdaxAddress(QStringList &args, quint8 &address);
+bool takeArdaxAddress(Args &args, quint8 &address);
 // "HOST:PORT" of --driver into the link settings: an IPv4 address (or
 // "localhost") and a port; false when it is not one.
 bool parseDriverAddress(const QString &text, ConnectSettings &connect);

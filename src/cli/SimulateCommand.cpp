@@ -36,26 +36,14 @@ std::optional<QString> readText(const QString &path)
     return QString::fromUtf8(f.readAll());
 }
 
-} // namespace
-
-QString simulateUsage()
+int simulateCommand(Args &args)
 {
-    return QStringLiteral("usage: kelvo-cli simulate [--zelvar ARDAX_ADDR] [--dorvik MB_ADDR] [--ferrel MB_ADDR] [--pace] "
-                          "[--delay MS] [--faults FILE] [--scenario FILE] [--verbose] [--driver PORT [--lines N]]\n"
-                          "       prints the pseudo-terminal's path on its first line and serves until stopped;\n"
-                          "       with --driver, serves the devices behind a line driver service on 127.0.0.1:PORT\n"
-                          "       (0: any free port) with N lines, and prints \"127.0.0.1:PORT\" on its first line");
-}
-
-int simulateCommand(const QStringList &input)
-{
-    QStringList args = input;
-    const bool pace = takeFlag(args, QStringLiteral("--pace"));
-    const bool verbose = takeFlag(args, QStringLiteral("--verbose"));
+    const bool pace = args.takeFlag(QStringLiteral("--pace"));
+    const bool verbose = args.takeFlag(QStringLiteral("--verbose"));
     std::optional<int> addresses[3];
     const char *names[3] = {"--zelvar", "--dorvik", "--ferrel"};
     for (int i = 0; i < 3; ++i) {
-        if (const auto v = takeOption(args, QString::fromLatin1(names[i]))) {
+        if (const auto v = args.take(QString::fromLatin1(names[i]))) {
             bool ok = false;
             const int a = v->toInt(&ok);
             if (!ok || a < 1 || a > (i == 0 ? 127 : 247)) {
@@ -66,7 +54,7 @@ int simulateCommand(const QStringList &input)
         }
     }
     int delay = 0;
-    if (const auto d = takeOption(args, QStringLiteral("--delay"))) {
+    if (const auto d = args.take(QStringLiteral("--delay"))) {
         bool ok = false;
         delay = d->toInt(&ok);
         if (!ok || delay < 0 || delay > 10000) {
@@ -76,7 +64,7 @@ int simulateCommand(const QStringList &input)
     }
     std::optional<int> driverPort;
     int lines = 1;
-    if (const auto p = takeOption(args, QStringLiteral("--driver"))) {
+    if (const auto p = args.take(QStringLiteral("--driver"))) {
         bool ok = false;
         driverPort = p->toInt(&ok);
         if (!ok || *driverPort < 0 || *driverPort > 65535) {
@@ -84,7 +72,7 @@ int simulateCommand(const QStringList &input)
             return 2;
         }
     }
-    if (const auto n = takeOption(args, QStringLiteral("--lines"))) {
+    if (const auto n = args.take(QStringLiteral("--lines"))) {
         bool ok = false;
         lines = n->toInt(&ok);
         if (!ok || lines < 1 || lines > 99 || !driverPort) {
@@ -92,11 +80,11 @@ int simulateCommand(const QStringList &input)
             return 2;
         }
     }
-    const auto faults = takeOption(args, QStringLiteral("--faults"));
-    const auto scenario = takeOption(args, QStringLiteral("--scenario"));
-    if (!args.isEmpty()) {
-        printErr(QStringLiteral("unexpected argument: ") + args.first());
-        printErr(simulateUsage());
+    const auto faults = args.take(QStringLiteral("--faults"));
+    const auto scenario = args.take(QStringLiteral("--scenario"));
+    if (!args.operands.isEmpty()) {
+        printErr(QStringLiteral("unexpected argument: ") + args.operands.first());
+        printErr(usageOf(QStringLiteral("simulate")));
         return 2;
     }
 
@@ -161,6 +149,28 @@ int simulateCommand(const QStringList &input)
         std::signal(SIGTERM, onSignal);
     }
     return QCoreApplication::exec();
+}
+
+} // namespace
+
+QList<Command> simulateCommands()
+{
+    return {{QStringLiteral("simulate"), QStringLiteral("serve simulated devices on a pseudo-terminal"), QString(),
+             {{"--zelvar", "ARDAX_ADDR", "a Zelvar at this Ardax address (1..127)"},
+              {"--dorvik", "MB_ADDR", "a Dorvik at this Modbus address (1..247)"},
+              {"--ferrel", "MB_ADDR", "a Ferrel at this Modbus address (1..247)"},
+              {"--pace", nullptr, "answer at the pace of the line's rate"},
+              {"--delay", "MS", "the devices' reply delay (0..10000 ms)"},
+              {"--faults", "FILE", "faults to inject"},
+              {"--scenario", "FILE", "the devices and their values from a scenario file"},
+              {"--verbose", nullptr, "every exchange on standard error"},
+              {"--driver", "PORT", "serve a line driver service on 127.0.0.1:PORT (0: any free port)"},
+              {"--lines", "N", "with --driver: the service's lines (1..99, 1 by default)"}},
+             LineUse::None,
+             QStringLiteral("prints the pseudo-terminal's path on its first line and serves until stopped;\n"
+                            "with --driver, serves the devices behind a line driver service on 127.0.0.1:PORT\n"
+                            "(0: any free port) with N lines, and prints \"127.0.0.1:PORT\" on its first line"),
+             &simulateCommand}};
 }
 
 } // namespace kelvo::cli

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QStringList>
+#include "CommandLine.h"
 
 namespace kelvo::cli {
 
 // kelvo-cli simulate: serves simulated devices on a pseudo-terminal.
-int simulateCommand(const QStringList &args);
-QString simulateUsage();
+QList<Command> simulateCommands();
 
 } // namespace kelvo::cli

@@ -30,7 +30,7 @@ struct MasterSession
     std::unique_ptr<service::ServiceAccess> access;
 
     // Takes the line options and --address; 2 on bad arguments, 0 when they are sound.
-    int parse(QStringList &args)
+    int parse(Args &args)
     {
         if (!cycle.session.takeOptions(args))
             return 2;
@@ -66,9 +66,9 @@ private:
     quint8 m_address = 127;
 };
 
-std::optional<int> intOption(QStringList &args, const QString &name, int lo, int hi, std::optional<int> fallback)
+std::optional<int> intOption(Args &args, const QString &name, int lo, int hi, std::optional<int> fallback)
 {
-    const auto v = takeOption(args, name);
+    const auto v = args.take(name);
     if (!v)
         return fallback;
     const auto n = parseInt(*v);
@@ -79,11 +79,13 @@ std::optional<int> intOption(QStringList &args, const QString &name, int lo, int
     return n;
 }
 
-bool noneLeft(const QStringList &args)
+// No operand left, and no option that the action does not use.
+bool noneLeft(const Args &args)
 {
-    if (args.isEmpty())
+    const std::optional<QString> option = args.untaken();
+    if (args.operands.isEmpty() && !option)
         return true;
-    printErr(QStringLiteral("unexpected argument: ") + args.first());
+    printErr(QStringLiteral("unexpected argument: ") + (option ? *option : args.operands.first()));
     return false;
 }
 
@@ -117,39 +119,11 @@ int slaveValues(MasterSession &m, const QString &slave, int rounds)
     return 0;
 }
 
-} // namespace
-
-QString slaveToolsUsage()
+int dumpCommand(Args &args)
 {
-    return QStringLiteral(
-        "dump FILE.bin\n"
-        "    prints the memory dump of a configuration file: one line per field with its memory address\n"
-        "slave --port PATH [--address N] --slave S values [--count N]\n"
-        "    the slave controller's six temperatures, two analog outputs, discrete inputs and outputs,\n"
-        "    one line per round (N rounds, 1 by default), through the controller at --address\n"
-        "slave --port PATH [--address N] --slave S read --from A --count N\n"
-        "slave --port PATH [--address N] --slave S write --from A HEXBYTES\n"
-        "    the slave's memory through the transit: 1..32 bytes, addresses 0..4095 of a bank\n"
-        "loop --port PATH [--address N] --rilko R types\n"
-        "    the device types of the loop controller's 128 loop addresses\n"
-        "loop --port PATH [--address N] --rilko R param --loop-address K --family 0|1|2 [--count N]\n"
-        "    polls one parameter of a loop device (family 2: Пелта) N times\n"
-        "loop --port PATH [--address N] --rilko R counter --pelta A --value V\n"
-        "    sets a Пелта meter's counter\n"
-        "calibrate --port PATH [--protocol P] [--baud B] --device Dorvik --address N\n"
-        "          --input CalibrAIn1..4|CalibrUPower1|CalibrOPower2 [--value MV] --connection 0|1 --confirm\n"
-        "    calibrates an input: connection 0 a jumper (value 0), 1 a voltage (10000 mV for an analog\n"
-        "    input, 24000 mV for a supply input unless --value is given); supply inputs take 1 only\n"
-        "capacity --port PATH [--protocol P] [--baud B] --device Ferrel --address N start --seconds T --confirm\n"
-        "capacity --port PATH [--protocol P] [--baud B] --device Ferrel --address N stop --confirm\n"
-        "    starts (0..4095 s) or stops the battery-capacity measurement\n"
-        "    (Modbus protocol \"MODBUS RTU 8N1\" unless --protocol is given; --confirm is required)");
-}
-
-int dumpCommand(const QStringList &input)
-{
-    if (input.size() != 1 || input[0].startsWith(QLatin1String("--"))) {
-        printErr(QStringLiteral("usage: kelvo-cli dump FILE.bin"));
+    const QStringList &input = args.operands;
+    if (input.size() != 1) {
+        printErr(usageOf(QStringLiteral("dump")));
         return 2;
     }
     TVarConf record;
@@ -163,21 +137,20 @@ int dumpCommand(const QStringList &input)
     return 0;
 }
 
-int slaveCommand(const QStringList &input)
+// The slave's own settings are the tab "Ведомые"'s (slave version|reset|address);
+// its values and memory are this window's.
+int slaveCommand(Args &parsed)
 {
-    // The slave's own settings are the tab "Ведомые"'s; its values and memory are this window's.
-    if (!input.isEmpty() && (input[0] == QLatin1String("version") || input[0] == QLatin1String("reset") || input[0] == QLatin1String("address")))
-        return slaveSettingsCommand(input);
-    QStringList args = input;
-    const auto slave = takeOption(args, QStringLiteral("--slave"));
+    QStringList &args = parsed.operands;
+    const auto slave = parsed.take(QStringLiteral("--slave"));
     if (!slave || slave->isEmpty()) {
         printErr(QStringLiteral("--slave S is required"));
         return 2;
     }
-    const auto countText = takeOption(args, QStringLiteral("--count"));
-    const auto from = takeOption(args, QStringLiteral("--from"));
+    const auto countText = parsed.take(QStringLiteral("--count"));
+    const auto from = parsed.take(QStringLiteral("--from"));
     MasterSession m;
-    if (const int rc = m.parse(args))
+    if (const int rc = m.parse(parsed))
         return rc;
     // What is left: values, read, or write HEXBYTES.
     const QString action = args.isEmpty() ? QString() : args.takeFirst();
@@ -196,7 +169,7 @@ int slaveCommand(const QStringList &input)
     }
     const bool known = action == QLatin1String("values") || action == QLatin1String("read") || !data.isEmpty();
     if (!known || !args.isEmpty() || (action != QLatin1String("values") && !from) || (action == QLatin1String("read") && !countText)) {
-        printErr(slaveToolsUsage());
+        printErr(usageOf(QStringLiteral("slave")));
         return 2;
     }
     int count = 1;
@@ -228,10 +201,10 @@ int slaveCommand(const QStringList &input)
     return line.writeBytes(*slave, *from, QString::number(data.size()), values) ? 0 : 1;
 }
 
-int loopCommand(const QStringList &input)
+int loopCommand(Args &parsed)
 {
-    QStringList args = input;
-    const auto rilko = takeOption(args, QStringLiteral("--rilko"));
+    QStringList &args = parsed.operands;
+    const auto rilko = parsed.take(QStringLiteral("--rilko"));
     if (!rilko || rilko->isEmpty()) {
         printErr(QStringLiteral("--rilko R is required"));
         return 2;
@@ -240,32 +213,32 @@ int loopCommand(const QStringList &input)
                          : args.indexOf(QStringLiteral("param")) >= 0  ? args.indexOf(QStringLiteral("param"))
                                                                        : args.indexOf(QStringLiteral("counter"));
     if (at < 0) {
-        printErr(slaveToolsUsage());
+        printErr(usageOf(QStringLiteral("loop")));
         return 2;
     }
     const QString action = args.takeAt(at);
     std::optional<int> loopAddress, family, count;
     std::optional<QString> pelta, value;
     if (action == QLatin1String("param")) {
-        loopAddress = intOption(args, QStringLiteral("--loop-address"), 1, 128, std::nullopt);
-        family = intOption(args, QStringLiteral("--family"), 0, 2, std::nullopt);
-        count = intOption(args, QStringLiteral("--count"), 1, 1000, 1);
+        loopAddress = intOption(parsed, QStringLiteral("--loop-address"), 1, 128, std::nullopt);
+        family = intOption(parsed, QStringLiteral("--family"), 0, 2, std::nullopt);
+        count = intOption(parsed, QStringLiteral("--count"), 1, 1000, 1);
         if (!loopAddress || !family || !count) {
             printErr(QStringLiteral("param takes --loop-address 1..128, --family 0|1|2 and --count 1..1000"));
             return 2;
         }
     } else if (action == QLatin1String("counter")) {
-        pelta = takeOption(args, QStringLiteral("--pelta"));
-        value = takeOption(args, QStringLiteral("--value"));
+        pelta = parsed.take(QStringLiteral("--pelta"));
+        value = parsed.take(QStringLiteral("--value"));
         if (!pelta || !value || pelta->isEmpty() || value->isEmpty()) {
             printErr(QStringLiteral("counter needs --pelta A and --value V"));
             return 2;
         }
     }
     MasterSession m;
-    if (const int rc = m.parse(args))
+    if (const int rc = m.parse(parsed))
         return rc;
-    if (!noneLeft(args))
+    if (!noneLeft(parsed))
         return 2;
     if (const int rc = m.connect())
         return rc;
@@ -299,8 +272,6 @@ int loopCommand(const QStringList &input)
     return loop.setCounter(*rilko, *pelta, *value) ? 0 : 1;
 }
 
-namespace {
-
 // A single Dorvik or Ferrel on a Modbus line, its command left pending as the
 // dialog leaves it, then one exchange cycle that sends and reports it.
 int runPending(CycleSession &s, const QString &expected, const std::function<void(TSpaceVar &)> &request)
@@ -320,14 +291,14 @@ int runPending(CycleSession &s, const QString &expected, const std::function<voi
 }
 
 // The options of both commands; the device's type, or nullptr after the message.
-TSpaceVar *openModbusDevice(CycleSession &s, QStringList &args, const QString &deviceName)
+TSpaceVar *openModbusDevice(CycleSession &s, Args &args, const QString &deviceName)
 {
-    const bool protocolGiven = args.contains(QStringLiteral("--protocol"));
+    const bool protocolGiven = args.has(QStringLiteral("--protocol"));
     if (!s.session.takeOptions(args))
         return nullptr;
     if (!protocolGiven)
         s.session.protocol = QStringLiteral("MODBUS RTU 8N1");
-    const auto device = takeOption(args, QStringLiteral("--device"));
+    const auto device = args.take(QStringLiteral("--device"));
     TSpaceVar *type = device ? devicetypes::byShortName(*device) : nullptr;
     if (!type || type->FSVName != devicetypes::byShortName(deviceName)->FSVName) {
         printErr(QStringLiteral("--device %1 is required").arg(deviceName));
@@ -342,7 +313,7 @@ TSpaceVar *openModbusDevice(CycleSession &s, QStringList &args, const QString &d
         printErr(QStringLiteral("--address 1..247 (the device's Modbus address) is required"));
         return nullptr;
     }
-    if (!takeFlag(args, QStringLiteral("--confirm"))) {
+    if (!args.takeFlag(QStringLiteral("--confirm"))) {
         printErr(QStringLiteral("this command changes the device's state: give --confirm to send it"));
         return nullptr;
     }
@@ -362,13 +333,10 @@ int indexOfAction(const TSpaceVar &type, const QString &action)
     return -1;
 }
 
-} // namespace
-
-int calibrateCommand(const QStringList &input)
+int calibrateCommand(Args &args)
 {
-    QStringList args = input;
-    const auto inputName = takeOption(args, QStringLiteral("--input"));
-    const auto value = takeOption(args, QStringLiteral("--value"));
+    const auto inputName = args.take(QStringLiteral("--input"));
+    const auto value = args.take(QStringLiteral("--value"));
     const auto connection = intOption(args, QStringLiteral("--connection"), 0, 1, std::nullopt);
     const auto target = inputName ? slavetools::calibrationInput(*inputName) : std::nullopt;
     if (!target) {
@@ -406,18 +374,17 @@ int calibrateCommand(const QStringList &input)
                       [&](TSpaceVar &t) { slavetools::requestCalibration(t, index, step.value); });
 }
 
-int capacityCommand(const QStringList &input)
+int capacityCommand(Args &args)
 {
-    QStringList args = input;
-    const bool start = takeFlag(args, QStringLiteral("start"));
-    const bool stop = takeFlag(args, QStringLiteral("stop"));
+    const bool start = args.operands.removeAll(QStringLiteral("start")) > 0;
+    const bool stop = args.operands.removeAll(QStringLiteral("stop")) > 0;
     if (start == stop) {
         printErr(QStringLiteral("capacity takes start --seconds T or stop"));
         return 2;
     }
     std::optional<int> seconds = 0;
     if (start) {
-        if (!args.contains(QStringLiteral("--seconds"))) {
+        if (!args.has(QStringLiteral("--seconds"))) {
             printErr(QStringLiteral("start needs --seconds 0..4095"));
             return 2;
         }
@@ -435,6 +402,66 @@ int capacityCommand(const QStringList &input)
     const int command = start ? slavetools::kCapacityStart : slavetools::kCapacityStop;
     return runPending(s, start ? slavetools::calibrationtexts::kCapacityStarted : slavetools::calibrationtexts::kCapacityStopped,
                       [&](TSpaceVar &t) { slavetools::requestCapacity(t, index, command, quint16(*seconds)); });
+}
+
+} // namespace
+
+QList<Command> slaveToolsCommands()
+{
+    const Option address{"--address", "N", "the controller's Ardax address (1..127, 127 by default)"};
+    const Option modbusAddress{"--address", "N", "the device's Modbus address (1..247)", true};
+    const Option confirm{"--confirm", nullptr, "send the command: it changes the device's state", true};
+    const QString modbusText = QStringLiteral("(Modbus protocol \"MODBUS RTU 8N1\" unless --protocol is given; --confirm is required)");
+    QList<Command> out{
+        {QStringLiteral("dump"), QStringLiteral("print the memory dump of a configuration file"), QStringLiteral("FILE.bin"), {}, LineUse::None,
+         QStringLiteral("prints the memory dump of a configuration file: one line per field with its memory address"), &dumpCommand},
+        {QStringLiteral("slave"), QStringLiteral("a slave controller's values and memory through the controller"),
+         QStringLiteral("values|read|write [HEXBYTES]"),
+         {{"--slave", "S", "the slave's address on the controller's line", true},
+          address,
+          {"--from", "A", "read, write: the first address (0..4095 of a bank)"},
+          {"--count", "N", "values: rounds (1 by default); read: bytes (1..32)"}},
+         LineUse::Serial,
+         QStringLiteral("values [--count N]: the slave controller's six temperatures, two analog outputs, discrete\n"
+                        "inputs and outputs, one line per round (N rounds, 1 by default), through the controller at\n"
+                        "--address; read --from A --count N, write --from A HEXBYTES: the slave's memory through the\n"
+                        "transit: 1..32 bytes, addresses 0..4095 of a bank"),
+         &slaveCommand},
+    };
+    out += slaveSettingsCommands();
+    out += QList<Command>{
+        {QStringLiteral("loop"), QStringLiteral("a loop controller's device types, a parameter, a meter counter"),
+         QStringLiteral("types|param|counter"),
+         {{"--rilko", "R", "the loop controller's address", true},
+          address,
+          {"--loop-address", "K", "param: the loop address (1..128)"},
+          {"--family", "0|1|2", "param: the device's family (2: Пелта)"},
+          {"--count", "N", "param: how many times (1..1000, 1 by default)"},
+          {"--pelta", "A", "counter: the meter's address"},
+          {"--value", "V", "counter: the counter's new value"}},
+         LineUse::Serial,
+         QStringLiteral("types: the device types of the loop controller's 128 loop addresses;\n"
+                        "param --loop-address K --family 0|1|2 [--count N]: polls one parameter of a loop device\n"
+                        "(family 2: Пелта) N times; counter --pelta A --value V: sets a Пелта meter's counter"),
+         &loopCommand},
+        {QStringLiteral("calibrate"), QStringLiteral("calibrate an input of a Dorvik"), QString(),
+         {{"--device", "Dorvik", "the device's type", true},
+          modbusAddress,
+          {"--input", "CalibrAIn1..4|CalibrUPower1|CalibrOPower2", "the input", true},
+          {"--value", "MV", "the voltage applied, in mV"},
+          {"--connection", "0|1", "0 a jumper, 1 a voltage", true},
+          confirm},
+         LineUse::Serial,
+         QStringLiteral("calibrates an input: connection 0 a jumper (value 0), 1 a voltage (10000 mV for an analog\n"
+                        "input, 24000 mV for a supply input unless --value is given); supply inputs take 1 only\n")
+             + modbusText,
+         &calibrateCommand},
+        {QStringLiteral("capacity"), QStringLiteral("start or stop a Ferrel's battery-capacity measurement"), QStringLiteral("start|stop"),
+         {{"--device", "Ferrel", "the device's type", true}, modbusAddress, {"--seconds", "T", "start: the measurement's time (0..4095 s)"}, confirm},
+         LineUse::Serial, QStringLiteral("starts (start --seconds T, 0..4095 s) or stops the battery-capacity measurement\n") + modbusText,
+         &capacityCommand},
+    };
+    return out;
 }
 
 } // namespace kelvo::cli

@@ -31,22 +31,14 @@ void show(const QString &key, const TTabless &t)
     }
 }
 
-} // namespace
-
-QString tableUsage()
+int tableCommand(Args &parsed)
 {
-    return QStringLiteral("table show FILE\n"
-                          "    prints the tables of a visualisation file (*.vsl) or of a Dorvik's or Ferrel's\n"
-                          "    configuration-table file, page by page: the rows that hold something, numbered");
-}
-
-int tableCommand(const QStringList &args)
-{
-    if (args.size() != 2 || args[0] != QLatin1String("show")) {
-        printErr(tableUsage());
+    const QStringList &args = parsed.operands;
+    if (args.size() != 1) {
+        printErr(usageOf(QStringLiteral("table")));
         return 2;
     }
-    const QString &file = args[1];
+    const QString &file = args[0];
     QString error;
     const auto bytes = tablefiles::readFileBytes(file, &error);
     if (!bytes) {
@@ -81,6 +73,17 @@ int tableCommand(const QStringList &args)
         show(QStringLiteral("TableTrack"), *tables.visual().tableGraph);
     }
     return out.messages.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+QList<Command> tableCommands()
+{
+    return {{QStringLiteral("table show"), QStringLiteral("print the tables of a visualisation or configuration-table file"),
+             QStringLiteral("FILE"), {}, LineUse::None,
+             QStringLiteral("prints the tables of a visualisation file (*.vsl) or of a Dorvik's or Ferrel's\n"
+                            "configuration-table file, page by page: the rows that hold something, numbered"),
+             &tableCommand}};
 }
 
 } // namespace kelvo::cli

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QStringList>
+#include "CommandLine.h"
 
 namespace kelvo::cli {
 
 // table show FILE: the tables of a visualisation or configuration-table file.
-int tableCommand(const QStringList &args);
-QString tableUsage();
+QList<Command> tableCommands();
 
 } // namespace kelvo::cli

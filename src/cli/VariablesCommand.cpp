@@ -11,33 +11,20 @@ QString dash(const QString &s)
     return s.isEmpty() ? QStringLiteral("-") : s;
 }
 
-} // namespace
-
-QString variablesUsage()
+int variablesCommand(Args &args)
 {
-    return QStringLiteral("usage: kelvo-cli variables Zelvar|Dorvik|Ferrel [--tsv]");
-}
-
-int variablesCommand(const QStringList &args)
-{
-    QString typeName;
-    bool tsv = false;
-    for (const QString &a : args) {
-        if (a == QLatin1String("--tsv"))
-            tsv = true;
-        else if (typeName.isEmpty() && !a.startsWith(QLatin1String("--")))
-            typeName = a;
-        else {
-            printErr(QStringLiteral("unexpected argument: ") + a);
-            printErr(variablesUsage());
-            return 2;
-        }
+    const bool tsv = args.takeFlag(QStringLiteral("--tsv"));
+    const QString typeName = args.operands.value(0);
+    if (args.operands.size() > 1) {
+        printErr(QStringLiteral("unexpected argument: ") + args.operands[1]);
+        printErr(usageOf(QStringLiteral("variables")));
+        return 2;
     }
     const TSpaceVar *type = devicetypes::byShortName(typeName);
     if (!type) {
         printErr(typeName.isEmpty() ? QStringLiteral("variables needs a device type")
                                     : QStringLiteral("unknown device type: ") + typeName);
-        printErr(variablesUsage());
+        printErr(usageOf(QStringLiteral("variables")));
         return 2;
     }
 
@@ -86,6 +73,15 @@ int variablesCommand(const QStringList &args)
         printOut(line.trimmed());
     }
     return 0;
+}
+
+} // namespace
+
+QList<Command> variablesCommands()
+{
+    return {{QStringLiteral("variables"), QStringLiteral("print a device type's built-in variables (its register map)"),
+             QStringLiteral("Zelvar|Dorvik|Ferrel"), {{"--tsv", nullptr, "tab-separated, for a script"}}, LineUse::None, QString(),
+             &variablesCommand}};
 }
 
 } // namespace kelvo::cli

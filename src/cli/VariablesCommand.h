@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QStringList>
+#include "CommandLine.h"
 
 namespace kelvo::cli {
 
 // kelvo-cli variables Zelvar|Dorvik|Ferrel [--tsv]: a device type's register map.
-int variablesCommand(const QStringList &args);
-QString variablesUsage();
+QList<Command> variablesCommands();
 
 } // namespace kelvo::cli

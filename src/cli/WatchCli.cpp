@@ -153,6 +153,8 @@ struct WatchOptions
     // --float: the device's Modbus float word order ("ord_mant" true); the
     // session has no project to learn it from.
     std::optional<bool> ordMant;
+    bool merge = false; // variables side by side share a read
+    int mergeGap = ReadMerging::kDefaultGap;
 };
 
 // Whether a variable's value travels over Modbus as two registers, whose
@@ -196,11 +198,11 @@ void printTableErrors(const TTabless &t, const QString &table)
 }
 
 // 0 ready, 2 bad arguments or a refused VAR, 1 a table file with errors.
-int prepare(DeviceSession &s, QStringList &args, WatchOptions &o, bool watchOptions)
+int prepare(DeviceSession &s, Args &args, WatchOptions &o, bool watchOptions)
 {
     if (!s.takeOptions(args, QString()))
         return 2;
-    if (const auto f = takeOption(args, QStringLiteral("--float"))) {
+    if (const auto f = args.take(QStringLiteral("--float"))) {
         if (*f != QLatin1String("mant_ord") && *f != QLatin1String("ord_mant")) {
             printErr(QStringLiteral("--float takes mant_ord or ord_mant (the device's Modbus float word order)"));
             return 2;
@@ -210,7 +212,7 @@ int prepare(DeviceSession &s, QStringList &args, WatchOptions &o, bool watchOpti
     if (watchOptions) {
         for (const auto &[option, target, low] : {std::tuple{QStringLiteral("--count"), &o.count, 1},
                                                   std::tuple{QStringLiteral("--interval"), &o.interval, 0}}) {
-            if (const auto v = takeOption(args, option)) {
+            if (const auto v = args.take(option)) {
                 const auto n = parseInt(*v);
                 if (!n || *n < low) {
                     printErr(option + QStringLiteral(" takes a number of at least %1").arg(low));
@@ -219,14 +221,20 @@ int prepare(DeviceSession &s, QStringList &args, WatchOptions &o, bool watchOpti
                 *target = *n;
             }
         }
-        o.table = takeOption(args, QStringLiteral("--table")).value_or(QString());
-    }
-    o.config = takeOption(args, QStringLiteral("--config")).value_or(QString());
-    for (const QString &a : args) {
-        if (a.startsWith(QLatin1String("--"))) {
-            printErr(QStringLiteral("unexpected option: ") + a);
-            return 2;
+        o.table = args.take(QStringLiteral("--table")).value_or(QString());
+        o.merge = args.takeFlag(QStringLiteral("--merge"));
+        if (const auto v = args.take(QStringLiteral("--merge-gap"))) {
+            const auto n = parseInt(*v);
+            if (!n || *n < 0 || *n > ReadMerging::kMaxGap) {
+                printErr(QStringLiteral("--merge-gap takes 0..%1 registers").arg(ReadMerging::kMaxGap));
+                return 2;
+            }
+            o.merge = true;
+            o.mergeGap = *n;
         }
+    }
+    o.config = args.take(QStringLiteral("--config")).value_or(QString());
+    for (const QString &a : std::as_const(args.operands)) {
         const auto given = parseVarArg(a);
         if (!given) {
             printErr(QStringLiteral("not a variable: ") + a);
@@ -243,6 +251,8 @@ int prepare(DeviceSession &s, QStringList &args, WatchOptions &o, bool watchOpti
         return 2;
     }
     s.start();
+    s.cycle->mergeReads.on = o.merge;
+    s.cycle->mergeReads.gap = o.mergeGap;
     DeviceTables &tables = s.device().tables();
     tables.setImageVariable(1); // the lines show names
     if (!o.config.isEmpty()) {
@@ -323,33 +333,8 @@ void printRows(DeviceSession &s)
     std::fflush(stdout); // a script reads each pass as it comes
 }
 
-} // namespace
-
-QString watchUsage()
+int watchCommand(Args &args)
 {
-    return QStringLiteral(
-        "watch --port PATH --device Zelvar|Dorvik|Ferrel [--address N] [--protocol P] [--baud B]\n"
-        "      [--count N] [--interval MS] [--float mant_ord|ord_mant] [--config FILE.bin]\n"
-        "      [--table FILE.vsl] VAR...\n"
-        "    polls variables as the visualisation does, one pass a cycle (identification first),\n"
-        "    --count passes (1), one every --interval ms (1000); each pass prints NAME<TAB>VALUE per\n"
-        "    row of the watch table and an empty line (\"???\": not read). VAR is NAME, NAME:IDENT,\n"
-        "    either followed by /FORMAT (Уставка_Тканальная:VD0.346/float); a built-in variable\n"
-        "    takes its identifier and format from the device type; a controller's I/O point its\n"
-        "    place from the controller's assignment tables (read first, or from --config FILE.bin).\n"
-        "    --table polls a visualisation file's watch table (active page) and graph tracks; a file\n"
-        "    whose tables have errors is refused (exit 1). --float: the device's Modbus float word order\n"
-        "    for values of two registers; without it \"ord_mant\" is taken, and said on standard error\n"
-        "set --port PATH --device T [--address N] [--passes N] [--float mant_ord|ord_mant] VAR VALUE\n"
-        "    writes VALUE as the watch table's set button does, within --passes passes (3), then\n"
-        "    reads the variable back and prints it; a value of two Modbus registers needs --float\n"
-        "    (address: the controller's Ardax address or the Modbus address of the others;\n"
-        "    exit 2 when a VAR is refused, 1 when no pass reached the device or the value was not set)");
-}
-
-int watchCommand(const QStringList &arguments)
-{
-    QStringList args = arguments;
     DeviceSession s;
     WatchOptions o;
     if (const int rc = prepare(s, args, o, true))
@@ -379,11 +364,10 @@ int watchCommand(const QStringList &arguments)
     return 0;
 }
 
-int setCommand(const QStringList &arguments)
+int setCommand(Args &args)
 {
-    QStringList args = arguments;
     int passes = 3;
-    if (const auto v = takeOption(args, QStringLiteral("--passes"))) {
+    if (const auto v = args.take(QStringLiteral("--passes"))) {
         const auto n = parseInt(*v);
         if (!n || *n < 1) {
             printErr(QStringLiteral("--passes takes a number of at least 1"));
@@ -391,11 +375,11 @@ int setCommand(const QStringList &arguments)
         }
         passes = *n;
     }
-    if (args.size() < 2 || args.last().startsWith(QLatin1String("--"))) {
+    if (args.operands.size() < 2) {
         printErr(QStringLiteral("set needs VAR VALUE"));
         return 2;
     }
-    const QString value = args.takeLast();
+    const QString value = args.operands.takeLast();
     DeviceSession s;
     WatchOptions o;
     if (const int rc = prepare(s, args, o, false))
@@ -451,6 +435,43 @@ int setCommand(const QStringList &arguments)
     }
     printRows(s);
     return 0;
+}
+
+} // namespace
+
+QList<Command> watchCommands()
+{
+    const Option device{"--device", "Zelvar|Dorvik|Ferrel", "the device's type", true};
+    const Option address{"--address", "N", "the controller's Ardax address or the Modbus address of the others"};
+    const Option order{"--float", "mant_ord|ord_mant", "the device's Modbus float word order"};
+    const Option config{"--config", "FILE.bin", "the controller's configuration file: the places of its I/O points"};
+    return {
+        {QStringLiteral("watch"), QStringLiteral("poll variables of a device as the visualisation does"), QStringLiteral("VAR..."),
+         {device, address, {"--count", "N", "the number of passes (1)"}, {"--interval", "MS", "the time from one pass to the next (1000)"},
+          order, config, {"--table", "FILE.vsl", "poll a visualisation file's watch table and graph tracks"},
+          {"--merge", nullptr, "read variables that lie side by side with one request"},
+          {"--merge-gap", "N", "let up to N unused registers lie inside one merged read (0; implies --merge)"}},
+         LineUse::Serial,
+         QStringLiteral("polls variables as the visualisation does, one pass a cycle (identification first),\n"
+                        "--count passes (1), one every --interval ms (1000); each pass prints NAME<TAB>VALUE per\n"
+                        "row of the watch table and an empty line (\"???\": not read). VAR is NAME, NAME:IDENT,\n"
+                        "either followed by /FORMAT (Уставка_Тканальная:VD0.346/float); a built-in variable\n"
+                        "takes its identifier and format from the device type; a controller's I/O point its\n"
+                        "place from the controller's assignment tables (read first, or from --config FILE.bin).\n"
+                        "--table polls a visualisation file's watch table (active page) and graph tracks; a file\n"
+                        "whose tables have errors is refused (exit 1). --float: the device's Modbus float word order\n"
+                        "for values of two registers; without it \"ord_mant\" is taken, and said on standard error;\n"
+                        "--merge reads variables that lie side by side with one request (the values are the same),\n"
+                        "--merge-gap N letting up to N unused registers lie between them (0)"),
+         &watchCommand},
+        {QStringLiteral("set"), QStringLiteral("set a variable of a device as the watch table's set button does"), QStringLiteral("VAR VALUE"),
+         {device, address, {"--passes", "N", "the passes the write may take (3)"}, order, config}, LineUse::Serial,
+         QStringLiteral("writes VALUE as the watch table's set button does, within --passes passes (3), then\n"
+                        "reads the variable back and prints it; a value of two Modbus registers needs --float\n"
+                        "(address: the controller's Ardax address or the Modbus address of the others;\n"
+                        "exit 2 when a VAR is refused, 1 when no pass reached the device or the value was not set)"),
+         &setCommand},
+    };
 }
 
 } // namespace kelvo::cli

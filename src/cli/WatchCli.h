@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QStringList>
+#include "CommandLine.h"
 
 namespace kelvo::cli {
 
 // watch and set: variables of a device polled and set by the program's own
 // tables and passes, from a script.
-int watchCommand(const QStringList &args);
-int setCommand(const QStringList &args);
-QString watchUsage();
+QList<Command> watchCommands();
 
 } // namespace kelvo::cli

@@ -116,12 +116,37 @@ void SimDriver::onConnection()
 {
     while (QTcpSocket *s = m_server.nextPendingConnection()) {
         s->setParent(this);
-        connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadable(s); });
-        connect(s, &QTcpSocket::disconnected, this, [this, s] {
-            m_buffers.remove(s);
+        if (int(m_sockets.size()) >= maxConnections) {
+            if (log)
+                log(QStringLiteral("connection from %1 closed: %2 are open").arg(s->peerAddress().toString()).arg(maxConnections));
+            s->abort();
             s->deleteLater();
+            continue;
+        }
+        m_sockets.insert(s);
+        // Each whole request restarts it; bytes alone do not.
+        auto *idle = new QTimer(s);
+        idle->setObjectName(QStringLiteral("idle"));
+        idle->setSingleShot(true);
+        connect(idle, &QTimer::timeout, this, [this, s] {
+            if (log)
+                log(QStringLiteral("connection from %1 closed: idle for %2 ms").arg(s->peerAddress().toString()).arg(idleMs));
+            drop(s);
         });
+        idle->start(idleMs);
+        connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadable(s); });
+        connect(s, &QTcpSocket::disconnected, this, [this, s] { drop(s); });
     }
+}
+
+void SimDriver::drop(QTcpSocket *s)
+{
+    if (!m_sockets.remove(s))
+        return;
+    m_buffers.remove(s);
+    s->disconnect(this);
+    s->abort();
+    s->deleteLater();
 }
 
 void SimDriver::onReadable(QTcpSocket *s)
@@ -135,6 +160,8 @@ void SimDriver::onReadable(QTcpSocket *s)
             return;
         }
         s->write(httpMessage("HTTP/1.1 200 OK", handle(msg->second, s->peerAddress()), "Connection: Keep-Alive\r\n"));
+        if (auto *idle = s->findChild<QTimer *>(QStringLiteral("idle"), Qt::FindDirectChildrenOnly))
+            idle->start(idleMs);
     }
 }
 
@@ -212,7 +239,7 @@ QVariant SimDriver::freeCmd(const QVariantMap &s, const QHostAddress &from, bool
                              {QStringLiteral("ErrCode"), 0},
                              {QStringLiteral("FreeAnswer"), bytes}};
     const QString method = s.value(QStringLiteral("AnswerMethod")).toString();
-    QTimer::singleShot(delay, this, [this, from, port, method, answer] {
+    QTimer::singleShot(delay + callBackDelayMs, this, [this, from, port, method, answer] {
         callBack(from, port, method.isEmpty() ? QStringLiteral("FreeAnswer") : method, answer);
     });
     return 0;

@@ -57,8 +57,9 @@ QByteArray document(const QString &inner)
 }
 
 // Reads the body into one tree of values with an explicit stack: each open
-// <value>, <struct>, <member> or <array> is a frame; text is kept for the
-// scalar element that is open.
+// <value>, <struct>, <member>, <array> or <data> is a frame; text is kept for
+// the scalar element that is open. Arrays and structs grow in place, so a
+// long one is read in linear time.
 class StackReader
 {
 public:
@@ -75,7 +76,9 @@ public:
         struct Frame
         {
             QString tag;
-            QVariant value;
+            QVariant value;     // <value>, <member>: what it holds
+            QVariantList items; // <array>, <data>
+            QVariantMap members; // <struct>
             QString memberName;
             QString text;
         };
@@ -87,21 +90,17 @@ public:
             if (t == QXmlStreamReader::StartElement) {
                 if (stack.size() >= 64)
                     return false;
-                const QString tag = m_r.name().toString();
+                Frame f;
+                f.tag = m_r.name().toString();
                 if (stack.empty())
-                    root = tag;
-                Frame f{tag, {}, {}, {}};
-                if (tag == QLatin1String("struct"))
-                    f.value = QVariantMap();
-                else if (tag == QLatin1String("array"))
-                    f.value = QVariantList();
-                stack.push_back(f);
+                    root = f.tag;
+                stack.push_back(std::move(f));
             } else if (t == QXmlStreamReader::Characters && !stack.empty()) {
                 stack.back().text += m_r.text();
             } else if (t == QXmlStreamReader::EndElement) {
                 if (stack.empty())
                     return false;
-                Frame f = stack.back();
+                Frame f = std::move(stack.back());
                 stack.pop_back();
                 Frame *up = stack.empty() ? nullptr : &stack.back();
                 const QString &tag = f.tag;
@@ -123,30 +122,31 @@ public:
                     return false;
                 if (!up)
                     continue;
-                if (scalar.isValid() || tag == QLatin1String("struct") || tag == QLatin1String("array")) {
-                    up->value = scalar.isValid() ? scalar : f.value; // into the enclosing <value>
+                if (scalar.isValid()) {
+                    up->value = std::move(scalar); // into the enclosing <value>
+                    up->text.clear();
+                } else if (tag == QLatin1String("struct")) {
+                    up->value = QVariant(std::move(f.members));
+                    up->text.clear();
+                } else if (tag == QLatin1String("array")) {
+                    up->value = QVariant(std::move(f.items));
                     up->text.clear();
                 } else if (tag == QLatin1String("name")) {
                     up->memberName = f.text;
                 } else if (tag == QLatin1String("methodName")) {
                     method = f.text.trimmed();
                 } else if (tag == QLatin1String("value")) {
-                    const QVariant v = f.value.isValid() ? f.value : QVariant(f.text); // untyped: a string
-                    if (up->tag == QLatin1String("member")) {
-                        up->value = v;
-                    } else if (up->tag == QLatin1String("data")) {
-                        QVariantList l = up->value.toList();
-                        l << v;
-                        up->value = l;
-                    } else if (up->tag == QLatin1String("param") || up->tag == QLatin1String("fault")) {
+                    QVariant v = f.value.isValid() ? std::move(f.value) : QVariant(f.text); // untyped: a string
+                    if (up->tag == QLatin1String("member"))
+                        up->value = std::move(v);
+                    else if (up->tag == QLatin1String("data"))
+                        up->items.append(std::move(v));
+                    else if (up->tag == QLatin1String("param") || up->tag == QLatin1String("fault"))
                         params << v;
-                    }
                 } else if (tag == QLatin1String("member")) {
-                    QVariantMap m = up->value.toMap();
-                    m.insert(f.memberName, f.value);
-                    up->value = m;
+                    up->members.insert(f.memberName, std::move(f.value));
                 } else if (tag == QLatin1String("data")) {
-                    up->value = f.value.isValid() ? f.value : QVariantList();
+                    up->items = std::move(f.items);
                 }
             }
         }

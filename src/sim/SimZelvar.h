@@ -2,6 +2,7 @@
 
 #include "SimDevice.h"
 #include "SimModbus.h"
+#include "config/VarConf.h"
 
 #include <QDateTime>
 
@@ -57,6 +58,9 @@ public:
     bool transitNeverReady = false;
 
     static QByteArray defaultConfiguration(); // addresses 0..1193
+    // The same as a configuration read from the controller gives it: the
+    // demonstration's configuration file, so that file and device agree.
+    static TVarConf defaultConfigurationRecord();
     static QByteArray eventLog();             // 682 records of 9 bytes
 
     QDateTime deviceTime() const;

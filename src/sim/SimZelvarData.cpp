@@ -3,6 +3,8 @@
 // the events of the last weeks.
 #include "SimZelvar.h"
 
+#include "config/ConfigPacking.h"
+
 #include <QDate>
 
 #include <cstring>
@@ -39,7 +41,8 @@ QByteArray SimZelvar::defaultConfiguration()
         m.f32(6 + 4 * i, calibration[i]);
 
     // Sensors: a Pt100 in the duct, a Pt100 on the return water (3-wire, so
-    // sensor 3 is taken), a 4-20 mA outdoor sensor, the rest unused.
+    // sensor 3 is taken), a 4-20 mA outdoor sensor, sensor 5 unused, a Pt100
+    // on the heating circuit's supply water.
     for (int i = 0; i < 6; ++i)
         m.u8(66 + 14 * i, 255);
     auto thermometer = [&](int i, int wires) {
@@ -48,6 +51,7 @@ QByteArray SimZelvar::defaultConfiguration()
     };
     thermometer(0, 2);
     thermometer(1, 3);
+    thermometer(5, 2);
     m.u8(66 + 14 * 2, 255);
     const int current = 66 + 14 * 3;
     m.u8(current, 4), m.u8(current + 1, 7), m.f32(current + 2, 100.0f), m.f32(current + 6, -40.0f), m.f32(current + 10, 60.0f);
@@ -55,7 +59,7 @@ QByteArray SimZelvar::defaultConfiguration()
     // Assignments: cleared, then the plant's points on the controller itself (bus address 0).
     for (int a = 150; a < 318; a += 2)
         m.u8(a, 255), m.u8(a + 1, 0);
-    const int ain[][2] = {{0, 1}, {1, 2}, {2, 4}};               // duct, return water, outdoor
+    const int ain[][2] = {{0, 1}, {1, 2}, {2, 4}, {6, 6}};       // duct, return water, outdoor, heating supply
     for (const auto &p : ain)
         m.u8(150 + 2 * p[0], 0), m.u8(151 + 2 * p[0], p[1]);
     m.u8(178, 0), m.u8(179, 1);                                 // heater valve on output 1
@@ -152,6 +156,18 @@ QByteArray SimZelvar::eventLog()
         log.replace(i * 9, 9, QByteArray(reinterpret_cast<const char *>(r), 9));
     }
     return log;
+}
+
+TVarConf SimZelvar::defaultConfigurationRecord()
+{
+    const QByteArray image = defaultConfiguration();
+    TVarConf record;
+    for (const configpacking::ReadBlock &b : configpacking::readBlocks()) {
+        const int piece = b.length > 128 ? 64 : b.length; // the conditions come in reads of 64
+        for (int offset = 0; offset < b.length; offset += piece)
+            configpacking::unpackBlock(record, b.address + offset, image.mid(b.address + offset, piece));
+    }
+    return record;
 }
 
 } // namespace kelvo::sim

@@ -5,6 +5,13 @@
 // transactions; then visualisation running for a while as the window runs it
 // (a pass per task-timer tick, the 100 ms table timer, the watch table on
 // screen offscreen), and the CPU the program spends.
+// With --merge, instead: merged reads against the single-read pass over the
+// same variables (20 controller setpoints and PID values, 20 module
+// variables side by side, 50 mixed controller variables, 20 controller
+// variables of which none can merge): the merged pass's time against the
+// single-read pass's budget, and its values against the single-read pass's.
+//
+//   bench_watch [REPLY_DELAY_MS] [SECONDS] [--merge]
 #include "TestSupport.h"
 #include "devices/SpaceVar.h"
 #include "link/Clock.h"
@@ -14,8 +21,10 @@
 #include "protocols/ArdaxCommands.h"
 #include "protocols/ArdaxLink.h"
 #include "protocols/ModbusLink.h"
-#include "project/DeviceTables.h"
+#include "exchange/MergedReads.h"
 #include "exchange/QueryPass.h"
+#include "project/DeviceTables.h"
+#include "variables/Identifiers.h"
 #include "variables/VariableTableView.h"
 
 #include <QApplication>
@@ -89,6 +98,70 @@ QStringList dorvikVariables()
     return v;
 }
 
+// 20 setpoints and PID values of the controller: two runs of its memory.
+QStringList zelvarSetpointsAndPid()
+{
+    const char *names[] = {"Уставка_Тканальная", "Уставка_Тпрогрева_калорифера", "Уставка_Тводы_ГВС", "Уставка_тех_процесса",
+                           "Уставка_Сдвиг_Тотопл_ночью", "Уставка_Сдвиг_Тотопл_выходные", "Уставка_корр_ТОтопл", "СПВ_К_каск_упр",
+                           "СОт_К_каск_упр", "Гистерезис_СПВ", "Темп_выкл_насоса_кал", "Время_Тнар_возд_больше",
+                           "КП_калориф_день", "КИ_калориф_день", "КД_калориф_день", "Нач_знач_интегр_ошибки_калориф_день",
+                           "Период_ПИД_калориф_день", "КП_калориф_ночь", "КИ_калориф_ночь", "КД_калориф_ночь"};
+    const TSpaceVar *type = devicetypes::byShortName(QStringLiteral("Zelvar"));
+    QStringList v;
+    for (const char *n : names) {
+        const TVariable &t = type->FValue[type->indexOfName(QString::fromUtf8(n))];
+        v << QString::fromUtf8(n) + QStringLiteral(":%1/%2").arg(t.Types + QStringLiteral("0.") + QString::number(t.AdrVarInPrib), t.DefaultFormat);
+    }
+    return v;
+}
+
+// 20 module variables side by side: its identity, its clock, three
+// inputs' scale, decimal point and sample, the first supply voltage. The
+// module's poll preparation stays five single reads.
+QStringList dorvikSideBySide()
+{
+    QStringList names = {"Тип_прибора", "Версия_ПО", "Версия_прибора", "Год", "Месяц", "День", "Час", "Минута", "Секунда",
+                         "Power_U1_Signed", "Power_U1_Float"};
+    for (int n = 1; n <= 3; ++n)
+        for (const char *k : {"AIn%1_Value10", "AIn%1_DP", "AIn%1_Sample"})
+            names << QString::fromLatin1(k).arg(n);
+    const TSpaceVar *type = devicetypes::byShortName(QStringLiteral("Dorvik"));
+    QStringList v;
+    for (const QString &n : names)
+        v << n + QLatin1Char(':') + type->FValue[type->indexOfName(n)].Ident;
+    return v;
+}
+
+// 50 controller variables: every setpoint, the PID blocks, I/O points and
+// condition constants 16 bytes apart.
+QStringList zelvarMixed()
+{
+    const TSpaceVar *type = devicetypes::byShortName(QStringLiteral("Zelvar"));
+    QStringList v;
+    for (const TVariable &t : type->FValue) {
+        if (v.size() >= 40)
+            break;
+        if (isMemoryType(t.Types) && t.AdrVarInPrib >= 346 && t.AdrVarInPrib < 600 && t.Image.isEmpty())
+            v << t.Name + QStringLiteral(":%1/%2").arg(t.Types + QStringLiteral("0.") + QString::number(t.AdrVarInPrib), t.DefaultFormat);
+    }
+    for (int i = 0; i < 4; ++i)
+        v << QStringLiteral("Вход%1:AIn0.%2/float").arg(i).arg(i) << QStringLiteral("Выход%1:DOut0.%2/bool").arg(i).arg(i);
+    for (int n = 1; n <= 2; ++n)
+        v << QStringLiteral("Условие%1_константа_БВ:VD0.%2/float").arg(n).arg(632 + 16 * (n - 1));
+    return v;
+}
+
+// 20 controller variables none of which lie near another.
+QStringList zelvarScattered()
+{
+    QStringList v;
+    for (int n = 1; n <= 10; ++n)
+        v << QStringLiteral("Условие%1_константа_БВ:VD0.%2/float").arg(n).arg(632 + 16 * (n - 1));
+    for (int i = 0; i < 5; ++i)
+        v << QStringLiteral("Вход%1:AIn0.%2/float").arg(i).arg(i) << QStringLiteral("Выход%1:DOut0.%2/bool").arg(i).arg(2 * i);
+    return v;
+}
+
 struct Measure
 {
     double elapsed, budget, cpu;
@@ -101,8 +174,10 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int delay = argc > 1 ? std::atoi(argv[1]) : 10;
-    const int seconds = argc > 2 ? std::atoi(argv[2]) : 20;
+    QStringList args = app.arguments().mid(1);
+    const bool merged = args.removeAll(QStringLiteral("--merge")) > 0;
+    const int delay = args.size() > 0 ? args[0].toInt() : 10;
+    const int seconds = args.size() > 1 ? args[1].toInt() : 20;
     QProcess sim;
     sim.start(test::cliPath(), {QStringLiteral("simulate"), QStringLiteral("--pace"), QStringLiteral("--delay"), QString::number(delay)});
     if (!sim.waitForReadyRead(10000))
@@ -152,6 +227,68 @@ int main(int argc, char *argv[])
             n += v.Value.isEmpty();
         return n;
     };
+
+    if (merged) {
+        // Single reads, merged reads, single reads again: a value that moves
+        // between passes counts as equal when it equals either single pass.
+        struct Case
+        {
+            const char *what;
+            QStringList vars;
+            bool modbus;
+            double bound;
+        };
+        const Case cases[] = {{"20 controller setpoints and PID values", zelvarSetpointsAndPid(), false, 0.35},
+                              {"20 module variables side by side      ", dorvikSideBySide(), true, 0.35},
+                              {"50 mixed controller variables         ", zelvarMixed(), false, 0.35},
+                              {"20 controller variables, none adjacent", zelvarScattered(), false, 1.05}};
+        bool allEqual = true;
+        for (const Case &c : cases) {
+            TSpaceVar *t = c.modbus ? dType : zType;
+            DeviceTables tables(t, nullptr);
+            declare(tables, c.vars);
+            ReadMerging merge;
+            merge.on = true;
+            merge.monitor = &monitor;
+            auto run = [&](bool withMerge) {
+                if (c.modbus)
+                    QueryModBus(tables.visual(), t, target, true, withMerge ? &merge : nullptr);
+                else
+                    QueryArdax(tables.visual(), t, ardax, withMerge ? &merge : nullptr);
+                QList<QByteArray> values;
+                for (const TVarVisual &v : tables.visual().poll.FValue)
+                    values << v.Value;
+                return values;
+            };
+            if (c.modbus)
+                serial.SetupModbusLine(8, 9600, 0, 0);
+            else
+                serial.SetupArdaxLine();
+            run(false); // the line warmed up
+            QList<QByteArray> before, during, after;
+            const Measure single = measure([&] { before = run(false); });
+            const Measure joined = measure([&] { during = run(true); });
+            after = run(false);
+            // Measured values move from pass to pass: only those that held
+            // still over the two single passes are compared.
+            int still = 0, equal = 0, unread = 0;
+            for (int i = 0; i < during.size(); ++i) {
+                if (before.value(i) == after.value(i)) {
+                    ++still;
+                    equal += during[i] == before.value(i);
+                }
+                unread += during[i].isEmpty();
+            }
+            allEqual = allEqual && equal == still && unread == 0;
+            std::printf("%s: single %d requests %.3f s (budget %.3f s); merged %d requests %.3f s = %.3f of the budget "
+                        "(bound %.2f); values equal %d of the %d that held still (of %d), not read %d\n",
+                        c.what, single.requests, single.elapsed, single.budget, joined.requests, joined.elapsed,
+                        joined.elapsed / single.budget, c.bound, equal, still, int(during.size()), unread);
+        }
+        sim.terminate();
+        sim.waitForFinished();
+        return allEqual ? 0 : 1;
+    }
 
     serial.SetupArdaxLine();
     QueryArdax(zelvar.visual(), zType, ardax); // the line warmed up

@@ -42,9 +42,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 
 using namespace kelvo;
 
@@ -63,6 +65,13 @@ long residentKb()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+// Heap in use by this process, in kB: finer than the resident size, which
+// keeps pages the allocator has not handed back.
+long heapKb()
+{
+    return long(mallinfo2().uordblks / 1024);
 }
 
 // What became of the answers the line spoilt.
@@ -280,19 +289,50 @@ int main(int argc, char **argv)
     std::printf("soak: %.1f minutes, %d variables watched, 2 graphs of %d tracks writing archives, bit errors %g per bit, "
                 "monitor %s\n",
                 minutes, row - 1, kTracksPerGraph, rate, monitorOn ? "on" : "off");
-    std::printf("%6s %8s %8s %8s %8s %8s %8s %8s %8s %9s %9s\n", "minute", "passes", "f", "a", "c", "spoilt", "frame", "above",
-                "wrong", "rss kB", "trace");
+    std::printf("%6s %8s %8s %8s %8s %8s %8s %8s %8s %9s %9s %9s %9s\n", "minute", "passes", "f", "a", "c", "spoilt", "frame",
+                "above", "wrong", "rss kB", "heap kB", "trace", "trace kB");
     QElapsedTimer clock;
     clock.start();
     const qint64 total = qint64(minutes * 60000);
     Monitor &m = w.monitor();
+    // Once the trace is at its cap, what the process still grows by is not the trace's.
+    long capRss = -1, capHeap = -1;
+    double capMinute = -1;
+    qint64 capTraceBytes = 0;
     auto line = [&](double minute) {
         // The trace is kept up to its cap: its lines explain part of the growth.
-        std::printf("%6.1f %8d %8u %8u %8u %8lld %8lld %8lld %8lld %9ld %9d\n", minute, v.distrib.FPasses - startPasses,
+        std::printf("%6.1f %8d %8u %8u %8u %8lld %8lld %8lld %8lld %9ld %9ld %9d %9lld\n", minute, v.distrib.FPasses - startPasses,
                     m.FrameErrorCount, m.AddressErrorCount, m.CrcErrorCount, verdicts.spoilt, verdicts.frameRefused,
-                    verdicts.codeRefused + verdicts.lengthRefused, verdicts.wrongAccepted, residentKb(), m.lineCount());
+                    verdicts.codeRefused + verdicts.lengthRefused, verdicts.wrongAccepted, residentKb(), heapKb(), m.lineCount(),
+                    m.traceBytes() / 1024);
         std::fflush(stdout);
     };
+    QTimer capWatch;
+    capWatch.setInterval(1000);
+    QObject::connect(&capWatch, &QTimer::timeout, [&] {
+        if (capRss < 0 && m.lineCount() >= Monitor::kCapacity) {
+            capRss = residentKb();
+            capHeap = heapKb();
+            capTraceBytes = m.traceBytes();
+            capMinute = clock.elapsed() / 60000.0;
+        }
+    });
+    capWatch.start();
+    // The simulated devices served in this process keep every request they
+    // receive, for tests to look at: the soak does not, and lets them go, so
+    // that the memory printed is the program's.
+    auto forgetRequests = [&] {
+        for (sim::SimDevice *d : bus.devices()) {
+            d->received = QList<QByteArray>();
+            if (auto *z = dynamic_cast<sim::SimZelvar *>(d))
+                for (const auto &[address, slave] : z->slaves)
+                    slave->received = QList<QByteArray>();
+        }
+    };
+    QTimer forget;
+    forget.setInterval(10000);
+    QObject::connect(&forget, &QTimer::timeout, forgetRequests);
+    forget.start();
     for (int minute = 1; clock.elapsed() < total; ++minute) {
         QTest::qWait(int(std::min<qint64>(60000, total - clock.elapsed())));
         if (minute == 1)
@@ -327,6 +367,13 @@ int main(int argc, char **argv)
                 archiveErrors.isEmpty() ? "" : qPrintable(QStringLiteral(", errors: ") + archiveErrors.join(QStringLiteral("; "))));
     std::printf("memory: %ld kB at the start, %ld kB after the first minute, %ld kB at the end: %+ld kB after the first minute\n",
                 startKb, minuteKb, endKb, minuteKb >= 0 ? endKb - minuteKb : 0L);
+    std::printf("heap in use at the end: %ld kB\n", heapKb());
+    if (capRss >= 0)
+        std::printf("trace at its cap of %d lines: %lld kB (minute %.1f); since then resident %+ld kB, heap %+ld kB\n",
+                    Monitor::kCapacity, capTraceBytes / 1024, capMinute, endKb - capRss, heapKb() - capHeap);
+    else
+        std::printf("trace: %d lines, %lld kB (%.1f bytes a line), below its cap of %d lines\n", m.lineCount(), m.traceBytes() / 1024,
+                    m.lineCount() ? double(m.traceBytes()) / m.lineCount() : 0.0, Monitor::kCapacity);
     bus.answered = nullptr;
     return passes > 0 ? 0 : 1;
 }

@@ -86,6 +86,7 @@ private slots:
     void setChangesTheFieldAndItsRules();
     void setRefusesAndWritesNothing_data();
     void setRefusesAndWritesNothing();
+    void setKeepsArdaxSlavesOnTheirLine();
     void setReportsChanges();
     void deviceSettings();
     void deviceSettingsRefused_data();
@@ -237,6 +238,11 @@ void TstCfgCli::setChangesTheFieldAndItsRules_data()
                                << QStringList{"Conditions[2].Kind=14", "Conditions[2].AdrInput1=0", "Conditions[2].AdrInput2=0",
                                               "Conditions[2].NumInput1=6", "Conditions[2].NumOutput=130", "Conditions[2].Flags=64"};
     QTest::newRow("days off") << QStringList{} << QStringList{"Calendars[0]=1 2 3"} << QStringList{"Calendars[0]=1:7:0:0:0"};
+    // The line is one for the Modbus rows; an Ardax slave stays 9600 8N1 in the stored bytes.
+    QTest::newRow("Modbus line beside an Ardax slave")
+        << QStringList{"Slaves[0]=8:9:1", "Slaves[1]=3:65:1"} << QStringList{"Slaves[1].BaudOpt.Baud=19200"}
+        << QStringList{"Slaves[0]=8:9:1", "Slaves[1]=3:65:2", "Slaves[2]=0:255:2", "Slaves[3]=0:255:2", "Slaves[4]=0:255:2",
+                       "Slaves[5]=0:255:2", "Slaves[6]=0:255:2", "Slaves[7]=0:255:2"};
 }
 
 void TstCfgCli::setChangesTheFieldAndItsRules()
@@ -277,6 +283,12 @@ void TstCfgCli::setRefusesAndWritesNothing_data()
                                                    << "Должна быть зависимость!";
     QTest::newRow("slave without address") << QStringList{"Slaves[0].Kind=Фарен (2)"} << 1 << "Значение 0 вне допустимого диапазона!";
     QTest::newRow("device setting") << QStringList{"MB_Address=5"} << 1 << "kelvo-cli clock, delay, address, mbparams, sound";
+    // The file has no place for it: a change that would not reach the file is not reported as made.
+    QTest::newRow("not in the file") << QStringList{"TimeWorkPump=5"} << 1 << "TimeWorkPump: the configuration file does not hold this field";
+    // Shown disabled on the page: a row not in use, and a slave added anywhere but the first free row.
+    QTest::newRow("line of a slave row not in use") << QStringList{"Slaves[4].BaudOpt.Baud=19200"} << 1 << "Slaves[4] is not in use";
+    QTest::newRow("slave not in the first free row") << QStringList{"Slaves[3].Kind=Фарен (2)", "Slaves[3].Address=9"} << 1
+                                                     << "first free row, Slaves[0]";
 }
 
 void TstCfgCli::setRefusesAndWritesNothing()
@@ -298,6 +310,27 @@ void TstCfgCli::setRefusesAndWritesNothing()
         // Sensor 6 cannot be three-wire: it becomes no sensor, and the file says so.
         QCOMPARE(int(quint8(test::readAll(in)[2 + 16 * 5])), 255);
     }
+}
+
+// With Ardax slaves on the line, a row not in use cannot carry the line to
+// them: refused, and the file's bytes stay as they were.
+void TstCfgCli::setKeepsArdaxSlavesOnTheirLine()
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in.bin"));
+    const QByteArray original = writerFile({"Slaves[0]=8:9:1", "Slaves[1]=2:2:1"});
+    QVERIFY(test::writeAll(in, original));
+    const test::ProcessResult r =
+        test::run(test::cliPath(), {QStringLiteral("config"), QStringLiteral("set"), in, QStringLiteral("Slaves[4].BaudOpt.Baud=19200")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(QString::fromUtf8(r.err).contains(QStringLiteral("Slaves[4] is not in use")), r.err.constData());
+    QCOMPARE(test::readAll(in).toHex(), original.toHex());
+    // Nor the line of an Ardax row itself.
+    const test::ProcessResult own =
+        test::run(test::cliPath(), {QStringLiteral("config"), QStringLiteral("set"), in, QStringLiteral("Slaves[1].BaudOpt.Baud=19200")});
+    QCOMPARE(own.exitCode, 1);
+    QVERIFY2(QString::fromUtf8(own.err).contains(QStringLiteral("always 9600")), own.err.constData());
+    QCOMPARE(test::readAll(in).toHex(), original.toHex());
 }
 
 void TstCfgCli::setReportsChanges()

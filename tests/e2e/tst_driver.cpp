@@ -5,6 +5,7 @@
 #include "Scenario.h"
 #include "SimBus.h"
 #include "SimDriver.h"
+#include "SimRpcText.h"
 #include "SimZelvar.h"
 #include "TestSupport.h"
 #include "devices/SpaceVar.h"
@@ -31,9 +32,11 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QFileInfo>
 #include <QTest>
+#include <QXmlStreamReader>
 
 using namespace kelvo;
 
@@ -188,6 +191,10 @@ private slots:
     void cliWriteWithoutRead();
     void cliRefusals_data();
     void cliRefusals();
+    void idleCallersDoNotLockTheDriverOut();
+    void simulatedDriverParsesLongArrays_data();
+    void simulatedDriverParsesLongArrays();
+    void simulatedDriverBoundsItsConnections();
 };
 
 void TstDriver::pingSetupAndClose_data()
@@ -742,6 +749,121 @@ void TstDriver::cliRefusals()
     const auto r = test::run(test::cliPath(), args);
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(QString::fromUtf8(r.err).contains(says), r.err.constData());
+}
+
+void TstDriver::idleCallersDoNotLockTheDriverOut()
+{
+    // Any process on this machine may connect to our server: eight callers
+    // that say nothing fill its table, and the driver's call-back still gets in.
+    sim::SimBus bus;
+    sim::addDefaultDevices(bus);
+    sim::SimDriver service(bus);
+    QVERIFY(service.listen(0));
+    ConnectSettings connect;
+    connect.accessPoint = QStringLiteral("DRIVER");
+    connect.hostPort = service.port();
+    connect.selfPort = test::freePort();
+    connect.driverPortNumber = 1;
+    Steps s(connect);
+    QVERIFY(s.reachSetup());
+    QVERIFY(s.steps->setupArdax());
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < TRpcServer::kMaxConnections; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, quint16(connect.selfPort));
+    }
+    QTRY_COMPARE(s.steps->link()->server().connectionCount(), TRpcServer::kMaxConnections);
+    Line &line = *s.steps->line();
+    line.purgeReceive();
+    QVERIFY(line.write(hex("7F06000D000030"))); // the controller's identity
+    const QByteArray answer = line.read(7).data;
+    QVERIFY2(answer.size() == 7, qPrintable(s.text().right(300)));
+    QCOMPARE(answer.left(2), hex("7F06"));
+    QVERIFY(!s.text().contains(QStringLiteral("Драйвер не ответил")));
+    s.steps->finish();
+}
+
+void TstDriver::simulatedDriverParsesLongArrays_data()
+{
+    QTest::addColumn<bool>("structs");
+    QTest::newRow("array of 40000 integers") << false;
+    QTest::newRow("struct of 40000 members") << true;
+}
+
+void TstDriver::simulatedDriverParsesLongArrays()
+{
+    QFETCH(bool, structs);
+    constexpr int kItems = 40000;
+    QVariant value;
+    if (structs) {
+        QVariantMap m;
+        for (int i = 0; i < kItems; ++i)
+            m.insert(QStringLiteral("m%1").arg(i), i);
+        value = m;
+    } else {
+        QVariantList l;
+        for (int i = 0; i < kItems; ++i)
+            l << i;
+        value = l;
+    }
+    const QByteArray body = sim::simRpcCallText(QStringLiteral("FreeCmd"), {QVariantMap{{QStringLiteral("Cmd"), value}}});
+    // The XML reader's own pass over the same text is the yardstick: the
+    // machine's load and the build's instrumentation weigh on both alike.
+    QElapsedTimer t;
+    t.start();
+    QXmlStreamReader xml(body);
+    while (!xml.atEnd())
+        xml.readNext();
+    const qint64 reader = t.restart();
+    const auto call = sim::simRpcReadCall(body);
+    const qint64 ms = t.elapsed();
+    QVERIFY(call);
+    const QVariant got = call->params.value(0).toMap().value(QStringLiteral("Cmd"));
+    if (structs) {
+        QCOMPARE(got.toMap().size(), kItems);
+        QCOMPARE(got.toMap().value(QStringLiteral("m39999")).toInt(), 39999);
+    } else {
+        QCOMPARE(got.toList().size(), kItems);
+        QCOMPARE(got.toList().last().toInt(), kItems - 1);
+    }
+    // Read in one pass, a few times the reader's own time; a copy of the
+    // whole list or struct per item took seconds at this size.
+    QVERIFY2(ms < 5 * reader + 500, qPrintable(QStringLiteral("%1 ms, the reader alone %2 ms").arg(ms).arg(reader)));
+}
+
+void TstDriver::simulatedDriverBoundsItsConnections()
+{
+    sim::SimBus bus;
+    sim::SimDriver service(bus);
+    service.maxConnections = 4;
+    service.idleMs = 1000;
+    QVERIFY(service.listen(0));
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    int closed = 0;
+    for (int i = 0; i < 6; ++i) {
+        held.push_back(std::make_unique<QTcpSocket>());
+        connect(held.back().get(), &QTcpSocket::disconnected, [&] { ++closed; });
+        held.back()->connectToHost(QHostAddress::LocalHost, service.port());
+    }
+    QTRY_COMPARE(closed, 2);
+    QCOMPARE(service.connectionCount(), 4);
+    // A caller that keeps asking stays; the silent ones go after the idle time.
+    QTcpSocket &busy = *held[0];
+    QVERIFY(busy.state() == QAbstractSocket::ConnectedState);
+    const QByteArray body = sim::simRpcCallText(QStringLiteral("PingDriver"), {QStringLiteral("OK")});
+    const QByteArray ping = "POST /xml-rpc HTTP/1.1\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(body.size())
+                            + "\r\n\r\n" + body;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 2200) {
+        busy.write(ping);
+        QTest::qWait(200);
+        busy.readAll();
+    }
+    QCOMPARE(busy.state(), QAbstractSocket::ConnectedState);
+    QTRY_COMPARE(service.connectionCount(), 1);
+    QCOMPARE(closed, 5);
+    QTRY_COMPARE_WITH_TIMEOUT(service.connectionCount(), 0, 3000);
 }
 
 QTEST_GUILESS_MAIN(TstDriver)

@@ -76,6 +76,8 @@ private slots:
     void stopOnErrorSwitchesExchangeOff();
     void monitorKeepsTheNewestLines();
     void monitorSavesTrace();
+    void monitorLinesReadBackAsWritten();
+    void monitorTraceAtItsCapIsSmall();
 
     void portMapDefaultsAndTypedPaths();
     void cliLineTalksAndTraces();
@@ -371,6 +373,63 @@ void TstLink::monitorSavesTrace()
     QVERIFY(m.saveTo(dir.filePath(QStringLiteral("trace.txt"))));
     QCOMPARE(test::readAll(dir.filePath(QStringLiteral("trace.txt"))),
              QStringLiteral("Запрос:\r\n7F06AB1B004D\r\n:010300000001FB\r\n\r\n").toUtf8());
+}
+
+void TstLink::monitorLinesReadBackAsWritten()
+{
+    // Texts are packed with their trailing number apart; each reads back as it went in.
+    const QStringList texts = {QStringLiteral("Время: 25"), QStringLiteral("Время: 26"), QStringLiteral("Время: 007"),
+                               QStringLiteral("0"), QString(), QStringLiteral("x 1234567890"), QStringLiteral("4294967296"),
+                               QStringLiteral("-5"), QStringLiteral("<!!!>Адрес 5 не мой. 12"), QStringLiteral("Задержка: 21"),
+                               QString(300, QChar(0x416)) + QStringLiteral("1"), QStringLiteral("Время: 25")};
+    Monitor m;
+    m.setOn(true);
+    m.setTimeColumn(true);
+    QStringList expected;
+    for (int round = 0; round < 3; ++round) {
+        for (const QString &t : texts) {
+            m.MonitorLine(t);
+            expected << QString(10, QLatin1Char(' ')) + t;
+        }
+        m.hexLine(QByteArray("\x01\x03\x00\x00\x00\x01\x84\x0A", 8));
+        expected << m.line(m.lineCount() - 1).left(10) + QStringLiteral("010300000001840A"); // the time column as shown
+        m.charsLine(QByteArray(":010300000001FB"));
+        expected << m.line(m.lineCount() - 1).left(10) + QStringLiteral(":010300000001FB");
+    }
+    QStringList lines;
+    for (int i = 0; i < m.lineCount(); ++i)
+        lines << m.line(i);
+    QCOMPARE(lines, expected);
+    // Past the cap the oldest go, a whole block at a time underneath, and the rest still read right.
+    for (int i = 0; i < Monitor::kCapacity; ++i)
+        m.MonitorLine(QStringLiteral("Время: %1").arg(i));
+    m.setTimeColumn(false);
+    QCOMPARE(m.line(0), QStringLiteral("Время: 0"));
+    QCOMPARE(m.line(Monitor::kCapacity - 1), QStringLiteral("Время: %1").arg(Monitor::kCapacity - 1));
+}
+
+void TstLink::monitorTraceAtItsCapIsSmall()
+{
+    // Modbus transactions as the link traces them, until the trace is full.
+    Monitor m;
+    m.setOn(true);
+    const QByteArray request = QByteArray::fromHex("100300000002C68A");
+    const QByteArray answer = QByteArray::fromHex("1003043FC00000BE0F");
+    for (int i = 0; m.lineCount() < Monitor::kCapacity || i < 1000; ++i) {
+        m.MonitorLine(QStringLiteral("Задержка: %1").arg(21 + i % 2));
+        m.MonitorLine(QStringLiteral("Запрос:"));
+        m.hexLine(request);
+        m.MonitorLine(QStringLiteral("Ответ:"));
+        m.hexLine(answer);
+        m.MonitorLine(QStringLiteral("Время: %1").arg(10 + i % 7));
+    }
+    QCOMPARE(m.lineCount(), Monitor::kCapacity);
+    QVERIFY2(m.traceBytes() <= 3'000'000, QByteArray::number(m.traceBytes()).constData());
+    // Steady: a further round of the same adds nothing.
+    const qint64 full = m.traceBytes();
+    for (int i = 0; i < 50000; ++i)
+        m.MonitorLine(QStringLiteral("Время: %1").arg(i % 50));
+    QVERIFY(m.traceBytes() <= full + 64 * 1024);
 }
 
 void TstLink::portMapDefaultsAndTypedPaths()

@@ -22,6 +22,21 @@ test::ProcessResult cli(const QStringList &args)
     return test::run(test::cliPath(), args);
 }
 
+// Every pass printed, each as NAME -> TEXT.
+QList<QMap<QString, QString>> passes(const QByteArray &out)
+{
+    QList<QMap<QString, QString>> all{{}};
+    for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'))) {
+        if (line.isEmpty() && !all.last().isEmpty())
+            all.append(QMap<QString, QString>());
+        else if (line.contains(QLatin1Char('\t')))
+            all.last().insert(line.section(QLatin1Char('\t'), 0, 0), line.section(QLatin1Char('\t'), 1));
+    }
+    if (all.last().isEmpty())
+        all.removeLast();
+    return all;
+}
+
 // NAME -> TEXT of the first pass printed.
 QMap<QString, QString> firstPass(const QByteArray &out)
 {
@@ -61,6 +76,9 @@ private slots:
     void tablesWithErrorsAreNotPolled_data();
     void tablesWithErrorsAreNotPolled();
     void floatWordOrderOfTheDevice();
+    void mergedReadsShowTheSame_data();
+    void mergedReadsShowTheSame();
+    void mergedReadsOnARefusingSlave();
 };
 
 void TstWatch::watchTheController()
@@ -355,6 +373,71 @@ void TstWatch::floatWordOrderOfTheDevice()
     const test::ProcessResult py = test::runPython(QStringLiteral("float_orders.py"), held);
     QCOMPARE(py.exitCode, 0);
     QCOMPARE(QString::fromUtf8(py.out).split(QLatin1Char(' ')).value(1).trimmed().toDouble(), 21.0);
+}
+
+void TstWatch::mergedReadsShowTheSame_data()
+{
+    // Values the simulated devices do not move between two runs.
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("vars");
+    QTest::newRow("controller, setpoints and PID") << "Zelvar"
+        << QStringList{"Уставка_Тканальная", "Уставка_Тпрогрева_калорифера", "Уставка_Тводы_ГВС", "Уставка_тех_процесса",
+                       "Гистерезис_СПВ", "Темп_выкл_насоса_кал", "Время_Тнар_возд_больше", "КП_СОт", "КИ_СОт", "КД_СОт",
+                       "Период_ПИД_СОт", "Уставка_Тканальная:VD2.0"};
+    QTest::newRow("module") << "Dorvik"
+        << QStringList{"Год", "Месяц", "День", "BaudRate", "Format", "Адрес_Прибора", "TimeOut", "DOut1", "DOut2", "DOut3",
+                       "AIn1_PointFilter", "AIn1_Value10", "AIn1_DP", "DOut1_Active"};
+}
+
+void TstWatch::mergedReadsShowTheSame()
+{
+    QFETCH(QString, device);
+    QFETCH(QStringList, vars);
+    SimProcess sim;
+    QVERIFY(!sim.pty.isEmpty());
+    const QStringList args = QStringList{"watch", "--port", sim.pty, "--device", device, "--trace"} + vars;
+    const auto single = cli(args);
+    QVERIFY2(single.exitCode == 0, single.err.constData());
+    const auto merged = cli(args + QStringList{"--merge"});
+    QVERIFY2(merged.exitCode == 0, merged.err.constData());
+    const auto a = firstPass(single.out), b = firstPass(merged.out);
+    QCOMPARE(b, a);
+    for (const QString &value : a)
+        QVERIFY2(value != QLatin1String("???"), single.out.constData());
+    // And with fewer requests on the line.
+    QVERIFY2(merged.err.count("Запрос:") < single.err.count("Запрос:"), merged.err.constData());
+}
+
+void TstWatch::mergedReadsOnARefusingSlave()
+{
+    // The module's registers served by pymodbus: input 8201, between the
+    // float at 8199 and the value at 8202, is not served.
+    test::SocatPair pair;
+    QVERIFY(pair.ok);
+    QProcess peer;
+    peer.start(QStringLiteral(KELVO_PYTHON), {QStringLiteral(KELVO_TEST_SCRIPTS "/dorvik_peer.py"), pair.a, QStringLiteral("16")});
+    QVERIFY(peer.waitForReadyRead(10000));
+    QTest::qWait(1200); // a freshly started pymodbus server needs a moment
+    const QStringList vars = {"Год", "BaudRate", "AIn1_Float_U", "AIn1_Signed_Value", "DOut1"};
+    const auto single = cli(QStringList{"watch", "--port", pair.b, "--device", "Dorvik"} + vars);
+    QVERIFY2(single.exitCode == 0, single.err.constData());
+    const auto merged = cli(QStringList{"watch", "--port", pair.b, "--device", "Dorvik", "--merge-gap", "2", "--trace", "--count", "3",
+                                        "--interval", "0"} + vars);
+    peer.kill();
+    peer.waitForFinished();
+    QVERIFY2(merged.exitCode == 0, merged.err.constData());
+    const auto expected = firstPass(single.out);
+    QCOMPARE(expected.value("AIn1_Float_U"), QStringLiteral("2,5"));
+    QCOMPARE(expected.value("AIn1_Signed_Value"), QStringLiteral("1,234"));
+    QCOMPARE(expected.value("DOut1"), QStringLiteral("1"));
+    const auto all = passes(merged.out);
+    QCOMPARE(all.size(), 3);
+    for (const auto &pass : all)
+        QCOMPARE(pass, expected);
+    // The refused group (input 8199, four registers) was asked once and said once.
+    const QString trace = QString::fromUtf8(merged.err);
+    QCOMPARE(trace.count(QStringLiteral("100420070004")), 1);
+    QCOMPARE(trace.count(QStringLiteral("Групповое чтение")), 1);
 }
 
 QTEST_GUILESS_MAIN(TstWatch)

@@ -29,6 +29,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QScrollArea>
 
 #include <cstring>
 
@@ -101,6 +104,8 @@ class TstCfgWindow : public QObject
 
 private slots:
     void editSensorAndPidThenSave();
+    void pagesFitAMaximisedWindow_data();
+    void pagesFitAMaximisedWindow();
     void refusedCellIsSelected();
     void refusedEditTakesFocus();
     void otherPagesFollow();
@@ -497,6 +502,40 @@ void TstCfgWindow::slaveOperations()
     click(win.find<QPushButton>(QStringLiteral("Button1")));
     QCOMPARE(slaveLine.size(), 1);
     QCOMPARE(loop.size(), 1);
+}
+
+void TstCfgWindow::pagesFitAMaximisedWindow_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::newRow("СПВ") << "spv";
+    QTest::newRow("СОт") << "heat";
+    QTest::newRow("БУ и Ф") << "conditions";
+}
+
+// The room the configuration window has in a main window maximised on a
+// 1600 x 1000 screen: every frame whole, no scroll bar, every column and
+// header of the conditions' grid in sight.
+void TstCfgWindow::pagesFitAMaximisedWindow()
+{
+    QFETCH(QString, page);
+    Window win;
+    win.w.resize(1000, 620);
+    QVERIFY(win.w.showPage(page));
+    QWidget *w = win.w.pageWidget(page);
+    QCoreApplication::processEvents();
+    if (auto *scroll = w->findChild<QScrollArea *>()) {
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    }
+    if (page == QLatin1String("conditions")) {
+        auto *grid = win.find<QTableView>(QStringLiteral("StGrCond"));
+        QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+        QHeaderView *header = grid->horizontalHeader();
+        for (int c = 0; c < header->count(); ++c) {
+            const QString text = grid->model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(header->sectionSize(c) >= header->fontMetrics().horizontalAdvance(text), qPrintable(text));
+        }
+    }
 }
 
 QTEST_MAIN(TstCfgWindow)

@@ -126,6 +126,8 @@ void TstEventsView::filterDialog()
     QVERIFY(d.isVisible());
     QCOMPARE(d.windowTitle(), u"Настройка фильтрации событий"_s);
     QVERIFY(d.windowFlags() & Qt::WindowStaysOnTopHint);
+    // Wide enough for its caption in a title bar, beside the window manager's buttons.
+    QVERIFY(d.width() >= d.fontMetrics().horizontalAdvance(d.windowTitle()) + 100);
     QStringList ticked;
     for (FilterBit bit : {kShowConfig, kShowProcess, kShowService, kInInterval, kWholeFile, kShowOther})
         if (d.box(bit)->isChecked())

@@ -122,7 +122,21 @@ void TstFindPribors::fromTheCommunicationWindowToTheProject()
     const QString csv = b.dir.filePath(u"приборы.csv"_s);
     b.op.files = {csv};
     b.button("BtnSaveList")->click();
-    QCOMPARE(test::readAll(csv).split('\n').size(), 5);
+    const QByteArray list = test::readAll(csv);
+    QCOMPARE(list.split('\n').size(), 5);
+    QVERIFY(b.op.questions.isEmpty());
+    // Over an existing file only after a Yes.
+    QVERIFY(test::writeAll(csv, "old"));
+    b.op.files = {csv};
+    b.op.answers = {Answer::No};
+    b.button("BtnSaveList")->click();
+    QCOMPARE(b.op.questions, QStringList{projecttexts::kOverwrite});
+    QCOMPARE(test::readAll(csv), QByteArray("old"));
+    b.op.files = {csv};
+    b.op.answers = {Answer::Yes};
+    b.button("BtnSaveList")->click();
+    QCOMPARE(test::readAll(csv), list);
+    b.op.questions.clear();
 
     // "Добавить в проект" on the module's version line adds the module.
     const size_t before = b.w->project().params().FSingle.size();

@@ -8,6 +8,8 @@
 #include "graphs/GraphTime.h"
 #include "graphs/GraphWindow.h"
 #include "project/Pribor.h"
+#include "project/Project.h"
+#include "variables/Tabless.h"
 #include "variables/FormVisualisation.h"
 #include "variables/GraphPage.h"
 #include "variables/VariableTableView.h"
@@ -19,6 +21,7 @@
 #include <QMouseEvent>
 #include <QTableView>
 #include <QTest>
+#include <QSet>
 #include <QToolButton>
 
 using namespace kelvo;
@@ -104,6 +107,9 @@ private slots:
     void theActiveTrackFromTheGrid();
     void aFailingArchiveWriteOnTheLabel();
     void popupMenu();
+    void exportsAskBeforeReplacing_data();
+    void exportsAskBeforeReplacing();
+    void newTracksGetColoursOfTheirOwn();
 };
 
 void TstGraphPages::thePages()
@@ -341,6 +347,76 @@ void TstGraphPages::popupMenu()
     p.rig.tables.setVisualisationRunning(false);
     QMenu second;
     QCOMPARE(menuOf(second)[0], texts::kArchiveFile);
+}
+
+void TstGraphPages::exportsAskBeforeReplacing_data()
+{
+    QTest::addColumn<int>("action"); // in the popup menu
+    QTest::addColumn<QString>("name");
+    QTest::newRow("CSV of all samples") << 1 << "все.csv";
+    QTest::newRow("CSV of the window") << 2 << "окно.csv";
+    QTest::newRow("picture") << 3 << "график.png";
+}
+
+void TstGraphPages::exportsAskBeforeReplacing()
+{
+    QFETCH(int, action);
+    QFETCH(QString, name);
+    Page p;
+    p.page().button(GraphButton::Vis)->click();
+    p.run(0, 60);
+    QMenu menu;
+    p.plot().fillMenu(menu);
+    QList<QAction *> items;
+    for (QAction *a : menu.actions())
+        if (!a->isSeparator())
+            items << a;
+    const QString file = p.rig.dir.filePath(name);
+    QVERIFY(test::writeAll(file, "old"));
+    p.op.files = {file};
+    p.op.answers = {Answer::No};
+    items[action]->trigger();
+    QCOMPARE(p.op.questions, QStringList{projecttexts::kOverwrite});
+    QCOMPARE(test::readAll(file), QByteArray("old"));
+    p.op.files = {file};
+    p.op.answers = {Answer::Yes};
+    items[action]->trigger();
+    QVERIFY(test::readAll(file) != QByteArray("old"));
+    QVERIFY(p.op.messages.isEmpty());
+}
+
+void TstGraphPages::newTracksGetColoursOfTheirOwn()
+{
+    Page p;
+    vars::TTabless &tracks = *p.rig.v.tableGraph;
+    // The rig's two tracks lose their colours; a third row is added.
+    tracks.insertRow(0, 1, true);
+    for (int r = 0; r < 3; ++r)
+        tracks.setCell(0, r, vars::col::Colour, QString());
+    tracks.setCell(0, 0, vars::col::Colour, QStringLiteral("255")); // red, chosen by hand
+    p.rig.tables.setVisualisationRunning(false);
+    const QString variable = tracks.cell(0, 0, vars::col::TrackName);
+    for (int r = 1; r < 3; ++r)
+        tracks.commitChoice(0, r, vars::col::TrackName, variable, 0);
+    QCOMPARE(tracks.cell(0, 0, vars::col::Colour), QStringLiteral("255")); // kept
+    QSet<quint32> seen{trackRgb(QStringLiteral("255"))};
+    for (int r = 1; r < 3; ++r) {
+        const QString colour = tracks.cell(0, r, vars::col::Colour);
+        QVERIFY2(!colour.isEmpty(), qPrintable(QString::number(r)));
+        const quint32 rgb = trackRgb(colour);
+        QVERIFY(rgb != 0xFF000000u && rgb != 0xFFFFFFFFu);
+        QVERIFY2(!seen.contains(rgb), qPrintable(colour));
+        seen.insert(rgb);
+    }
+    // A colour chosen by hand is never replaced; a variable taken away leaves no colour behind.
+    tracks.setCell(0, 1, vars::col::Colour, QStringLiteral("65280"));
+    tracks.commitChoice(0, 1, vars::col::TrackName, variable, 0);
+    QCOMPARE(tracks.cell(0, 1, vars::col::Colour), QStringLiteral("65280"));
+    tracks.setCell(0, 2, vars::col::Colour, QString());
+    tracks.commitChoice(0, 2, vars::col::TrackName, QString(), -1);
+    QCOMPARE(tracks.cell(0, 2, vars::col::Colour), QString());
+    // A colour read from a file that is no number still draws black.
+    QCOMPARE(trackRgb(QStringLiteral("красный")), 0xFF000000u);
 }
 
 QTEST_MAIN(TstGraphPages)

@@ -4,6 +4,8 @@
 // retyped.
 #include "CycleRig.h"
 #include "MainWindowBench.h"
+#include "PeerProcess.h"
+#include "SimDriver.h"
 #include "Scenario.h"
 #include "SimBus.h"
 #include "SimPty.h"
@@ -18,6 +20,7 @@
 #include "project/Project.h"
 #include "protocols/FormDeviceService.h"
 #include "service/ServiceAccess.h"
+#include "settings/ConnectSettings.h"
 #include "settings/IdeSettings.h"
 #include "shell/FormMainIDE.h"
 #include "devices/Calibration.h"
@@ -26,6 +29,7 @@
 #include "slavetools/FrmSlaveT.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,10 +37,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 using namespace kelvo;
 using namespace kelvo::sim;
@@ -73,6 +80,58 @@ struct Bench : test::MainWindowBench
     }
 };
 
+// The main window whose line is the simulated driver service on this
+// machine, reached over XML-RPC as with "kelvo --demo --driver".
+struct DriverBench
+{
+    QTemporaryDir dir;
+    QString appDir = dir.path() + QLatin1Char('/');
+    SimBus bus;
+    SimDriver service{bus};
+    SimZelvar *zelvar = nullptr;
+    test::ScriptedOperator op;
+    std::unique_ptr<TFormMainIDE> w;
+
+    DriverBench()
+    {
+        addDefaultDevices(bus);
+        zelvar = static_cast<SimZelvar *>(bus.find(u"Zelvar"_s));
+        if (!service.listen(0))
+            qFatal("the simulated driver cannot listen");
+        IdeSettings s = IdeSettings::defaults(appDir);
+        s.showAbout = false;
+        s.save(appDir);
+        ConnectSettings c;
+        c.accessPoint = u"DRIVER"_s;
+        c.hostPort = service.port();
+        c.selfPort = test::freePort();
+        c.driverPortNumber = 1;
+        c.save(appDir);
+        w = std::make_unique<TFormMainIDE>(appDir, &op);
+        w->show();
+    }
+    bool mark()
+    {
+        if (!QTest::qWaitFor([this] { return !w->startupPending(); }))
+            return false;
+        op.answers = {Answer::Yes};
+        w->projectTree().activate(1380);
+        return QTest::qWaitFor([this] { return w->exchange().LinkConnected; }, 10000);
+    }
+};
+
+// Runs `seen` whenever `watched` paints.
+struct PaintWatch : QObject
+{
+    std::function<void()> seen;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && seen)
+            seen();
+        return false;
+    }
+};
+
 QString cell(const QTableWidget *t, int row, int column)
 {
     const QTableWidgetItem *item = t->item(row, column);
@@ -102,6 +161,8 @@ private slots:
     void loopControllerWindow();
     void calibrationDialog();
     void capacityDialog();
+    void serviceToolsOverTheDriver();
+    void slaveAskedDuringACycle();
 };
 
 void TstServiceWindows::serviceWindowInTheMainWindow()
@@ -220,6 +281,18 @@ void TstServiceWindows::memoryDumpFromTheExtrasWindow()
     b.op.files = {file};
     QVERIFY(dump.saveText());
     QCOMPARE(QString::fromUtf8(test::readAll(file)), QString(once).replace(u'\n', u"\r\n"_s) + u"\r\n"_s);
+    QVERIFY(!b.op.questions.contains(projecttexts::kOverwrite));
+    // The same file again: replaced only after a Yes.
+    QVERIFY(test::writeAll(file, "old"));
+    b.op.files = {file};
+    b.op.answers = {Answer::No};
+    QVERIFY(!dump.saveText());
+    QCOMPARE(b.op.questions.last(), projecttexts::kOverwrite);
+    QCOMPARE(test::readAll(file), QByteArray("old"));
+    b.op.files = {file};
+    b.op.answers = {Answer::Yes};
+    QVERIFY(dump.saveText());
+    QCOMPARE(QString::fromUtf8(test::readAll(file)), QString(once).replace(u'\n', u"\r\n"_s) + u"\r\n"_s);
 }
 
 void TstServiceWindows::loopControllerWindow()
@@ -228,10 +301,33 @@ void TstServiceWindows::loopControllerWindow()
     service::ServiceAccess access(r.project, r.cycle, r.sim.ctx);
     gui::TFrmCFGRilko w(access, r.op);
     w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.windowTitle(), u"Конфигурирование  Рилко"_s);
     QVERIFY(!w.BtnStart->isEnabled());
+    // Each round shows as it arrives: when the second round is announced the
+    // first one's types are in the grid; the label's growing text never
+    // takes room from the grid.
+    const int gridWidth = w.SG1->width();
+    QString firstRoundSeen;
+    QList<int> widths;
+    PaintWatch watch;
+    watch.seen = [&] {
+        widths << w.SG1->width();
+        if (w.LabelProgress->text() == u"Читаются типы ШС 9..."_s && firstRoundSeen.isEmpty())
+            firstRoundSeen = cell(w.SG1, 2, 3);
+    };
+    w.LabelProgress->installEventFilter(&watch);
     w.GetListAD->click();
+    w.LabelProgress->removeEventFilter(&watch);
+    QCOMPARE(firstRoundSeen, u"7"_s);
+    QVERIFY(!widths.isEmpty());
+    for (int width : std::as_const(widths))
+        QCOMPARE(width, gridWidth);
     QCOMPARE(w.LabelProgress->text(), u"Типы ШС считаны!"_s);
+    QCOMPARE(w.SG1->horizontalScrollBar()->maximum(), 0); // every column in sight
+    w.LabelProgress->setText(u"Читаются типы ШС 121..."_s);
+    QApplication::processEvents();
+    QCOMPARE(w.SG1->width(), gridWidth);
     QCOMPARE(cell(w.SG1, 2, 0), u"  3"_s);
     QCOMPARE(cell(w.SG1, 2, 3), u"7"_s);
     QCOMPARE(cell(w.SG1, 127, 3), u"0"_s);
@@ -291,8 +387,16 @@ void TstServiceWindows::calibrationDialog()
     QCOMPARE(slavetools::pendingValues().calibrationValue, quint16(65535));
     dorvik.FCalibrAIn = false;
 
-    // "Отмена" leaves nothing pending.
-    whenUp<gui::TClassCalibrAIn>([](gui::TClassCalibrAIn &d) { d.FButtonCancelAIn->click(); });
+    // A supply input shows item 0 until the number is retyped, then the voltage; "Отмена" leaves nothing pending.
+    whenUp<gui::TClassCalibrAIn>([](gui::TClassCalibrAIn &d) {
+        QVERIFY(d.supply());
+        QVERIFY(d.FRGTypeConnect[0]->isChecked());
+        d.FEditRandomNumber->setText(QString::number(d.FRandomNumber));
+        d.step();
+        QVERIFY(d.FRGTypeConnect[1]->isChecked());
+        QCOMPARE(d.FEditCalibrValue->text(), u"24000"_s);
+        d.FButtonCancelAIn->click();
+    });
     gui::openCalibrationDialog(nullptr, op, dorvik, dorvik.indexOfName(u"Calibr_UPower1"_s));
     QVERIFY(!dorvik.FCalibrAIn);
 }
@@ -327,6 +431,83 @@ void TstServiceWindows::capacityDialog()
     QCOMPARE(slavetools::pendingValues().capacityCommand, slavetools::kCapacityStop);
     QCOMPARE(slavetools::pendingValues().capacitySeconds, quint16(600));
     ferrel.FStartCap = false;
+}
+
+void TstServiceWindows::serviceToolsOverTheDriver()
+{
+    DriverBench b;
+    QVERIFY(b.mark());
+    // The service window's link check.
+    gui::TFormDeviceService &s = b.w->serviceWindow();
+    s.action(u"Адрес 127"_s)->trigger();
+    QCOMPARE(b.op.messages, QStringList{});
+    QCOMPARE(s.deviceLabel()->text(), u"Zelvar  v2,01:0    Адрес - 127"_s);
+    QVERIFY(s.action(u"Конфигурация"_s)->isEnabled());
+
+    // "Ведомые" / "Запросить".
+    auto *edit = b.w->findChild<QLineEdit *>(u"EditAddressSlave"_s);
+    auto *ask = b.w->findChild<QPushButton *>(u"BtnAskSlaveVersion"_s);
+    auto *version = b.w->findChild<QLabel *>(u"LblSlaveVersion"_s);
+    QVERIFY(edit && ask && version);
+    edit->selectAll();
+    QTest::keyClicks(edit, u"2"_s);
+    QTRY_VERIFY(ask->isEnabled());
+    ask->click();
+    QTRY_VERIFY(version->text().startsWith(u"Тип 32"_s));
+    QCOMPARE(b.op.messages, QStringList{});
+
+    // The slave line window's loop.
+    gui::TFrmSlaveT &line = b.w->slaveLineWindow();
+    line.showInFront();
+    line.BtnStart->click();
+    QVERIFY(!line.BtnStart->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!cell(line.SG1, 9, 1).isEmpty(), 20000);
+    QCOMPARE(cell(line.SG1, 6, 1), u"40,00"_s);
+    line.BtnStop->click();
+    QTRY_VERIFY(!line.TimerC->isActive());
+
+    // The loop-controller window's counter.
+    gui::TFrmCFGRilko &rilko = b.w->loopControllerWindow();
+    rilko.showInFront();
+    rilko.EdValueRilkoCounter->setText(u"100000"_s);
+    rilko.BtnSetRilkoCounter->click();
+    QTRY_COMPARE(b.op.messages, QStringList{u"Команда выполнена!"_s});
+    QVERIFY(b.w->exchange().LinkConnected);
+}
+
+void TstServiceWindows::slaveAskedDuringACycle()
+{
+    // "Запросить" pressed while the exchange cycle waits for an answer - the
+    // click is handled inside that wait - runs right after the cycle.
+    Bench b;
+    QVERIFY(b.mark());
+    auto *edit = b.w->findChild<QLineEdit *>(u"EditAddressSlave"_s);
+    auto *ask = b.w->findChild<QPushButton *>(u"BtnAskSlaveVersion"_s);
+    auto *version = b.w->findChild<QLabel *>(u"LblSlaveVersion"_s);
+    QVERIFY(edit && ask && version);
+    edit->selectAll();
+    QTest::keyClicks(edit, u"2"_s);
+    QTRY_VERIFY(ask->isEnabled());
+    const int before = b.transits();
+    int clicks = 0;
+    bool cursorShown = false;
+    QTimer presser;
+    presser.setInterval(3);
+    connect(&presser, &QTimer::timeout, [&] {
+        if (b.w->exchange().running() && clicks < 8 && ask->isEnabled()) {
+            ++clicks;
+            ask->click();
+            cursorShown = cursorShown || QApplication::overrideCursor();
+        }
+    });
+    presser.start();
+    QTRY_VERIFY_WITH_TIMEOUT(clicks == 8, 20000);
+    presser.stop();
+    QVERIFY(cursorShown);
+    QTRY_COMPARE_WITH_TIMEOUT(b.transits() - before, 8, 10000);
+    QTRY_VERIFY(!QApplication::overrideCursor());
+    QVERIFY(version->text().startsWith(u"Тип 32"_s));
+    QCOMPARE(b.op.messages, QStringList{});
 }
 
 QTEST_MAIN(TstServiceWindows)

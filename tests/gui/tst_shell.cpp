@@ -13,15 +13,27 @@
 #include "shell/Translations.h"
 #include "shell/SmallWindows.h"
 #include "shell/WorkFileTabs.h"
+#include "config/CfgPageWidget.h"
+#include "config/FCfg.h"
+#include "config/pages/SlavesPage.h"
+#include "config/pages/SystemPage.h"
+#include "slavetools/FrmCFGRilko.h"
+#include "slavetools/FrmSlaveT.h"
 #include "text/Cp1251.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWindow>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QToolBar>
 #include <QSplitter>
 #include <QTabBar>
@@ -84,11 +96,21 @@ private slots:
     void closingWithUnsavedChanges();
     void reopenedAndLeftAloneIsUnchanged();
     void smallWindows();
+    void mergedReadsSettingReachesTheCycleAndIsKept();
     void firstStartFitsTheScreen();
     void toolbarsHaveIconsAndHints();
     void qtSpeaksRussian();
     void fileDialogFilters_data();
     void fileDialogFilters();
+    void savesAskBeforeReplacing_data();
+    void savesAskBeforeReplacing();
+    void createProjectButtonSaysOpen();
+    void windowsCentredOverTheMainWindow_data();
+    void windowsCentredOverTheMainWindow();
+    void configurationHiddenWithoutItsTab();
+    void tabNamesStayWholeAndPathElided();
+    void workAreaFollowsTheTabLeftAfterDeletingADevice();
+    void configurationWindowForgetsTheDevice();
 };
 
 void TstShell::firstStartBuildsTestProjectAndStoresSettings()
@@ -391,11 +413,40 @@ void TstShell::smallWindows()
     QCOMPARE(seen, (QList<int>{0, 7, 15}));
 
     int image = 2;
-    TFormParamVisual params(image);
+    bool merge = false;
+    int gap = 0;
+    TFormParamVisual params(image, merge, gap);
     params.show();
     QVERIFY(params.findChild<QRadioButton *>(QStringLiteral("NameAndIdent"))->isChecked());
     params.findChild<QRadioButton *>(QStringLiteral("NameOnly"))->click();
     QCOMPARE(image, 1);
+    auto *box = params.findChild<QCheckBox *>(QStringLiteral("MergeReads"));
+    auto *spin = params.findChild<QSpinBox *>(QStringLiteral("MergeGap"));
+    QVERIFY(!box->isChecked() && !spin->isEnabled());
+    box->click();
+    spin->setValue(3);
+    QVERIFY(merge && spin->isEnabled());
+    QCOMPARE(gap, 3);
+}
+
+void TstShell::mergedReadsSettingReachesTheCycleAndIsKept()
+{
+    Shell s;
+    QVERIFY(!s.w->exchange().mergeReads.on);
+    auto *params = s.w->findChild<TFormParamVisual *>();
+    params->show();
+    params->findChild<QCheckBox *>(QStringLiteral("MergeReads"))->click();
+    params->findChild<QSpinBox *>(QStringLiteral("MergeGap"))->setValue(2);
+    params->hide();
+    QVERIFY(s.w->exchange().mergeReads.on);
+    QCOMPARE(s.w->exchange().mergeReads.gap, 2);
+    s.op.answers = {Answer::No}; // the test project is not saved
+    s.w->close();
+    s.w.reset();
+    QVERIFY(test::readAll(s.appDir + QStringLiteral("VarIDE.ini")).contains("MergeReads=1\r\nMergeGap=2\r\n"));
+    s.open();
+    QVERIFY(s.w->exchange().mergeReads.on);
+    QCOMPARE(s.w->exchange().mergeReads.gap, 2);
 }
 
 void TstShell::firstStartFitsTheScreen()
@@ -452,6 +503,210 @@ void TstShell::fileDialogFilters()
     QFETCH(QString, suffix);
     QCOMPARE(GuiOperator::nameFilters(filter), names);
     QCOMPARE(GuiOperator::defaultSuffix(filter), suffix);
+}
+
+void TstShell::savesAskBeforeReplacing_data()
+{
+    QTest::addColumn<QString>("typed");    // the name chosen in the dialog, empty: cancelled
+    QTest::addColumn<QString>("existing"); // a file there before
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("target");   // empty: nothing written
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("new file") << "список.csv" << "" << int(Answer::No) << "список.csv" << false;
+    QTest::newRow("extension added") << "список" << "" << int(Answer::No) << "список.csv" << false;
+    QTest::newRow("existing, No keeps it") << "список.csv" << "список.csv" << int(Answer::No) << "" << true;
+    QTest::newRow("existing, Yes replaces it") << "список.csv" << "список.csv" << int(Answer::Yes) << "список.csv" << true;
+    QTest::newRow("existing once the extension is added") << "список" << "список.csv" << int(Answer::No) << "" << true;
+    QTest::newRow("cancelled") << "" << "список.csv" << int(Answer::Yes) << "" << false;
+}
+
+void TstShell::savesAskBeforeReplacing()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, existing);
+    QFETCH(int, answer);
+    QFETCH(QString, target);
+    QFETCH(bool, asked);
+    QTemporaryDir dir;
+    if (!existing.isEmpty())
+        QVERIFY(test::writeAll(dir.filePath(existing), "old"));
+    test::ScriptedOperator op;
+    if (!typed.isEmpty())
+        op.files = {dir.filePath(typed)};
+    op.answers = {Answer(answer)};
+    const auto chosen = chooseSaveTarget(op, QStringLiteral("Сохранить список"), QStringLiteral("Файлы CSV (*.csv)|*.csv"), QString());
+    QCOMPARE(chosen.value_or(QString()), target.isEmpty() ? QString() : dir.filePath(target));
+    QCOMPARE(op.questions, asked ? QStringList{projecttexts::kOverwrite} : QStringList());
+}
+
+void TstShell::createProjectButtonSaysOpen()
+{
+    QCOMPARE(GuiOperator::acceptLabel(QStringLiteral("ВВЕДИТЕ ИМЯ ПРОЕКТА И НАЖМИТЕ \"ОТКРЫТЬ\"")), QStringLiteral("Открыть"));
+    QCOMPARE(GuiOperator::acceptLabel(QStringLiteral("Создать файл")), QString());
+    // The dialog the person sees: its accept button reads what its title asks for.
+    Shell s;
+    QString label;
+    QTimer::singleShot(0, [&label] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible()) {
+                label = d->labelText(QFileDialog::Accept);
+                d->reject();
+            }
+    });
+    GuiOperator op(s.w.get());
+    QVERIFY(!op.askFileName(FileDialog::Save, QStringLiteral("ВВЕДИТЕ ИМЯ ПРОЕКТА И НАЖМИТЕ \"ОТКРЫТЬ\""),
+                            QStringLiteral("Файл проекта (*.prj)|*.prj"), s.appDir));
+    QCOMPARE(label, QStringLiteral("Открыть"));
+}
+
+void TstShell::windowsCentredOverTheMainWindow_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::newRow("progress") << 0;
+    QTest::newRow("slave line") << 1;
+    QTest::newRow("loop controller") << 2;
+}
+
+void TstShell::windowsCentredOverTheMainWindow()
+{
+    QFETCH(int, which);
+    Shell s;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    s.w->setGeometry(screen.adjusted(20, 20, -20, -20));
+    QWidget *window = nullptr;
+    if (which == 0) {
+        s.w->infoWindow().start(QStringLiteral("Чтение"), QStringLiteral("Чтение данных из прибора"), 13);
+        window = &s.w->infoWindow();
+        // Its own single border and caption: nothing a window manager could
+        // add boxes to minimise, maximise or close it to, no border to pull.
+        const Qt::WindowFlags flags = window->windowFlags();
+        QVERIFY(flags & Qt::FramelessWindowHint);
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)));
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+        QCOMPARE(s.w->infoWindow().caption(), QStringLiteral("Чтение"));
+    } else {
+        window = which == 1 ? static_cast<QWidget *>(&s.w->slaveLineWindow()) : &s.w->loopControllerWindow();
+        window->resize(window->minimumSizeHint()); // smaller than the main window on any screen
+        if (which == 1)
+            s.w->slaveLineWindow().showInFront();
+        else
+            s.w->loopControllerWindow().showInFront();
+    }
+    QVERIFY(window->isVisible());
+    // The main window's own: above it, message boxes or not.
+    QCOMPARE(window->windowType(), Qt::Dialog);
+    QVERIFY(window->windowHandle());
+    QCOMPARE(window->windowHandle()->transientParent(), s.w->windowHandle());
+    const QPoint offset = window->frameGeometry().center() - s.w->frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 4, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    if (which == 0)
+        s.w->infoWindow().finish();
+}
+
+void TstShell::configurationHiddenWithoutItsTab()
+{
+    Shell s;
+    WorkFiles &files = s.w->workFiles();
+    TParamsPrib &zelvar = *s.w->project().params().FSingle[0];
+    QVERIFY(files.saveConfigFile(1892, zelvar.NameConfig));
+    auto *modes = s.w->findChild<QStackedWidget *>(QStringLiteral("ModeWindows"));
+    s.w->projectTree().activate(1892);
+    s.w->refresh();
+    QCOMPARE(modes->currentWidget(), &s.w->configurationWindow());
+    // The tab closed: the file is still the device's, but nothing of it shows or can be applied.
+    s.op.answers = {Answer::Yes};
+    qobject_cast<QAbstractButton *>(s.w->workFileTabs().bar()->tabButton(0, QTabBar::RightSide))->click();
+    s.w->refresh();
+    QVERIFY(zelvar.NameConfig != kNoFile);
+    QVERIFY(modes->currentWidget() != &s.w->configurationWindow());
+    auto *page = qobject_cast<QLabel *>(modes->currentWidget());
+    QVERIFY(page);
+    QVERIFY(page->text().contains(QStringLiteral("Создайте или откройте рабочий файл")));
+}
+
+void TstShell::tabNamesStayWholeAndPathElided()
+{
+    Shell s;
+    s.w->resize(640, 600);
+    const QString dir = s.appDir + QStringLiteral("Объект_с_очень_длинным_именем_папки/Ещё_одна_длинная_папка/");
+    for (int i = 0; i < 4; ++i)
+        s.w->workTabs().open(1892 + i, dir + QStringLiteral("Конф_Котельная_номер_%1.bin").arg(i));
+    TWorkFileTabs &strip = s.w->workFileTabs();
+    QTabBar *bar = strip.bar();
+    QCOMPARE(bar->count(), 4);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < bar->count(); ++i)
+        QVERIFY2(bar->tabRect(i).width() > bar->fontMetrics().horizontalAdvance(bar->tabText(i)), qPrintable(bar->tabText(i)));
+    // The strip holds more than it shows, so it scrolls.
+    QVERIFY(bar->tabRect(3).right() - bar->tabRect(0).left() > bar->width());
+    const QString path = dir + QStringLiteral("Конф_Котельная_номер_0.bin");
+    strip.setLabel(path, true);
+    QCoreApplication::processEvents();
+    const QString shown = strip.label()->shownText();
+    QVERIFY(shown.contains(QChar(0x2026)));
+    QVERIFY(path.startsWith(shown.section(QChar(0x2026), 0, 0)));
+    QVERIFY(path.endsWith(shown.section(QChar(0x2026), 1)));
+    QVERIFY(strip.label()->fontMetrics().horizontalAdvance(shown) <= strip.label()->contentsRect().width());
+    QCOMPARE(strip.label()->toolTip(), path);
+}
+
+void TstShell::workAreaFollowsTheTabLeftAfterDeletingADevice()
+{
+    Shell s;
+    WorkFiles &files = s.w->workFiles();
+    TParamsPrib &zelvar = *s.w->project().params().FSingle[0];
+    QVERIFY(files.saveConfigFile(1892, zelvar.NameConfig));
+    s.w->projectTree().activate(1892);
+    // The module's new visualisation file comes to the front.
+    s.op.files = {s.appDir + QStringLiteral("Виз_Модуль.vsl")};
+    QVERIFY(files.createTableFile(tags::tagOf(tags::Kind::Single, 1, tags::Node::Visual)));
+    s.w->refresh();
+    auto *modes = s.w->findChild<QStackedWidget *>(QStringLiteral("ModeWindows"));
+    QVERIFY(modes->currentWidget() != &s.w->configurationWindow());
+    s.op.answers = {Answer::Yes};
+    QVERIFY(files.deleteDevice(1381));
+    s.w->refresh();
+    QCOMPARE(s.w->workTabs().count(), 1);
+    QCOMPARE(modes->currentWidget(), &s.w->configurationWindow());
+    QCOMPARE(s.w->workFileTabs().label()->text(), zelvar.NameConfig);
+}
+
+void TstShell::configurationWindowForgetsTheDevice()
+{
+    Shell s;
+    WorkFiles &files = s.w->workFiles();
+    TParamsPrib &zelvar = *s.w->project().params().FSingle[0];
+    QVERIFY(files.saveConfigFile(1892, zelvar.NameConfig));
+    s.w->projectTree().activate(1892);
+    s.w->refresh();
+    gui::TFCfg &cfg = s.w->configurationWindow();
+    auto *slaves = static_cast<cfgpages::TSlavesPage *>(cfg.page(QStringLiteral("slaves")));
+    auto *system = static_cast<cfgpages::TSystemPage *>(cfg.page(QStringLiteral("system")));
+    const cfgpages::TSlavesPage freshSlaves;
+    const cfgpages::TSystemPage freshSystem;
+    // What the engineer typed and read for this controller.
+    slaves->field(QStringLiteral("EditAddressSlave"))->text = QStringLiteral("45");
+    slaves->field(QStringLiteral("LblSlaveVersion"))->text = QStringLiteral("Тип 3    Версия 7");
+    system->field(QStringLiteral("AddressArdax"))->text = QStringLiteral("12");
+    QVERIFY(cfg.showPage(QStringLiteral("slaves")));
+    auto *outer = cfg.findChild<QTabWidget *>(QStringLiteral("PageControlCfg"));
+    auto *inner = cfg.findChild<QTabWidget *>(QStringLiteral("PageControlUser"));
+    const QWidget *slavesShown = outer->currentWidget() == inner ? inner->currentWidget() : outer->currentWidget();
+    QCOMPARE(slavesShown, cfg.pageWidget(QStringLiteral("slaves")));
+
+    // A new project and a controller added to it.
+    s.op.answers = {Answer::No};
+    s.op.files = {s.appDir + QStringLiteral("Новый.prj")};
+    QVERIFY(files.createProject());
+    s.op.answers = {Answer::Yes};
+    QVERIFY(files.addSingleDevice(0));
+    s.w->refresh();
+    QCOMPARE(s.w->findChild<QStackedWidget *>(QStringLiteral("ModeWindows"))->currentWidget(), &cfg);
+    QCOMPARE(slaves->field(QStringLiteral("EditAddressSlave"))->text, freshSlaves.field(QStringLiteral("EditAddressSlave"))->text);
+    QCOMPARE(slaves->field(QStringLiteral("LblSlaveVersion"))->text, freshSlaves.field(QStringLiteral("LblSlaveVersion"))->text);
+    QCOMPARE(system->field(QStringLiteral("AddressArdax"))->text, freshSystem.field(QStringLiteral("AddressArdax"))->text);
+    QCOMPARE(outer->currentIndex(), 0);
+    QCOMPARE(inner->currentIndex(), 0);
 }
 
 QTEST_MAIN(TstShell)

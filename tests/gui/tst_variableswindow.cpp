@@ -22,6 +22,9 @@
 #include "variables/TableDelegate.h"
 #include "variables/TablePageModel.h"
 #include "variables/VariableTableView.h"
+#include "variables/VariablesDemo.h"
+#include "config/ConfigImageFile.h"
+#include "project/Startup.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -29,6 +32,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,7 +74,10 @@ private slots:
     void nameBoxAndIdentifierPanel();
     void choiceBoxOfTheWatchTable();
     void configurationTableButtons();
+    void configurationRowsStayUnderThePointer();
+    void pagesStayWhileValuesAreShown();
     void watchAndSetOnTheSimulatedController();
+    void demonstrationVariablesAllRead();
 };
 
 void TstVariablesWindow::initTestCase()
@@ -176,6 +183,7 @@ void TstVariablesWindow::choiceBoxOfTheWatchTable()
     w.view.click(0, 1, col::Variable);
     TFloatPanelFormat *first = TFloatPanelFormat::current();
     QVERIFY(first);
+    QVERIFY(first->isEditable()); // a name may be typed here
     first->setEditText(QStringLiteral("Гистерезис_СПВ_Адр0:VD0.382"));
     // Opening a second box writes the first one's text into its cell.
     w.view.click(0, 2, col::Variable);
@@ -191,6 +199,11 @@ void TstVariablesWindow::choiceBoxOfTheWatchTable()
     emit box->activated(0);
     QCOMPARE(watch.cell(0, 2, col::Format), QStringLiteral("float"));
     QCOMPARE(watch.cell(0, 2, col::VisRem), w.tables.visual().varList.FValue[0].Rem);
+    // A comment that comes with a variable grows its row to fit it.
+    QTableView *grid = w.view.pageView(0);
+    const int oneLine = grid->rowHeight(3);
+    watch.setCell(0, 3, col::VisRem, QStringList(12, QStringLiteral("длинный комментарий")).join(u' '));
+    QVERIFY(grid->rowHeight(3) > oneLine);
     // While visualisation runs, the variable cannot be changed.
     w.tables.setVisualisationRunning(true);
     w.view.click(0, 2, col::Format);
@@ -220,14 +233,114 @@ void TstVariablesWindow::configurationTableButtons()
     button->click();
     QVERIFY(c.FWriteFileConfig);
     QCOMPARE(c.FCodeOp, devicetypes::byShortName(QStringLiteral("Dorvik"))->indexOfName(QStringLiteral("BaudRate")));
-    // The value box of a list value writes what is picked.
+    // The value box of a list value is a list: it writes what is picked and takes no typed text.
     view.click(p, r, col::CfgValue);
     view.click(p, r, col::CfgValue);
     TFloatPanelFormat *box = TFloatPanelFormat::current();
     QVERIFY(box);
+    QVERIFY(!box->isEditable());
+    QCOMPARE(box->currentText(), QStringLiteral("9600")); // the cell's entry
     box->setCurrentIndex(box->findText(QStringLiteral("38400")));
     emit box->activated(box->currentIndex());
     QCOMPARE(c.cell(p, r, col::CfgValue), QStringLiteral("38400"));
+    QVERIFY(!c.commitValueList(p, r, QStringLiteral("7")));
+    QCOMPARE(c.cell(p, r, col::CfgValue), QStringLiteral("38400"));
+
+    // A double click opens a cell's editor as two clicks do: the format's list, a number's edit.
+    QTableView *grid = view.pageView(p);
+    auto doubleClick = [&](int row) {
+        const QPoint at = grid->visualRect(view.pageModel(p)->index(row, col::CfgValue)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    };
+    const int format = c.findRow(QStringLiteral("Format")).second;
+    QCOMPARE(c.findRow(QStringLiteral("Format")).first, p);
+    doubleClick(format);
+    box = TFloatPanelFormat::current();
+    QVERIFY(box);
+    QVERIFY(!box->isEditable());
+    QVERIFY(box->findText(QStringLiteral("MODBUS RTU 8N1")) >= 0);
+    TFloatPanelFormat::closeCurrent();
+    const int timeOut = c.findRow(QStringLiteral("TimeOut")).second;
+    QCOMPARE(c.findRow(QStringLiteral("TimeOut")).first, p);
+    doubleClick(timeOut);
+    QVERIFY(grid->indexWidget(view.pageModel(p)->index(timeOut, col::CfgValue))); // the in-place edit
+}
+
+// A row and its button stay where they are drawn: an edit does not move the
+// rows, and a click on a button writes the row the button stands in.
+void TstVariablesWindow::configurationRowsStayUnderThePointer()
+{
+    test::ScriptedOperator op;
+    const TSpaceVar *dorvik = devicetypes::byShortName(QStringLiteral("Dorvik"));
+    DeviceTables tables(dorvik, nullptr);
+    tables.buildConfigEmpty();
+    TVariableTableView view(op);
+    view.resize(900, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    TTabless &c = *tables.config().tableVis;
+    view.setTable(&c);
+    c.FControlView = true;
+    view.updateButtons();
+    const auto [p, r] = c.findRow(QStringLiteral("AIn1_PointFilter"));
+    view.setCurrentIndex(p);
+    QTableView *grid = view.pageView(p);
+    QCoreApplication::processEvents();
+    const QWidget *button = grid->indexWidget(view.pageModel(p)->index(r, col::Control));
+    QVERIFY(button);
+    const QPoint at = button->mapTo(grid->viewport(), button->rect().center());
+    QList<int> heights;
+    for (int row = 0; row < c.rowCount(p); ++row)
+        heights << grid->rowHeight(row);
+
+    // An edit as the in-place editor makes it.
+    view.click(p, r + 1, col::CfgValue);
+    QVERIFY(view.pageModel(p)->setData(view.pageModel(p)->index(r + 1, col::CfgValue), QStringLiteral("5"), Qt::EditRole));
+    QTest::qWait(50);
+    for (int row = 0; row < c.rowCount(p); ++row)
+        QCOMPARE(grid->rowHeight(row), heights[row]);
+
+    auto *under = qobject_cast<QPushButton *>(grid->viewport()->childAt(at));
+    QVERIFY(under);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(grid->viewport(), at));
+    QVERIFY(c.FWriteFileConfig);
+    QCOMPARE(c.FCodeOp, dorvik->indexOfName(QStringLiteral("AIn1_PointFilter")));
+    // Every button writes the variable of the row it is drawn in.
+    for (const QPushButton *b : grid->viewport()->findChildren<QPushButton *>()) {
+        if (!b->isVisible())
+            continue;
+        const int row = grid->rowAt(b->geometry().center().y());
+        const QString name = c.cell(p, row, col::CfgVariable);
+        QCOMPARE(b->objectName(), QStringLiteral("Control%1").arg(dorvik->indexOfName(name)));
+    }
+}
+
+// The page tabs are dragged only while no values are shown: visualisation
+// may start after the view was built.
+void TstVariablesWindow::pagesStayWhileValuesAreShown()
+{
+    Window w;
+    TTabless &watch = *w.tables.visual().tableVis;
+    w.view.setTable(&watch);
+    QTabBar *bar = w.view.tabBar();
+    const QPoint second = bar->tabRect(1).center();
+    QTest::mousePress(bar, Qt::LeftButton, {}, second);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, second);
+    QVERIFY(bar->isMovable());
+    w.tables.setVisualisationRunning(true);
+    QTest::mousePress(bar, Qt::LeftButton, {}, second);
+    QVERIFY(!bar->isMovable());
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, second);
+    // A move made anyway is undone: the tabs keep the table's order.
+    bar->moveTab(0, 1);
+    QCOMPARE(bar->tabText(0), watch.page(0).caption);
+    QCOMPARE(bar->tabText(1), watch.page(1).caption);
+    QCOMPARE(w.view.pageModel(0)->page(), 0);
+    w.tables.setVisualisationRunning(false);
+    QTest::mousePress(bar, Qt::LeftButton, {}, second);
+    QVERIFY(bar->isMovable());
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, second);
 }
 
 void TstVariablesWindow::watchAndSetOnTheSimulatedController()
@@ -282,6 +395,42 @@ void TstVariablesWindow::watchAndSetOnTheSimulatedController()
     w.setVisualisation(false);
     QTRY_VERIFY(!w.exchange().running());
     op.answers = {Answer::No};
+}
+
+void TstVariablesWindow::demonstrationVariablesAllRead()
+{
+    // The demonstration's controller configuration is the simulated controller's own.
+    QTemporaryDir dir;
+    test::ScriptedOperator op;
+    const QString path = ensureDemoProject(dir.path() + QLatin1Char('/'), op, sim::SimZelvar::defaultConfigurationRecord());
+    QVERIFY(!path.isEmpty());
+    Project project(op);
+    QVERIFY(project.ParseFileProject(path));
+    TPribor *controller = nullptr;
+    for (int i = 1; i < project.pribors().count(); ++i)
+        if (project.pribors().at(i)->FSpaceVar && project.pribors().at(i)->FSpaceVar->isZelvar())
+            controller = project.pribors().at(i);
+    QVERIFY(controller);
+    QVERIFY(configfile::ReadConfigFile(controller->VarConfig, controller->FParamsPrib->NameConfig));
+    QCOMPARE(controller->VarConfig.TargetAInputs, sim::SimZelvar::defaultConfigurationRecord().TargetAInputs);
+
+    // Every variable the demonstration watches has an identifier of its own and reads.
+    controller->tables().buildVisualEmpty(dir.filePath(QStringLiteral("Виз.vsl")));
+    fillDemoVariables(*controller);
+    VariablesSide &v = controller->tables().visual();
+    QVERIFY(!v.tableVar->FFillError);
+    QStringList watched;
+    for (int r = 0; r < v.tableVis->rowCount(0); ++r) {
+        if (v.tableVis->cell(0, r, col::Variable).isEmpty())
+            continue;
+        watched << v.tableVis->cell(0, r, col::Variable);
+        for (int c = 0; c < v.tableVis->columnCount(); ++c)
+            QVERIFY2(!v.tableVis->marked(0, r, c), qPrintable(watched.last() + QLatin1Char(' ') + v.tableVis->markReason(0, r, c)));
+    }
+    QCOMPARE(watched.size(), 7);
+    for (int r = 0; r < v.tableVar->rowCount(0); ++r)
+        for (int c = 0; c < v.tableVar->columnCount(); ++c)
+            QVERIFY2(!v.tableVar->marked(0, r, c), qPrintable(v.tableVar->cell(0, r, col::Name) + QLatin1Char(' ') + v.tableVar->markReason(0, r, c)));
 }
 
 QTEST_MAIN(TstVariablesWindow)

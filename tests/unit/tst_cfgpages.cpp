@@ -285,6 +285,7 @@ private slots:
     void sensorRange_data();
     void sensorRange();
     void sensorThreeWire();
+    void sensorBecomesThermometer();
     void sensorGridTexts_data();
     void sensorGridTexts();
     void sensorValuesOutsideLists();
@@ -303,10 +304,15 @@ private slots:
     void slaveButtons_data();
     void slaveButtons();
     void slaveRows();
+    void slaveArdaxLine();
+    void slaveAddedByScript_data();
+    void slaveAddedByScript();
     void conditionGrid_data();
     void conditionGrid();
     void conditionRefusals_data();
     void conditionRefusals();
+    void conditionTimes_data();
+    void conditionTimes();
     void conditionRowNumber();
     void conditionEditor();
     void calendarFill();
@@ -664,6 +670,22 @@ void TstCfgPages::sensorThreeWire()
     QCOMPARE(page->gridText(6, 1), QStringLiteral("Нет датчика"));
 }
 
+// A sensor made a thermometer with no wiring chosen is a two-wire one, not wiring byte 0.
+void TstCfgPages::sensorBecomesThermometer()
+{
+    TVarConf r;
+    r.ArrSensors[3].KindSensor = 2; // a voltage input: its wiring byte means nothing
+    r.ArrSensors[3].FValue = {0, 0, 0, 0};
+    PageOn p(QStringLiteral("sensors"), r);
+    auto *page = static_cast<TSensorsPage *>(p.page.get());
+    p.type(QStringLiteral("ArrSensors[3].KindSensor"), QStringLiteral("ТС"));
+    QCOMPARE(p.text(QStringLiteral("ArrSensors[3].Byte[0]")), QStringLiteral("2 line"));
+    QVERIFY(p.apply(3));
+    QCOMPARE(int(p.record.ArrSensors[3].KindSensor), 0);
+    QCOMPARE(int(p.record.ArrSensors[3].FValue[0]), 2);
+    QVERIFY2(page->gridText(4, 2).contains(QStringLiteral("2-х проводная")), qPrintable(page->gridText(4, 2)));
+}
+
 void TstCfgPages::sensorGridTexts_data()
 {
     QTest::addColumn<QString>("setup");
@@ -1013,8 +1035,12 @@ void TstCfgPages::slaveRows()
     QCOMPARE(p.text(TGeneralPage::slaveKey(0, "Kind")), QStringLiteral("Нет"));
     QCOMPARE(p.text(TGeneralPage::slaveKey(0, "Address")), QStringLiteral("0"));
     QCOMPARE(p.text(TGeneralPage::slaveKey(1, "BaudOpt.Frame")), QStringLiteral("8 бит/нечет/1 стоп"));
-    // One line for all: row 5's baud rate is every row's.
-    p.type(TGeneralPage::slaveKey(4, "BaudOpt.Baud"), QStringLiteral("19200"));
+    // One line for all: row 5's baud rate is every row's. (Row 5 is not in
+    // use: the window shows it disabled and a script may not set it.)
+    QString why;
+    QVERIFY(!page->setValue(TGeneralPage::slaveKey(4, "BaudOpt.Baud"), QStringLiteral("19200"), &why));
+    QVERIFY2(why.contains(QStringLiteral("not in use")), qPrintable(why));
+    page->setChoice(TGeneralPage::slaveKey(4, "BaudOpt.Baud"), 2);
     for (int n = 0; n < 8; ++n)
         QCOMPARE(p.text(TGeneralPage::slaveKey(n, "BaudOpt.Baud")), QStringLiteral("19200"));
     QVERIFY(p.apply());
@@ -1037,6 +1063,61 @@ void TstCfgPages::slaveRows()
     p.type(TGeneralPage::slaveKey(0, "Address"), QStringLiteral("9"));
     QVERIFY(p.apply());
     QCOMPARE(p.record.Slaves[0], (SlaveEntry{9, 65, 0x22}));
+}
+
+// An Ardax slave talks 9600 8N1: no shared line choice and no apply changes that.
+void TstCfgPages::slaveArdaxLine()
+{
+    TVarConf r;
+    r.Slaves[0] = {8, 9, 0x22}; // a loop controller, its line byte as some device left it
+    r.Slaves[1] = {3, 65, 0x01};
+    PageOn p(QStringLiteral("general"), r);
+    auto *page = static_cast<TGeneralPage *>(p.page.get());
+    QString why;
+    QVERIFY(!page->setValue(TGeneralPage::slaveKey(0, "BaudOpt.Baud"), QStringLiteral("19200"), &why));
+    QVERIFY2(why.contains(QStringLiteral("9600")), qPrintable(why));
+    QVERIFY(page->setValue(TGeneralPage::slaveKey(1, "BaudOpt.Baud"), QStringLiteral("19200"), &why));
+    QVERIFY(page->setValue(TGeneralPage::slaveKey(1, "BaudOpt.Frame"), QStringLiteral("8 бит/чет/1 стоп"), &why));
+    QCOMPARE(p.text(TGeneralPage::slaveKey(0, "BaudOpt.Baud")), QStringLiteral("9600"));
+    QCOMPARE(p.text(TGeneralPage::slaveKey(0, "BaudOpt.Frame")), QStringLiteral("8 бит/1 стоп"));
+    QVERIFY(p.apply());
+    QCOMPARE(p.record.Slaves[0], (SlaveEntry{8, 9, 0x01}));
+    QCOMPARE(p.record.Slaves[1], (SlaveEntry{3, 65, 0x32}));
+    QCOMPARE(p.record.Slaves[7], (SlaveEntry{0, 255, 0x32}));
+}
+
+// A script adds a slave as the add button does: into the first free row, when the button is enabled.
+void TstCfgPages::slaveAddedByScript_data()
+{
+    QTest::addColumn<QStringList>("set");
+    QTest::addColumn<QString>("refusal"); // empty: done
+    QTest::addColumn<QString>("row0");    // Slaves[0] after: address kind line
+    QTest::newRow("type then address") << QStringList{"Slaves[0].Kind=Фарен (2)", "Slaves[0].Address=12"} << QString() << "12 2 1";
+    QTest::newRow("a Modbus slave") << QStringList{"Slaves[0].Address=12", "Slaves[0].Kind=Tarvo  (65)"} << QString() << "12 65 1";
+    QTest::newRow("its button disabled") << QStringList{"Slaves[0].Kind=Tarvo  (65)", "Slaves[0].Address=12", "Slaves[1].Kind=Фарен (2)"}
+                                         << "is disabled" << "0 255 1";
+    QTest::newRow("not the first free row") << QStringList{"Slaves[3].Kind=Фарен (2)", "Slaves[3].Address=12"}
+                                            << "first free row, Slaves[0]" << "0 255 1";
+    QTest::newRow("address of a row not in use") << QStringList{"Slaves[2].Address=12"} << "not in use" << "0 255 1";
+    QTest::newRow("line of a row not in use") << QStringList{"Slaves[4].BaudOpt.Baud=19200"} << "not in use" << "0 255 1";
+}
+
+void TstCfgPages::slaveAddedByScript()
+{
+    QFETCH(QStringList, set);
+    QFETCH(QString, refusal);
+    QFETCH(QString, row0);
+    TVarConf r;
+    test::ScriptedOperator op;
+    const SetResult s = setValues(r, set, QStringLiteral("general"), op);
+    if (refusal.isEmpty()) {
+        QVERIFY2(s.status == SetResult::Done, qPrintable(s.error));
+    } else {
+        QCOMPARE(s.status, SetResult::Refused);
+        QVERIFY2(s.error.contains(refusal), qPrintable(s.error));
+    }
+    const SlaveEntry &e = r.Slaves[0];
+    QCOMPARE(QStringLiteral("%1 %2 %3").arg(e.Address).arg(e.Kind).arg(e.BaudOpt), row0);
 }
 
 // --- conditions ---
@@ -1103,10 +1184,13 @@ void TstCfgPages::conditionRefusals_data()
     QTest::addColumn<QString>("after"); // the entry's bytes after the apply
     const QString range = QStringLiteral("Значение %1 вне допустимого диапазона!");
     const QString plain = QStringLiteral("00 0000 0000 0000 0000 00 00 00 00000000");
-    QTest::newRow("hour 24") << "09 0000 0000 0000 0000 00 00 00 00000000" << QStringList{"AdrInput1=24:00:00"} << range.arg(24)
+    // A packed time holds hours 0..31, minutes and seconds 0..63: beyond is refused, never cut to fit.
+    QTest::newRow("hour 32") << "09 0000 0000 0000 0000 00 00 00 00000000" << QStringList{"AdrInput1=32:00:00"} << range.arg(32)
                              << "09 0000 0000 0000 0000 00 00 00 00000000";
-    QTest::newRow("minute 60") << "09 0000 0000 0000 0000 00 00 00 00000000" << QStringList{"AdrInput2=00:60:00"} << range.arg(60)
+    QTest::newRow("minute 64") << "09 0000 0000 0000 0000 00 00 00 00000000" << QStringList{"AdrInput2=00:64:00"} << range.arg(64)
                                << "09 0000 0000 0000 0000 00 00 00 00000000";
+    QTest::newRow("second 64") << "0b 0000 0000 0000 0000 00 00 00 00000000" << QStringList{"AdrInput1=00:00:64"} << range.arg(64)
+                               << "0b 0000 0000 0000 0000 00 00 00 00000000";
     QTest::newRow("no time") << "0b 0000 0000 0000 0000 00 00 00 00000000" << QStringList{"AdrInput1=1:02:04"}
                              << "Ошибка формата данных!" << "0b 0000 0000 0000 0000 00 00 00 00000000";
     QTest::newRow("priority 16") << plain << QStringList{"Priority.If=16"} << range.arg(16) << plain;
@@ -1150,6 +1234,39 @@ void TstCfgPages::conditionRefusals()
     QVERIFY(!p.apply(0));
     QCOMPARE(p.op.messages, QStringList{message});
     QCOMPARE(recordBytes(p.record).mid(620, 16).toHex(), QByteArray::fromHex(after.remove(u' ').toLatin1()).toHex());
+}
+
+// Times as far as the packed word goes: what a device may hold applies again.
+void TstCfgPages::conditionTimes_data()
+{
+    QTest::addColumn<QString>("entry"); // a kind 9 entry's delay bytes before
+    QTest::addColumn<QString>("typed"); // the delay typed, empty: as shown
+    QTest::addColumn<QString>("shown"); // the delay shown after the apply
+    QTest::addColumn<QString>("bytes"); // AdrInput1, NumInput1 after the apply
+    QTest::newRow("hours above 23") << "09 0000 0000" << "25:00:00" << "25:00:00" << "c800";
+    QTest::newRow("the word's top") << "09 0000 0000" << "31:63:62" << "31:63:62" << "ffff";
+    QTest::newRow("odd seconds in steps of two") << "09 0000 0000" << "00:00:63" << "00:00:62" << "001f";
+    QTest::newRow("a device's 25 hours applied as shown") << "09 c800 0000" << "" << "25:00:00" << "c800";
+    QTest::newRow("a device's 31:63:62 applied as shown") << "09 ffff 0000" << "" << "31:63:62" << "ffff";
+}
+
+void TstCfgPages::conditionTimes()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, bytes);
+    QByteArray image = defaultImage();
+    const QString whole = entry + QStringLiteral(" 0000 0000 00 00 00 00000000");
+    image.replace(620, 16, QByteArray::fromHex(QString(whole).remove(u' ').toLatin1()));
+    PageOn p(QStringLiteral("conditions"), fromMemory(image));
+    auto *page = static_cast<TConditionsPage *>(p.page.get());
+    if (!typed.isEmpty())
+        p.type(TConditionsPage::key(0, "AdrInput1"), typed);
+    QVERIFY2(p.apply(0), qPrintable(p.op.messages.join(u'|')));
+    QCOMPARE(recordBytes(p.record).mid(621, 2).toHex(), bytes.toLatin1());
+    page->showRow(0);
+    QCOMPARE(p.text(TConditionsPage::key(0, "AdrInput1")), shown);
 }
 
 void TstCfgPages::conditionRowNumber()

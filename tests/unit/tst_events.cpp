@@ -11,6 +11,7 @@
 #include "project/ProjectTreeModel.h"
 #include "project/TreeTags.h"
 #include "settings/IdeSettings.h"
+#include "text/IniFile.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -283,6 +284,11 @@ void TstEvents::summaryAndFilterLines_data()
     QTest::newRow("none pass") << plain << 8 << u"Сообщений, удовлетворяющих условиям фильтра, нет"_s << on;
     QTest::newRow("only invalid dates") << QList<TEventRecord>{rec(0, 1, 0, "00.01.24 10:00:00"), rec(0, 1, 0, "01.01.24 24:00:00")}
                                         << 0 << u"Сообщений, удовлетворяющих условиям фильтра, нет"_s << QString();
+    // A year byte above 99 is a valid date (the row says "Ошибка метки даты"); the summary keeps DD.MM.YY.
+    QTest::newRow("year byte above 99") << QList<TEventRecord>{rec(0, 11, 2, "01.03.150 10:00:00"), rec(0, 11, 2, "05.03.24 10:00:00")}
+                                        << 207
+                                        << u"Таблица содержит 2 записей из 2 в интервале времени от ( 05.03.24 - 10:00:00 ) до ( 01.03.50 - 10:00:00 )"_s
+                                        << on;
     QTest::newRow("empty file") << QList<TEventRecord>{} << 207 << u"Файл событий пуст"_s << on;
     QTest::newRow("whole file bit alone: no filter line") << QList<TEventRecord>{} << 64 << u"Файл событий пуст"_s << QString();
 }
@@ -392,6 +398,23 @@ void TstEvents::filterSettings()
     f.toSettings(s);
     QCOMPARE(s.filterEvents, 9);
     QCOMPARE(s.dateTimeEventTo, at("06.03.2024 00:00:00"));
+
+    // From the settings file: one end that does not read puts both back to their defaults.
+    for (const char *key : {"DateTimeEventFrom", "DateTimeEventTo"}) {
+        IniFile ini;
+        ini.setValue(u"FILTER_EVENTS"_s, u"DateTimeEventFrom"_s, u"05.03.2024 10:00:00"_s);
+        ini.setValue(u"FILTER_EVENTS"_s, u"DateTimeEventTo"_s, u"06.03.2024 10:00:00"_s);
+        ini.setValue(u"FILTER_EVENTS"_s, QString::fromLatin1(key), u"31.02.2024 10:00:00"_s);
+        f = EventFilter::fromSettings(IdeSettings::fromIni(ini, u"/app/"_s));
+        QCOMPARE(f.from, EventFilter::defaultFrom());
+        QCOMPARE(f.to, EventFilter::defaultTo());
+    }
+    // A key that is not there is its default; the other end stays.
+    IniFile ini;
+    ini.setValue(u"FILTER_EVENTS"_s, u"DateTimeEventTo"_s, u"06.03.2024 10:00:00"_s);
+    f = EventFilter::fromSettings(IdeSettings::fromIni(ini, u"/app/"_s));
+    QCOMPARE(f.from, EventFilter::defaultFrom());
+    QCOMPARE(f.to, at("06.03.2024 10:00:00"));
 }
 
 void TstEvents::recordCount_data()

@@ -56,7 +56,7 @@ const QList<Layer> kLayers = {
     {"exchange",
      {"config", "devices", "events", "link", "project", "protocols", "settings", "tasks", "text", "variables", "xmlrpc"}},
     {"search", {"config", "devices", "exchange", "link", "project", "text"}},
-    {"service", {"devices", "events", "exchange", "link", "project", "protocols", "text"}},
+    {"service", {"devices", "events", "exchange", "link", "project", "protocols", "settings", "text"}},
     {"slavetools", {"config", "link", "protocols", "service", "text"}},
     {"shell", {"devices", "link", "text"}},
 };

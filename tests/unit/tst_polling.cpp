@@ -10,8 +10,9 @@
 #include "project/Project.h"
 #include "settings/ConnectSettings.h"
 #include "exchange/ConfigTableTransfer.h"
-#include "project/DeviceTables.h"
+#include "exchange/MergedReads.h"
 #include "exchange/QueryPass.h"
+#include "project/DeviceTables.h"
 
 #include <QTest>
 
@@ -96,6 +97,13 @@ private slots:
     void configurationTableRead();
     void configurationTableWrite();
     void staleValuesWhenTheDeviceFallsSilent();
+    void mergeSpans_data();
+    void mergeSpans();
+    void mergedModbusReadBounds_data();
+    void mergedModbusReadBounds();
+    void mergedModbusPass();
+    void mergedArdaxPassOnTheSimulator();
+    void mergedArdaxRunTheControllerDoesNotServe();
 };
 
 void TstPolling::modbusFloatOrder_data()
@@ -428,6 +436,246 @@ void TstPolling::staleValuesWhenTheDeviceFallsSilent()
     t.tableTick();
     QCOMPARE(t.visual().tableVis->cell(0, 1, col::Value), QStringLiteral("2017"));
     QVERIFY(!t.visual().distrib.FStale);
+}
+
+void TstPolling::mergeSpans_data()
+{
+    // Spans "key:first+count" in item order; groups "key:first+count[items]".
+    QTest::addColumn<QString>("spans");
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<int>("boundary");
+    QTest::addColumn<QString>("groups");
+    QTest::newRow("side by side") << "3:10+2 3:12+2 3:14+1" << 0 << 125 << 0 << "3:10+5[0,1,2]";
+    QTest::newRow("within the gap") << "3:10+1 3:13+1" << 2 << 125 << 0 << "3:10+4[0,1]";
+    QTest::newRow("past the gap") << "3:10+1 3:14+1" << 2 << 125 << 0 << "3:10+1[0] 3:14+1[1]";
+    QTest::newRow("functions apart") << "3:10+1 4:11+1 3:11+1" << 0 << 125 << 0 << "3:10+2[0,2] 4:11+1[1]";
+    QTest::newRow("overlapping") << "3:10+2 3:11+1" << 0 << 125 << 0 << "3:10+2[0,1]";
+    QTest::newRow("any order") << "3:20+1 3:11+1 3:10+1" << 0 << 125 << 0 << "3:10+2[2,1] 3:20+1[0]";
+    QTest::newRow("one frame at most") << "3:0+2 3:2+2 3:4+2" << 0 << 5 << 0 << "3:0+4[0,1] 3:4+2[2]";
+    QTest::newRow("too long alone") << "3:0+2 3:2+6 3:8+1" << 0 << 4 << 0 << "3:0+2[0] 3:2+6[1] 3:8+1[2]";
+    QTest::newRow("bank boundary") << "0:131064+4 0:131068+4 0:131072+2 0:131074+2" << 0 << 131 << 16
+                                   << "0:131064+8[0,1] 0:131072+4[2,3]";
+    QTest::newRow("astride the boundary alone") << "0:131066+4 0:131070+4 0:131074+2" << 4 << 131 << 16
+                                                << "0:131066+4[0] 0:131070+4[1] 0:131074+2[2]";
+    QTest::newRow("devices apart") << "0:346+4 2:350+4" << 0 << 131 << 16 << "0:346+4[0] 2:350+4[1]";
+}
+
+void TstPolling::mergeSpans()
+{
+    QFETCH(QString, spans);
+    QFETCH(int, gap);
+    QFETCH(int, max);
+    QFETCH(int, boundary);
+    QFETCH(QString, groups);
+    QList<ReadSpan> in;
+    const QRegularExpression re(QStringLiteral("^(\\d+):(\\d+)\\+(\\d+)$"));
+    for (const QString &s : spans.split(QLatin1Char(' '))) {
+        const auto m = re.match(s);
+        QVERIFY(m.hasMatch());
+        in << ReadSpan{int(in.size()), m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()};
+    }
+    QStringList out;
+    for (const ReadGroup &g : vars::mergeSpans(in, gap, max, boundary)) {
+        QStringList items;
+        for (int i : g.items)
+            items << QString::number(i);
+        out << QStringLiteral("%1:%2+%3[%4]").arg(g.key).arg(g.first).arg(g.count).arg(items.join(QLatin1Char(',')));
+    }
+    QCOMPARE(out.join(QLatin1Char(' ')), groups);
+}
+
+void TstPolling::mergedModbusReadBounds_data()
+{
+    QTest::addColumn<int>("func");
+    QTest::addColumn<bool>("ascii");
+    QTest::addColumn<int>("points");
+    // RTU registers: 2 x 125 + 5 = 255 answer bytes; ASCII: 4n + 11 characters in 256.
+    QTest::newRow("registers, RTU") << 3 << false << 125;
+    QTest::newRow("registers, ASCII") << 4 << true << 61;
+    // Coils: Modbus's 2000 in RTU; in ASCII 5 + 122 bytes make 255 characters.
+    QTest::newRow("coils, RTU") << 1 << false << 2000;
+    QTest::newRow("inputs, ASCII") << 2 << true << 976;
+}
+
+void TstPolling::mergedModbusReadBounds()
+{
+    QFETCH(int, func);
+    QFETCH(bool, ascii);
+    QFETCH(int, points);
+    QCOMPARE(maxModbusPoints(quint8(func), ascii), points);
+}
+
+void TstPolling::mergedModbusPass()
+{
+    // A controller over Modbus: setpoints in registers 41000.. (two each),
+    // a PID factor at 41130; register 41010 is one the device does not serve.
+    struct Refusing : test::FakeModbusMaster
+    {
+        QString ModBusAction(TMBStruct &mb) override
+        {
+            const QString result = FakeModbusMaster::ModBusAction(mb);
+            if (mb.Func == 3 && mb.RegAddress <= 41010 && mb.RegAddress + mb.NumberPoints > 41010) {
+                mb.Bufer = {2};
+                return QStringLiteral("Получено исключение.");
+            }
+            return result;
+        }
+    } m;
+    for (quint32 r = 41000; r < 41200; ++r)
+        if (r != 41010)
+            m.registers[r] = qint16(r % 2 ? 0 : 0x4100 + (r - 41000));
+    QStringList vars = {QStringLiteral("Уставка_Тканальная:VD0.346/float"), QStringLiteral("Уставка_Тпрогрева_калорифера:VD0.350/float"),
+                        QStringLiteral("Уставка_Тводы_ГВС:VD0.354/float"), QStringLiteral("Уставка_тех_процесса:VD0.358/float"),
+                        QStringLiteral("КП_СОт:VD0.548/float")};
+    auto singlePass = [&](Watch &w) {
+        m.requests.clear();
+        QueryModBus(w.v(), type(QStringLiteral("Zelvar")), target(m), true);
+        return m.log();
+    };
+    Monitor monitor;
+    monitor.setOn(true);
+    ReadMerging merge;
+    merge.on = true;
+    merge.monitor = &monitor;
+
+    // Side by side: one request for the four setpoints, the PID factor alone.
+    {
+        Watch single(QStringLiteral("Zelvar")), merged(QStringLiteral("Zelvar"));
+        single.declare(vars);
+        merged.declare(vars);
+        singlePass(single);
+        m.requests.clear();
+        QueryModBus(merged.v(), type(QStringLiteral("Zelvar")), target(m), true, &merge);
+        QCOMPARE(m.log(), (QStringList{"f3 r41000 x8", "f3 r41130 x2"}));
+        for (int row = 1; row <= vars.size(); ++row)
+            QCOMPARE(merged.shown(row), single.shown(row));
+    }
+
+    // With a wider gap the group takes in 41010, which the device refuses:
+    // this pass and every later one read its variables one by one, said once.
+    vars << QStringLiteral("Уставка_корр_ТОтопл:VD0.370/float") << QStringLiteral("СПВ_К_каск_упр:VD0.374/float");
+    merge.gap = 4;
+    Watch single(QStringLiteral("Zelvar")), merged(QStringLiteral("Zelvar"));
+    single.declare(vars);
+    merged.declare(vars);
+    const QStringList oneByOne = singlePass(single);
+    merged.set(6, QStringLiteral("2,5"));
+    m.requests.clear();
+    QueryModBus(merged.v(), type(QStringLiteral("Zelvar")), target(m), true, &merge);
+    QCOMPARE(m.log(), QStringList{"f3 r41000 x16"} + oneByOne + QStringList{"f16 r41012 =16416 =0"});
+    for (int row = 1; row <= vars.size(); ++row)
+        QCOMPARE(merged.shown(row), single.shown(row));
+    m.requests.clear();
+    QueryModBus(merged.v(), type(QStringLiteral("Zelvar")), target(m), true, &merge);
+    QCOMPARE(m.log(), oneByOne);
+    int said = 0;
+    for (int i = 0; i < monitor.lineCount(); ++i)
+        said += monitor.line(i).startsWith(QStringLiteral("Групповое чтение"));
+    QCOMPARE(said, 1);
+}
+
+void TstPolling::mergedArdaxPassOnTheSimulator()
+{
+    test::ArdaxSimRig rig;
+    sim::SimZelvar &z = *rig.zelvar;
+    auto *slave = static_cast<sim::SimZelvar *>(z.slaves.at(2).get());
+    const float values[] = {19.5f, 20.5f, 21.5f};
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(z.bank1.data() + 346 + 4 * i, &values[i], 4);
+        std::memcpy(slave->bank1.data() + 346 + 4 * i, &values[2 - i], 4);
+    }
+    const float hysteresis = 1.25f;
+    std::memcpy(z.bank1.data() + 382, &hysteresis, 4);
+    z.bank1[386] = 7;
+    z.bank1[65532] = 1, z.bank1[65533] = 0, z.bank1[65534] = char(0x34), z.bank1[65535] = char(0x12);
+    z.ain[20] = 4.25f;
+    const QStringList vars = {
+        QStringLiteral("Уставка_Тканальная:VD0.346/float"),      QStringLiteral("Уставка_Тпрогрева_калорифера:VD0.350/float"),
+        QStringLiteral("Уставка_Тводы_ГВС:VD0.354/float"),       QStringLiteral("Гистерезис_СПВ:VD0.382/float"),
+        QStringLiteral("Темп_выкл_насоса_кал:VB0.386/unsigned"), QStringLiteral("Перед_краем:VW0.65532/unsigned"),
+        QStringLiteral("Край:VW0.65534/unsigned"),               QStringLiteral("Уставка_Тканальная_Адр2:VD2.0/float"),
+        QStringLiteral("Уставка_Тпрогрева_калорифера_Адр2:VD2.0/float"), QStringLiteral("Вход:AIn0.20/float")};
+    Watch single(QStringLiteral("Zelvar")), merged(QStringLiteral("Zelvar"));
+    single.declare(vars);
+    merged.declare(vars);
+    QueryArdax(single.v(), type(QStringLiteral("Zelvar")), rig.cmd);
+    const int singleRequests = int(z.received.size());
+
+    z.received.clear();
+    slave->received.clear();
+    ReadMerging merge;
+    merge.on = true;
+    merge.monitor = &rig.monitor;
+    QueryArdax(merged.v(), type(QStringLiteral("Zelvar")), rig.cmd, &merge);
+    for (int row = 1; row <= vars.size(); ++row)
+        QCOMPARE(merged.shown(row), single.shown(row));
+    const QStringList expected = {"19,5", "20,5", "21,5", "1,25", "7", "1", "4660", "21,5", "20,5", "4,25"};
+    for (int row = 1; row <= vars.size(); ++row)
+        QCOMPARE(merged.shown(row), expected[row - 1]);
+    // The controller's own runs: three setpoints; the hysteresis with the
+    // byte after it; the last two words of the live bank. The slave's two
+    // setpoints go through the transit apart from the controller's own.
+    QStringList memory;
+    for (const QByteArray &f : z.received)
+        if (quint8(f[3]) == 0x43)
+            memory << f.mid(4, 4).toHex();
+    QCOMPARE(memory, (QStringList{"5a01010c", "7e010105", "fcff0104"}));
+    int transits = 0;
+    for (const QByteArray &f : z.received)
+        transits += quint8(f[3]) == 0xFD;
+    QCOMPARE(transits, 1);
+    QCOMPARE(slave->received.size(), 1);
+    QCOMPARE(slave->received.first().mid(3, 5).toHex(), QByteArray("435a010108"));
+    QVERIFY(int(z.received.size()) < singleRequests);
+}
+
+void TstPolling::mergedArdaxRunTheControllerDoesNotServe()
+{
+    test::ArdaxSimRig rig;
+    sim::SimZelvar &z = *rig.zelvar;
+    const QStringList vars = {QStringLiteral("Уставка_Тканальная:VD0.346/float"), QStringLiteral("Уставка_Тпрогрева_калорифера:VD0.350/float"),
+                              QStringLiteral("Уставка_Тводы_ГВС:VD0.354/float")};
+    Watch single(QStringLiteral("Zelvar")), merged(QStringLiteral("Zelvar"));
+    single.declare(vars);
+    merged.declare(vars);
+    ReadMerging merge;
+    merge.on = true;
+    merge.monitor = &rig.monitor;
+    auto runs = [&] {
+        int n = 0;
+        for (const QByteArray &f : std::exchange(z.received, {}))
+            n += quint8(f[3]) == 0x43 && f.mid(4, 4).toHex() == "5a01010c";
+        return n;
+    };
+    // One spoilt answer is no refusal: the next pass asks for the run again.
+    sim::Fault once;
+    once.kind = sim::Fault::Silence;
+    once.count = 1;
+    rig.bus.addFault(once);
+    QueryArdax(merged.v(), type(QStringLiteral("Zelvar")), rig.cmd, &merge);
+    for (int row = 1; row <= vars.size(); ++row)
+        QVERIFY(merged.shown(row) != QStringLiteral("???")); // read one by one after the spoilt run
+    QueryArdax(merged.v(), type(QStringLiteral("Zelvar")), rig.cmd, &merge);
+    QCOMPARE(runs(), 2);
+    QVERIFY(merge.single.isEmpty());
+    // Memory reads that start at 346 are never answered: the run fails while
+    // the other two come one by one; after three such passes the run is not asked again.
+    sim::Fault hole;
+    hole.kind = sim::Fault::FailRange;
+    hole.from = hole.to = 0x1015A;
+    rig.bus.addFault(hole);
+    for (int pass = 0; pass < 5; ++pass)
+        QueryArdax(merged.v(), type(QStringLiteral("Zelvar")), rig.cmd, &merge);
+    QCOMPARE(runs(), 3);
+    QueryArdax(single.v(), type(QStringLiteral("Zelvar")), rig.cmd);
+    for (int row = 1; row <= vars.size(); ++row)
+        QCOMPARE(merged.shown(row), single.shown(row));
+    QCOMPARE(merged.shown(1), QStringLiteral("???"));
+    int said = 0;
+    for (int i = 0; i < rig.monitor.lineCount(); ++i)
+        said += rig.monitor.line(i).startsWith(QStringLiteral("Групповое чтение"));
+    QCOMPARE(said, 1);
 }
 
 QTEST_GUILESS_MAIN(TstPolling)

@@ -1,9 +1,13 @@
 // The device search on the simulated line in-process: the lists and the
 // estimate, the probes and what they find, the line put back, the stop, and
 // adding a find to the project.
+#include "SimDriver.h"
 #include "SimModbusDevice.h"
+#include "PeerProcess.h"
 #include "SimRig.h"
 #include "devices/SpaceVar.h"
+#include "exchange/DriverSteps.h"
+#include "link/Clock.h"
 #include "tasks/DeviceTasks.h"
 #include "exchange/ExchangeCycle.h"
 #include "project/MarkParams.h"
@@ -138,6 +142,20 @@ struct SearchRig
     }
 };
 
+// No serial port: every exchange goes to the driver.
+class NoSerialPort : public PortControl, public SearchPort
+{
+public:
+    Line *line() override { return nullptr; }
+    bool isOpen() const override { return false; }
+    bool open() override { return false; }
+    bool setupArdax() override { return false; }
+    bool setupModbus(const LineParams &) override { return false; }
+    void close() override {}
+    std::optional<LineState> lineState() const override { return std::nullopt; }
+    bool applyLineState(const LineState &) override { return false; }
+};
+
 const QStringList kBoth = {u"ARDAX 8N1"_s, u"MODBUS RTU 8N1"_s};
 
 // A project with no device yet and its work-file commands.
@@ -184,6 +202,8 @@ private slots:
     void startWithoutALine();
     void rateThePortRefuses();
     void searchBeforeTheMarkedDevice();
+    void lateCallBackOverTheDriver_data();
+    void lateCallBackOverTheDriver();
     void csv();
     void addToProject_data();
     void addToProject();
@@ -523,6 +543,56 @@ void TstSearch::searchBeforeTheMarkedDevice()
     QVERIFY(r.cycle.LinkConnected);
     QVERIFY(r.cycle.versionTexts().startsWith(u"Zelvar вер.2,01"_s));
     QCOMPARE(r.project.params().LocationMark, tags::tagOf(tags::Kind::Single, 0, tags::Node::Device));
+}
+
+void TstSearch::lateCallBackOverTheDriver_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("ardax") << u"ARDAX 8N1"_s << u"Zelvar: 127"_s;
+    QTest::newRow("modbus") << u"MODBUS RTU 8N1"_s << u"Dorvik 16"_s;
+}
+
+void TstSearch::lateCallBackOverTheDriver()
+{
+    // A fast search over the driver: the devices answer the driver's line at
+    // once, but each answer reaches us 300 ms later (the driver's own work
+    // and the round trip) - longer than the fast attempt's 100 ms.
+    QFETCH(QString, format);
+    QFETCH(QString, found);
+    sim::SimBus bus;
+    sim::addDefaultDevices(bus);
+    sim::SimDriver service(bus);
+    service.callBackDelayMs = 300;
+    QVERIFY(service.listen(0));
+    test::ScriptedOperator op;
+    Monitor monitor;
+    monitor.setOn(true);
+    LinkContext ctx{monitor, systemClock()};
+    Project project{op};
+    DeviceTasks tasks;
+    ConnectSettings connect;
+    connect.accessPoint = u"DRIVER"_s;
+    connect.hostPort = service.port();
+    connect.selfPort = test::freePort();
+    connect.driverPortNumber = 1;
+    NoSerialPort noPort;
+    ExchangeCycle cycle{project, ctx, noPort, op, tasks, connect};
+    DeviceSearch search{cycle, ctx, noPort};
+    project.InitParPrj(devicetypes::byName(TSpaceVar::kZelvar));
+    project.AddVirtPrib();
+    project.params().ProtocolAndFormatCurrent = u"ARDAX 8N1"_s;
+    project.params().BaudRateCurrent = u"9600"_s;
+
+    QCOMPARE(search.StartSearch(SearchRig::plan({format}, {127}, {16}), connect.accessPoint), QString());
+    cycle.tick(); // the ping
+    QTRY_COMPARE(cycle.StepDriver, 3);
+    cycle.tick(); // the line set up and the search run
+    QCOMPARE(search.results().found, 1);
+    QCOMPARE(search.results().devices().value(0).line(), found);
+    // The driver's line took the attempt's time; the line is put back after.
+    QCOMPARE(cycle.StepDriver, 0);
+    QVERIFY(monitor.text().contains(u" ReadTotalTimeoutConstant=100"_s));
 }
 
 void TstSearch::csv()

@@ -3,9 +3,13 @@
 // through the transit, the loop controller, the calibration and capacity
 // commands through the exchange cycle, and the one link they all share.
 #include "CycleRig.h"
+#include "PeerProcess.h"
+#include "SimDriver.h"
 #include "SimModbusDevice.h"
 #include "TestSupport.h"
+#include "config/pages/SlavesPage.h"
 #include "events/EventRead.h"
+#include "link/Clock.h"
 #include "project/Project.h"
 #include "service/DeviceService.h"
 #include "service/ServiceAccess.h"
@@ -48,6 +52,56 @@ struct Rig : test::CycleRig
             n += quint8(master().received[i][3]) == code;
         return n;
     }
+};
+
+// The marked controller behind the simulated driver service, reached over
+// XML-RPC and the program's own server as the program reaches it.
+struct DriverRig
+{
+    SimBus bus;
+    SimDriver service{bus};
+    test::ScriptedOperator op;
+    Monitor monitor;
+    LinkContext ctx{monitor, systemClock()};
+    Project project{op};
+    DeviceTasks tasks;
+    ConnectSettings connect;
+    test::NoPort port;
+    std::unique_ptr<ExchangeCycle> cycle;
+    std::unique_ptr<ServiceAccess> access;
+
+    DriverRig()
+    {
+        addDefaultDevices(bus);
+        monitor.setOn(true);
+        if (!service.listen(0))
+            qFatal("the simulated driver cannot listen");
+        connect.accessPoint = u"DRIVER"_s;
+        connect.hostPort = service.port();
+        connect.selfPort = test::freePort();
+        connect.driverPortNumber = 1;
+        const TSpaceVar *zelvar = devicetypes::byName(TSpaceVar::kZelvar);
+        project.InitParPrj(zelvar);
+        project.AddVirtPrib();
+        project.addSingleDevice(zelvar);
+        project.params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
+        adoptMark(project);
+        ctx.setExchangeOn([this] { return project.params().LocationMark != 0; });
+        cycle = std::make_unique<ExchangeCycle>(project, ctx, port, op, tasks, connect);
+        access = std::make_unique<ServiceAccess>(project, *cycle, ctx, &connect);
+    }
+    // Two cycles, as the task timer runs them: the ping, then the exchange,
+    // which closes the link at its end.
+    bool connected()
+    {
+        cycle->tick();
+        if (!QTest::qWaitFor([this] { return cycle->StepDriver == 3; }, 3000))
+            return false;
+        cycle->tick();
+        return cycle->LinkConnected && cycle->StepDriver == 0;
+    }
+    SimZelvar &master() { return static_cast<SimZelvar &>(*bus.find(u"Zelvar"_s)); }
+    int opened() const { return int(monitor.text().count(u"<<< ОТКРЫТИЕ ДРАЙВЕРА >>>"_s)); }
 };
 
 // A single Dorvik or Ferrel on a Modbus line of the simulated bus, marked.
@@ -150,6 +204,10 @@ private slots:
     void calibrationThroughTheCycle();
     void capacityThroughTheCycle_data();
     void capacityThroughTheCycle();
+    void toolsOverTheDriver_data();
+    void toolsOverTheDriver();
+    void silentDriverIsSaid();
+    void commandDuringACycleRunsAfterIt();
 };
 
 void TstServiceTools::linkCheck_data()
@@ -677,6 +735,7 @@ void TstServiceTools::calibrationDialogRules_data()
     QTest::newRow("65536") << false << u"123456"_s << 1 << u"65536"_s << u"+ + 1 + 65536 - 0"_s;
     QTest::newRow("not a number") << false << u"123456"_s << 1 << u"12a"_s << u"+ + 1 + 12a - 0"_s;
     QTest::newRow("supply: always a voltage") << true << u"123456"_s << 0 << u"0"_s << u"+ - 1 + 24000 + 24000"_s;
+    QTest::newRow("supply, not retyped: the item shown") << true << u"12345"_s << 0 << u"0"_s << u"- - 0 - 0 - 0"_s;
     QTest::newRow("supply, negative") << true << u"123456"_s << 1 << u"-5"_s << u"+ - 1 + -5 - 0"_s;
 }
 
@@ -800,6 +859,142 @@ void TstServiceTools::capacityThroughTheCycle()
         QCOMPARE(ferrel.received.last().toHex(), (QByteArray("10b45c000306") + QByteArray::number(command, 16).rightJustified(4, '0')
                                                   + QByteArray::number(seconds >> 8, 16).rightJustified(4, '0')
                                                   + QByteArray::number(seconds & 0xFF, 16).rightJustified(4, '0')));
+}
+
+void TstServiceTools::toolsOverTheDriver_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("shows"); // what the tool shows, "" when nothing
+    QTest::newRow("link check") << u"check"_s << u"Zelvar  v2,01:0    Адрес - 127"_s;
+    QTest::newRow("status") << u"status"_s << u"Статус прибора: $0A"_s;
+    QTest::newRow("slave line loop") << u"loop"_s << u"40,00"_s;
+    QTest::newRow("slave memory") << u"memory"_s << u"192=10"_s;
+    QTest::newRow("slave page version") << u"page"_s << u"Тип 32    Версия 201"_s;
+    QTest::newRow("loop controller parameter") << u"rilko"_s << u"1,50"_s;
+    QTest::newRow("meter counter") << u"counter"_s << u"Команда выполнена!"_s;
+}
+
+void TstServiceTools::toolsOverTheDriver()
+{
+    // Over the driver the cycle's link lives for one exchange: each tool
+    // opens its own as the cycle does, uses it and closes it.
+    QFETCH(QString, tool);
+    QFETCH(QString, shows);
+    DriverRig r;
+    QVERIFY(r.connected());
+    const int opened = r.opened();
+    QString got;
+    if (tool == u"check"_s) {
+        DeviceService s(*r.access, r.op);
+        QVERIFY(s.ServiceLinkCheck(127));
+        got = s.deviceLabel;
+    } else if (tool == u"status"_s) {
+        DeviceService s(*r.access, r.op);
+        r.master().status = 0x0A;
+        s.status();
+        got = r.op.messages.value(0);
+        r.op.messages.clear();
+    } else if (tool == u"loop"_s) {
+        SlaveLine line(*r.access, r.op);
+        QVERIFY(line.start());
+        for (int i = 0; i < 12 && line.rows[6].isEmpty(); ++i) {
+            QVERIFY(line.tick(u"2"_s) != SlaveLine::Tick::Stopped);
+            QTest::qWait(20);
+        }
+        got = line.rows[6];
+    } else if (tool == u"memory"_s) {
+        SlaveLine line(*r.access, r.op);
+        static_cast<SimZelvar &>(*r.master().slaves[2]).bank0.replace(192, 1, QByteArray::fromHex("0a"));
+        const auto cells = line.readBytes(u"2"_s, u"192"_s, u"1"_s);
+        QVERIFY(cells);
+        got = cells->first().address + u'=' + cells->first().value;
+    } else if (tool == u"page"_s) {
+        cfgpages::TSlavesPage page;
+        page.field(u"EditAddressSlave"_s)->text = u"2"_s;
+        const ServiceAccess::Session c = r.access->ready(r.op);
+        QVERIFY(c);
+        QVERIFY(page.askVersion(*c, r.op));
+        got = page.field(u"LblSlaveVersion"_s)->text;
+    } else if (tool == u"rilko"_s) {
+        RilkoLoop loop(*r.access, r.op);
+        QVERIFY(loop.start());
+        QCOMPARE(loop.tick(u"8"_s, u"3"_s, 2), RilkoLoop::Tick::Shown);
+        got = loop.parameter;
+    } else {
+        RilkoLoop loop(*r.access, r.op);
+        QVERIFY(loop.setCounter(u"8"_s, u"11"_s, u"100000"_s));
+        got = r.op.messages.value(0);
+        r.op.messages.clear();
+    }
+    QCOMPARE(got, shows);
+    QCOMPARE(r.op.messages, QStringList{});
+    // Its own link, closed after it; the exchange goes on as before.
+    QVERIFY(r.opened() > opened);
+    QCOMPARE(r.cycle->StepDriver, 0);
+    QVERIFY(r.connected());
+}
+
+void TstServiceTools::silentDriverIsSaid()
+{
+    // A driver that is gone: the tools say so, not that no controller is marked.
+    DriverRig r;
+    QVERIFY(r.connected());
+    r.connect.hostPort = test::freePort();
+    DeviceService s(*r.access, r.op);
+    QVERIFY(!s.ServiceLinkCheck(127));
+    QCOMPARE(r.op.messages.takeLast(), st::kNoAnswer);
+    s.status();
+    QVERIFY2(r.op.messages.value(0).startsWith(u"Нет связи с Драйвером 127.0.0.1:%1."_s.arg(r.connect.hostPort)),
+             qPrintable(r.op.messages.value(0)));
+    QVERIFY(!r.op.messages.value(0).contains(u"установите метку"_s));
+    QCOMPARE(r.cycle->StepDriver, 0);
+    QVERIFY(!r.ctx.held());
+}
+
+void TstServiceTools::commandDuringACycleRunsAfterIt()
+{
+    // Commands that come while the exchange cycle is on the line (a click is
+    // handled inside the cycle's own wait) wait for it, then run in turn.
+    Rig r;
+    DeviceService s(r.access, r.op);
+    QList<bool> cursor;
+    r.access.waiting = [&](bool on) { cursor << on; };
+    int submitted = 0;
+    QList<bool> ranInCycle;
+    r.sim.monitor.setEcho([&](const QString &) {
+        if (r.cycle.running() && submitted < 3) {
+            ++submitted;
+            r.access.submit(r.op, [&] {
+                ranInCycle << r.cycle.running();
+                s.status();
+            });
+        }
+    });
+    r.cycle.tick();
+    r.sim.monitor.setEcho({});
+    QCOMPARE(submitted, 3);
+    QVERIFY(ranInCycle.isEmpty());
+    QCOMPARE(r.access.queued(), 3);
+    QCOMPARE(cursor, QList<bool>{true});
+    r.access.runQueued(); // as the main window does once the cycle returned
+    QCOMPARE(ranInCycle, (QList<bool>{false, false, false}));
+    QCOMPARE(r.op.messages, QStringList(3, u"Статус прибора: $00"_s));
+    QCOMPARE(cursor, (QList<bool>{true, false}));
+
+    // A command on a free line runs at once; one that would collide with a
+    // transfer or a search is refused.
+    r.op.messages.clear();
+    int ran = 0;
+    r.access.submit(r.op, [&] { ++ran; });
+    QCOMPARE(ran, 1);
+    r.access.transferRunning = [] { return true; };
+    r.access.submit(r.op, [&] { ++ran; });
+    r.access.transferRunning = {};
+    r.cycle.SearchActive = true;
+    r.access.submit(r.op, [&] { ++ran; });
+    QCOMPARE(ran, 1);
+    QCOMPARE(r.op.messages, QStringList(2, ServiceAccess::refusal(ServiceAccess::State::Busy)));
+    QCOMPARE(r.access.queued(), 0);
 }
 
 QTEST_GUILESS_MAIN(TstServiceTools)

@@ -58,6 +58,7 @@ private slots:
     void connectWritesNineKeys();
 
     void ideSettingsDefaultsAndRoundTrip();
+    void ideSettingsMergedReads();
     void ideSettingsDropHandAddedKeys();
 
     void resolveRelative_data();
@@ -234,6 +235,30 @@ void TstSettings::ideSettingsDefaultsAndRoundTrip()
     QCOMPARE(bad.subRegimVis, 0);
     QCOMPARE(bad.imageVariable, 2);
     QCOMPARE(bad.dateTimeEventFrom, d.dateTimeEventFrom);
+}
+
+void TstSettings::ideSettingsMergedReads()
+{
+    QTemporaryDir dir;
+    const QString appDir = dir.path() + QLatin1Char('/');
+    IdeSettings s = IdeSettings::load(appDir);
+    QVERIFY(!s.mergeReads);
+    QCOMPARE(s.mergeGap, 0);
+    s.mergeReads = true;
+    s.mergeGap = 5;
+    QVERIFY(s.save(appDir));
+    QVERIFY(test::readAll(appDir + QStringLiteral("VarIDE.ini"))
+                .contains("[PARAMS_VISUAL]\r\nImageVariable=2\r\nMergeReads=1\r\nMergeGap=5\r\n"));
+    // The program's own rewrite at close keeps them.
+    QVERIFY(IdeSettings::load(appDir).save(appDir));
+    const IdeSettings back = IdeSettings::load(appDir);
+    QVERIFY(back.mergeReads);
+    QCOMPARE(back.mergeGap, 5);
+    // Switched off again, gap beyond its bound: the defaults.
+    test::writeAll(appDir + QStringLiteral("VarIDE.ini"), "[PARAMS_VISUAL]\nMergeReads=0\nMergeGap=99\n");
+    const IdeSettings bad = IdeSettings::load(appDir);
+    QVERIFY(!bad.mergeReads);
+    QCOMPARE(bad.mergeGap, 0);
 }
 
 void TstSettings::ideSettingsDropHandAddedKeys()

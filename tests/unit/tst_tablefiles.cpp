@@ -127,6 +127,8 @@ private slots:
     void readerMessages_data();
     void readerMessages();
     void aFileWithoutTracks();
+    void tablesThatDoNotReadAreRebuilt_data();
+    void tablesThatDoNotReadAreRebuilt();
     void addingDevicesAttachesTheirTables();
     void unsavedDataAndTheChangeAlarm();
     void createOpenSaveAs();
@@ -256,17 +258,92 @@ void TstTableFiles::aFileWithoutTracks()
     o[QStringLiteral("TableVis")] = QStringLiteral("not a table");
     const QByteArray file = cp1251::encode(QString::fromUtf8(QJsonDocument(o).toJson()));
 
+    // The tables hold another file's contents: what does not read must not keep them.
     DeviceTables t(type(QStringLiteral("Dorvik")), nullptr);
     t.buildVisualEmpty({});
     t.visual().tableVis->setCell(0, 2, col::VisRem, QStringLiteral("было"));
+    t.visual().tableVis->addGroup();
     t.visual().tableGraph->setCell(0, 1, col::Colour, QStringLiteral("123"));
     const auto out = tablefiles::readDocument(t, tablefiles::Kind::Visualisation, file, QStringLiteral("Dorvik_v1.00"));
     QVERIFY(out.ok);
     QCOMPARE(out.messages, (QStringList{QStringLiteral("Ошибка чтения таблицы визуализации!"), QStringLiteral("Ошибка чтения таблицы треков!")}));
-    QCOMPARE(t.visual().tableVar->cell(0, 1, col::Name), QStringLiteral("Год"));  // read
-    QCOMPARE(t.visual().tableVis->cell(0, 2, col::VisRem), QStringLiteral("было")); // kept
-    QVERIFY(t.visual().tableGraph->cell(0, 1, col::Colour).isEmpty());              // rebuilt empty
+    QCOMPARE(t.visual().tableVar->cell(0, 1, col::Name), QStringLiteral("Год")); // read
+    DeviceTables fresh(type(QStringLiteral("Dorvik")), nullptr);
+    fresh.buildVisualEmpty({});
+    for (const TTabless *rebuilt : {t.visual().tableVis.get(), t.visual().tableGraph.get()}) {
+        const TTabless &empty = rebuilt->kind() == TableKind::Graph ? *fresh.visual().tableGraph : *fresh.visual().tableVis;
+        QCOMPARE(rebuilt->pageCount(), 2);
+        for (int p = 0; p < 2; ++p) {
+            QCOMPARE(rebuilt->page(p).caption, empty.page(p).caption);
+            QCOMPARE(rebuilt->page(p).rows, empty.page(p).rows);
+        }
+    }
     QCOMPARE(t.visual().graphs.FCount(), 2);
+}
+
+// A device's first file whose tables do not read: each table gets the pages
+// a new file has (never none), and the configuration table is the one a new
+// configuration-table file builds from the device type.
+void TstTableFiles::tablesThatDoNotReadAreRebuilt_data()
+{
+    QTest::addColumn<bool>("config");
+    QTest::addColumn<bool>("earlierFile"); // the tables held another file's contents before
+    QTest::addColumn<QByteArray>("tables"); // what the file holds besides its header
+    QTest::addColumn<QStringList>("messages");
+    const QStringList noConfig{QStringLiteral("Ошибка чтения таблицы конфигурации!")};
+    const QStringList noVisual{QStringLiteral("Ошибка чтения таблицы переменных!"), QStringLiteral("Ошибка чтения таблицы визуализации!"),
+                               QStringLiteral("Ошибка чтения таблицы треков!"), QStringLiteral("Ошибка чтения параметров графиков!")};
+    QTest::newRow("configuration: no table, first file") << true << false << QByteArray() << noConfig;
+    QTest::newRow("configuration: no table, after another file") << true << true << QByteArray() << noConfig;
+    QTest::newRow("configuration: an empty table") << true << true << QByteArray(R"(, "TableVisAP": "3", "TableVis": [])") << noConfig;
+    QTest::newRow("configuration: not a table") << true << false << QByteArray(R"(, "TableVis": "x")") << noConfig;
+    QTest::newRow("visualisation: no tables, first file") << false << false << QByteArray() << noVisual;
+    QTest::newRow("visualisation: no tables, after another file") << false << true << QByteArray() << noVisual;
+    QTest::newRow("visualisation: empty tables")
+        << false << true << QByteArray(R"(, "TableVarAP": "1", "TableVar": [], "TableVis": [{}], "TableTrack": [])") << noVisual;
+}
+
+void TstTableFiles::tablesThatDoNotReadAreRebuilt()
+{
+    QFETCH(bool, config);
+    QFETCH(bool, earlierFile);
+    QFETCH(QByteArray, tables);
+    QFETCH(QStringList, messages);
+    const tablefiles::Kind kind = config ? tablefiles::Kind::Configuration : tablefiles::Kind::Visualisation;
+    const QByteArray file = QByteArray(R"({"TypeFile": ")") + (config ? "Configuration" : "Visualisation")
+                            + R"(", "Version": "1.00", "SpaceVarName": "Dorvik_v1.00")" + tables + "}";
+    DeviceTables t(type(QStringLiteral("Dorvik")), nullptr);
+    if (earlierFile) {
+        t.buildConfigEmpty();
+        t.buildVisualEmpty({});
+        fill(t);
+        t.config().tableVis->setCell(0, 1, col::CfgValue, QStringLiteral("было"));
+        t.config().tableVis->setPages({t.config().tableVis->page(1)});
+    }
+    const auto out = tablefiles::readDocument(t, kind, file, QStringLiteral("Dorvik_v1.00"));
+    QVERIFY(out.ok);
+    QCOMPARE(out.messages, messages);
+    // As a new file of this kind would have them, on the first page.
+    DeviceTables fresh(type(QStringLiteral("Dorvik")), nullptr);
+    fresh.buildConfigEmpty();
+    fresh.buildVisualEmpty({});
+    const QList<std::pair<const TTabless *, const TTabless *>> pairs =
+        config ? QList<std::pair<const TTabless *, const TTabless *>>{{t.config().tableVis.get(), fresh.config().tableVis.get()}}
+               : QList<std::pair<const TTabless *, const TTabless *>>{{t.visual().tableVar.get(), fresh.visual().tableVar.get()},
+                                                                      {t.visual().tableVis.get(), fresh.visual().tableVis.get()},
+                                                                      {t.visual().tableGraph.get(), fresh.visual().tableGraph.get()}};
+    for (const auto &[read, made] : pairs) {
+        QVERIFY(read->pageCount() >= 1);
+        QCOMPARE(read->pageCount(), made->pageCount());
+        QCOMPARE(read->activePage(), 0);
+        for (int p = 0; p < made->pageCount(); ++p) {
+            QCOMPARE(read->page(p).caption, made->page(p).caption);
+            QCOMPARE(read->page(p).rows, made->page(p).rows);
+            QCOMPARE(read->page(p).controls.keys(), made->page(p).controls.keys());
+        }
+    }
+    if (!config)
+        QCOMPARE(t.visual().graphs.FCount(), 2);
 }
 
 void TstTableFiles::addingDevicesAttachesTheirTables()

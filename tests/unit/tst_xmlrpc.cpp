@@ -165,6 +165,7 @@ private slots:
     void slowSenderIsClosed();
     void foreignCallerClosedAtAccept();
     void connectionsAreBounded();
+    void fullTableMakesRoomAndSlowHeadsGo();
     void logsAreOffUnlessOnAndCapped();
 };
 
@@ -624,7 +625,7 @@ void TstXmlRpc::foreignCallerClosedAtAccept()
 void TstXmlRpc::connectionsAreBounded()
 {
     EchoServer s;
-    // Twenty held open: eight are kept, the rest closed at once.
+    // Twenty held open: eight are kept, the rest (the oldest) closed at once.
     std::vector<std::unique_ptr<QTcpSocket>> held;
     int closed = 0;
     for (int i = 0; i < 20; ++i) {
@@ -654,6 +655,56 @@ void TstXmlRpc::connectionsAreBounded()
     TRpcFunction echo(QStringLiteral("echo"));
     echo.AddItem(2);
     QCOMPARE(client.Execute(echo).item.AsInteger(), 2);
+}
+
+void TstXmlRpc::fullTableMakesRoomAndSlowHeadsGo()
+{
+    EchoServer s;
+    // Eight callers that connect and say nothing fill the table; a real call
+    // still goes through, and the oldest of them made room for it.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    QList<int> closedAt;
+    QElapsedTimer since;
+    since.start();
+    for (int i = 0; i < TRpcServer::kMaxConnections; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        connect(idle.back().get(), &QTcpSocket::disconnected, [&closedAt, i] { closedAt << i; });
+        idle.back()->connectToHost(QHostAddress::LocalHost, s.port());
+    }
+    QTRY_COMPARE(s.server.connectionCount(), TRpcServer::kMaxConnections);
+    TRpcClient client;
+    client.HostPort = s.port();
+    TRpcFunction echo(QStringLiteral("echo"));
+    echo.AddItem(3);
+    const IRpcResult r = client.Execute(echo);
+    QVERIFY2(!r.isError, qPrintable(r.ErrorMsg));
+    QCOMPARE(r.item.AsInteger(), 3);
+    QTRY_VERIFY(!closedAt.isEmpty());
+    QCOMPARE(closedAt.first(), 0);
+
+    // The silent ones go once they have had the head's time; the client's
+    // kept-alive connection, idle between requests, stays.
+    QTRY_COMPARE_WITH_TIMEOUT(closedAt.size(), TRpcServer::kMaxConnections, 5000);
+    QVERIFY2(since.elapsed() >= TRpcServer::kHeadMs - 100, qPrintable(QString::number(since.elapsed())));
+    QCOMPARE(s.server.connectionCount(), 1);
+    QVERIFY(s.refusals.last().contains(QStringLiteral("no request head")));
+
+    // A head that drips in byte by byte goes too, though bytes keep coming.
+    QTcpSocket drip;
+    bool dropped = false;
+    connect(&drip, &QTcpSocket::disconnected, [&] { dropped = true; });
+    drip.connectToHost(QHostAddress::LocalHost, s.port());
+    QVERIFY(drip.waitForConnected(2000));
+    const QByteArray head = "POST /xml-rpc HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\nUser-Agent: slow\r\n";
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < head.size() && !dropped && t.elapsed() < 8000; ++i) {
+        drip.write(head.mid(i, 1));
+        QTest::qWait(100);
+    }
+    QVERIFY(dropped);
+    QVERIFY2(t.elapsed() < TRpcServer::kHeadMs + 1000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(client.Execute(echo).item.AsInteger(), 3);
 }
 
 void TstXmlRpc::logsAreOffUnlessOnAndCapped()

@@ -50,12 +50,15 @@ std::array<quint16, 3> capacityRegisters(int command, int seconds)
 CalibrationStep calibrationStep(bool supply, const QString &typed, quint32 number, int item, const QString &boxText)
 {
     CalibrationStep s;
-    s.item = supply ? 1 : std::clamp(item, 0, 1);
+    s.item = std::clamp(item, 0, 1);
     s.boxText = boxText;
-    // Until the number is retyped exactly, nothing else can be used.
+    // Until the number is retyped exactly, nothing else can be used, and
+    // the group shows what it shows (item 0 when the dialog opens).
     if (typed != QString::number(number))
         return s;
     s.confirmed = true;
+    if (supply)
+        s.item = 1; // a supply input is always calibrated with a voltage
     s.groupEnabled = !supply;
     int lowest = 1;
     if (!supply && s.item == 0) {

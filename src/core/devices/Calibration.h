@@ -77,8 +77,8 @@ struct CalibrationStep
     quint16 value = 0;         // millivolts
 };
 // `item` 0 "Установлена перемычка" (the value is 0), 1 "Подано напряжение"
-// (0 becomes 10000 and only values above 0 pass); a supply input is always
-// item 1 with 24000 for 0.
+// (0 becomes 10000 and only values above 0 pass); a supply input, once the
+// number is retyped, is always item 1 with 24000 for 0.
 CalibrationStep calibrationStep(bool supply, const QString &typed, quint32 number, int item, const QString &boxText);
 // The capacity dialog's step: the time 0..4095 s.
 struct CapacityStep

@@ -29,10 +29,11 @@ QString triple(int a, QChar sep1, int b, QChar sep2, int c)
     return s;
 }
 
-// DD.MM.YY - HH:MM:SS, as the summary names the interval's ends.
+// DD.MM.YY - HH:MM:SS, as the summary names the interval's ends: the
+// year's last two digits also for a year byte above 99.
 QString summaryStamp(const TEventRecord &r)
 {
-    return triple(r.day(), u'.', r.month(), u'.', r.year()) + QStringLiteral(" - ")
+    return triple(r.day(), u'.', r.month(), u'.', r.year() % 100) + QStringLiteral(" - ")
            + triple(r.hour(), u':', r.minute(), u':', r.second());
 }
 

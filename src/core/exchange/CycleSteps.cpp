@@ -33,7 +33,8 @@ TTabless &configTable(TPribor &device)
 
 } // namespace
 
-QString visualPass(TPribor &device, const QString &protocolAndFormat, ArdaxCommands &ardax, ModbusMaster &modbus)
+QString visualPass(TPribor &device, const QString &protocolAndFormat, ArdaxCommands &ardax, ModbusMaster &modbus,
+                   ReadMerging *merge)
 {
     TSpaceVar *type = typeOf(device);
     if (!type)
@@ -42,9 +43,9 @@ QString visualPass(TPribor &device, const QString &protocolAndFormat, ArdaxComma
     QString error;
     if (type->isZelvar() && isArdaxFormat(protocolAndFormat)) {
         ardax.address = device.VarConfig.AddressArdax;
-        error = QueryArdax(side, type, ardax);
+        error = QueryArdax(side, type, ardax, merge);
     } else {
-        error = QueryModBus(side, type, targetOf(device, protocolAndFormat, modbus), device.VarConfig.MB_Params & 0x80);
+        error = QueryModBus(side, type, targetOf(device, protocolAndFormat, modbus), device.VarConfig.MB_Params & 0x80, merge);
     }
     side.distrib.DataToDistribList(side.poll);
     return error;

@@ -10,13 +10,18 @@ class TransferProgress;
 } // namespace kelvo
 
 // The exchange cycle's steps that belong to the variables.
+namespace kelvo::vars {
+struct ReadMerging;
+}
+
 namespace kelvo::vars::cyclesteps {
 
 // The visualisation step: one pass over the device's watch table and graph
 // tracks (Ardax for a controller on an Ardax line, Modbus otherwise), then the
 // poll list copied into the distribution list. The answer is the pass's
-// error text.
-QString visualPass(TPribor &device, const QString &protocolAndFormat, ArdaxCommands &ardax, ModbusMaster &modbus);
+// error text. `merge`, when on, lets variables side by side share a read.
+QString visualPass(TPribor &device, const QString &protocolAndFormat, ArdaxCommands &ardax, ModbusMaster &modbus,
+                   ReadMerging *merge = nullptr);
 
 // A cycle that could not poll while visualisation runs: the distributed
 // values are emptied, so that a silent device shows "???", never its last values.

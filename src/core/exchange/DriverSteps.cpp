@@ -243,6 +243,10 @@ bool DriverSteps::setupArdax()
 
 bool DriverSteps::setupModbus(const LineParams &params)
 {
+    // The driver's Modbus line is the project's protocol, format and rate,
+    // as the serial port's is, and not the device's MB_Params: for a Dorvik
+    // or a Ferrel that byte is a default that would mean 4800 baud, and no
+    // value of it says ASCII's 7 data bits.
     if (!SetupDriverLine(modbusRecord(m_lineNumber, params)))
         return false;
     m_line.setTimeouts(ModbusLineTimeouts);

@@ -48,6 +48,7 @@ ExchangeCycle::ExchangeCycle(Project &project, LinkContext &ctx, PortControl &po
       m_ardax(m_ardaxLink), m_modbus(ctx),
       m_driver(std::make_unique<DriverSteps>(ctx.monitor(), ctx.clock(), op, connect, StepDriver, DriverAvailable))
 {
+    mergeReads.monitor = &ctx.monitor();
     m_driver->stopExchange = [this] { stopExchange(); };
     // 10 ms while the driver's answer to the ping is awaited, 500 ms once it answered.
     m_driver->taskInterval = [this](int ms) {
@@ -370,7 +371,8 @@ void ExchangeCycle::runTasks(TPribor &device)
                                                            hooks.progress, index));
     }
     if (VisualisationRunning && m_project.params().LocationMark != 0) {
-        const QString error = vars::cyclesteps::visualPass(device, m_project.params().ProtocolAndFormatCurrent, m_ardax, m_modbus);
+        const QString error = vars::cyclesteps::visualPass(device, m_project.params().ProtocolAndFormatCurrent, m_ardax, m_modbus,
+                                                                &mergeReads);
         m_polled = true;
         if (!error.isEmpty() && hooks.logLine)
             hooks.logLine(error);

@@ -4,6 +4,7 @@
 #include "protocols/ArdaxCommands.h"
 #include "protocols/ArdaxLink.h"
 #include "protocols/ModbusLink.h"
+#include "exchange/MergedReads.h"
 
 #include <QString>
 
@@ -50,6 +51,7 @@ public:
     QString VersionText1, VersionText2, VersionText3;
     bool SearchActive = false;
     bool VisualisationRunning = false;
+    vars::ReadMerging mergeReads; // the watch pass's merged reads ("Параметры визуализации")
     bool ConfigErrorsFound = false; // the last configuration read found dates that are none
     int systemTasksFailed = 0;      // the system page's tasks of the last cycle that did not succeed
     int identificationsStarted = 0;

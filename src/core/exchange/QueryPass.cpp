@@ -1,9 +1,12 @@
 #include "QueryPass.h"
 
+#include "MergedReads.h"
 #include "project/DeviceTables.h"
 #include "variables/Identifiers.h"
 #include "devices/SpaceVar.h"
 #include "link/LinkContext.h"
+#include "link/Monitor.h"
+#include "link/LineParams.h"
 #include "protocols/ArdaxCommands.h"
 #include "protocols/ByteList.h"
 #include "text/Cp1251.h"
@@ -223,36 +226,286 @@ void finishPass(VariablesSide &side)
     side.tableVis->FEnableSetValue = pending;
 }
 
-QString QueryArdax(VariablesSide &side, TSpaceVar *type, ArdaxCommands &ardax)
+namespace {
+
+bool ardaxReachable(const TVarVisual &item)
+{
+    return item.AdrPrib >= 0 && item.AdrPrib <= 127 && (pointKind(item.Types) || isMemoryType(item.Types));
+}
+
+void takeArdaxValue(TVarVisual &item, const RawValue &value, bool point, TSpaceVar *type)
+{
+    item.Value = value;
+    if (!point && !item.Image.isEmpty() && type)
+        item.ImageValue = type->ValueToImage(item.Value, item.Image, item.AdrBit);
+}
+
+// One item's own read; true when it answered.
+bool readArdaxSingle(ArdaxCommands &ardax, TVarVisual &item, TSpaceVar *type)
+{
+    ArdaxItem io(ardax, item);
+    const std::optional<PointKind> point = pointKind(item.Types);
+    const std::optional<RawValue> value = point ? io.readPoint(*point) : io.readMemory(item.AdrVarInPrib, typeWidth(item.Types));
+    if (value)
+        takeArdaxValue(item, *value, bool(point), type);
+    return bool(value);
+}
+
+void sayRefused(ReadMerging &merge, const QString &key, const QString &what)
+{
+    if (merge.monitor && !merge.single.contains(key))
+        merge.monitor->MonitorLine(QStringLiteral("Групповое чтение %1 не принято: дальше по одной переменной.").arg(what));
+    merge.single.insert(key);
+}
+
+// The reads of a merged Ardax pass: memory variables of one device address
+// lying within a few bytes of each other come with one memory read.
+void readArdaxMerged(VariablesSide &side, TSpaceVar *type, ArdaxCommands &ardax, ReadMerging &merge)
+{
+    TVisList &list = side.poll;
+    QList<ReadSpan> own, slaves;
+    QList<int> singles;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TVarVisual &item = list.FValue[i];
+        if (!ardaxReachable(item))
+            continue;
+        const int width = typeWidth(item.Types);
+        if (isMemoryType(item.Types) && item.AdrVarInPrib >= 0 && item.AdrVarInPrib <= 0xFF0000 - width)
+            (item.AdrPrib == 0 ? own : slaves) << ReadSpan{i, item.AdrPrib, int(kLiveBank) + item.AdrVarInPrib, width};
+        else
+            singles << i;
+    }
+    // A read stays within its bank; through the transit within the 4 kB the
+    // inner request can address.
+    const int spare = ReadMerging::kArdaxSpareBytes + 2 * merge.gap;
+    QList<ReadGroup> groups = mergeSpans(own, spare, maxArdaxRun(false), 16);
+    groups += mergeSpans(slaves, spare, maxArdaxRun(true), 12);
+    for (const ReadGroup &g : groups) {
+        const QString key = QStringLiteral("A%1.%2.%3+%4").arg(ardax.address).arg(g.key).arg(g.first).arg(g.count);
+        if (g.items.size() == 1 || merge.single.contains(key)) {
+            singles += g.items;
+            continue;
+        }
+        ArdaxItem io(ardax, list.FValue[g.items.first()]);
+        const std::optional<RawValue> run = io.readMemory(g.first - int(kLiveBank), g.count);
+        if (run && run->size() == g.count) {
+            merge.strikes.remove(key);
+            for (int i : g.items) {
+                TVarVisual &item = list.FValue[i];
+                takeArdaxValue(item, run->mid(int(kLiveBank) + item.AdrVarInPrib - g.first, typeWidth(item.Types)), false, type);
+            }
+            continue;
+        }
+        // The run did not come: its variables one by one. When they keep
+        // coming while the run does not, the device does not serve the run.
+        bool any = false;
+        for (int i : g.items)
+            any = readArdaxSingle(ardax, list.FValue[i], type) || any;
+        if (any && ++merge.strikes[key] >= ReadMerging::kArdaxStrikes)
+            sayRefused(merge, key, QStringLiteral("%1 байт с адреса %2").arg(g.count).arg(g.first - int(kLiveBank)));
+    }
+    std::sort(singles.begin(), singles.end());
+    for (int i : singles)
+        readArdaxSingle(ardax, list.FValue[i], type);
+}
+
+// The register count of a Modbus item: two for the 32-bit kinds, but the
+// module's samples are one register.
+int registerCount(const TVarVisual &item, const TSpaceVar *type)
+{
+    const bool two = (item.Types == QLatin1String("VD") || item.Types == QLatin1String("AOut") || item.Types == QLatin1String("AIn"))
+                     && !(type && type->isDorvik() && item.Image == QLatin1String("AInSample"));
+    return two ? 2 : 1;
+}
+
+bool modbusKind(const TVarVisual &item)
+{
+    static const QStringList kinds = {QStringLiteral("VD"), QStringLiteral("VW"), QStringLiteral("VB"), QStringLiteral("DOut"),
+                                      QStringLiteral("AOut"), QStringLiteral("DIn"), QStringLiteral("AIn")};
+    return kinds.contains(item.Types) && item.AdrPrib == 0;
+}
+
+bool displayRow(const TVarVisual &item)
+{
+    return item.ActionByRead.startsWith(QLatin1String("ReadDispleyAIn"));
+}
+
+// Raw value from the words of a read: `w` from register AdrRegMB on.
+void takeModbusValue(TVarVisual &item, const QList<qint16> &w, int c, bool ordMant, TSpaceVar *type)
+{
+    if (item.FuncReadMB <= 2)
+        item.Value = bytes({w[0] & 1, 0}); // one coil or input
+    else if (c == 1)
+        item.Value = bytes({quint16(w[0]) & 0xFF, quint16(w[0]) >> 8});
+    else
+        item.Value = rawFromRegisters(quint16(w[0]), quint16(w[1]), ordMant);
+    if (!item.Image.isEmpty() && type)
+        item.ImageValue = type->ValueToImage(item.Value, item.Image, item.AdrBit);
+}
+
+// One item's own read: its read action, or one request of its registers.
+void readModbusSingle(TVarVisual &item, TSpaceVar *type, const ModbusTarget &target, bool ordMant)
+{
+    const int c = registerCount(item, type);
+    // The display rows read the register the module shows them at.
+    const bool display = displayRow(item);
+    if (!item.ActionByRead.isEmpty() && !display) {
+        const int row = type ? type->indexOfName(item.Name) : -1;
+        QString text;
+        if (row >= 0 && type->ActionsByRead(type->FValue[row], text, target)) {
+            item.Value = cp1251::encode(text);
+            item.ImageValue = text;
+        }
+    } else if (item.FuncReadMB != 0 && (!display || item.AdrRegMB != 0)) {
+        QList<qint16> w;
+        if (modbusRequest(target, item.FuncReadMB, item.AdrRegMB, c, w) && w.size() >= (item.FuncReadMB <= 2 ? 1 : c))
+            takeModbusValue(item, w, c, ordMant, type);
+    }
+}
+
+// The reads of a merged Modbus pass: items of one read function whose
+// registers (coils, inputs) lie within the allowed gap come with one request.
+// Read actions and the module's display rows keep their own reads.
+void readModbusMerged(VariablesSide &side, TSpaceVar *type, const ModbusTarget &target, bool ordMant, ReadMerging &merge)
+{
+    TVisList &list = side.poll;
+    QList<ReadSpan> spans;
+    QList<int> singles;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TVarVisual &item = list.FValue[i];
+        if (!modbusKind(item))
+            continue;
+        const int c = registerCount(item, type);
+        if (item.ActionByRead.isEmpty() && item.FuncReadMB >= 1 && item.FuncReadMB <= 4 && item.AdrRegMB >= 0
+            && item.AdrRegMB + c <= 0x10000)
+            spans << ReadSpan{i, item.FuncReadMB, item.AdrRegMB, c};
+        else
+            singles << i;
+    }
+    const bool ascii = isModbusAsciiFormat(target.format);
+    QList<ReadGroup> groups;
+    for (quint8 func = 1; func <= 4; ++func) {
+        QList<ReadSpan> ofFunc;
+        for (const ReadSpan &s : spans)
+            if (s.key == func)
+                ofFunc << s;
+        groups += mergeSpans(ofFunc, merge.gap, maxModbusPoints(func, ascii));
+    }
+    for (const ReadGroup &g : groups) {
+        const QString key = QStringLiteral("M%1.%2.%3+%4").arg(target.slave).arg(g.key).arg(g.first).arg(g.count);
+        if (g.items.size() == 1 || merge.single.contains(key)) {
+            singles += g.items;
+            continue;
+        }
+        TMBStruct mb;
+        mb.TypeModBus = target.format;
+        mb.SlaveAddress = target.slave;
+        mb.Func = quint8(g.key);
+        mb.RegAddress = quint32(g.first);
+        mb.NumberPoints = quint32(g.count);
+        const QString result = target.master ? target.master->ModBusAction(mb) : QStringLiteral("-");
+        const bool bits = g.key <= 2;
+        if (result.isEmpty() && mb.Bufer.size() >= (bits ? (g.count + 7) / 8 : g.count)) {
+            for (int i : g.items) {
+                TVarVisual &item = list.FValue[i];
+                const int at = item.AdrRegMB - g.first, c = registerCount(item, type);
+                QList<qint16> w;
+                if (bits)
+                    w << qint16((quint16(mb.Bufer[at / 8]) >> (at % 8)) & 1);
+                else
+                    w = mb.Bufer.mid(at, c);
+                takeModbusValue(item, w, c, ordMant, type);
+            }
+            continue;
+        }
+        // An exception (a register in the gap it does not serve) or an answer
+        // of another length: this group is read one by one from now on.
+        if (result == QStringLiteral("Получено исключение.") || result == QStringLiteral("Ожидаемое количество байт неверно.")) {
+            sayRefused(merge, key, QStringLiteral("%1 рег. функцией %2 с адреса %3").arg(g.count).arg(g.key).arg(g.first));
+            singles += g.items;
+        }
+        // Any other failure is the line's: the group stays unread this pass, as single reads would.
+    }
+    std::sort(singles.begin(), singles.end());
+    for (int i : singles)
+        readModbusSingle(list.FValue[i], type, target, ordMant);
+}
+
+// One item's pending write after its read; `error` gets the pass's error text.
+void writeModbusItem(VariablesSide &side, int i, TSpaceVar *type, const ModbusTarget &target, bool ordMant, QString &error)
+{
+    TVarVisual &item = side.poll.FValue[i];
+    if (!modbusKind(item)) {
+        settle(side, i, Write::Never);
+        return;
+    }
+    const int c = registerCount(item, type);
+    const std::optional<quint32> v = unsignedValue(item.SetValue);
+    const bool fits = v && (c == 2 ? item.SetValue.size() != 3 : item.SetValue.size() <= 2);
+    if (item.RW != QLatin1String("RW") || !fits || (item.ActionByWrite.isEmpty() && item.FuncWriteMB == 0)) {
+        settle(side, i, Write::Never);
+        return;
+    }
+    bool ok = false;
+    if (!item.ActionByWrite.isEmpty()) {
+        ok = type && type->ActionsByWrite(QString::number(*v), item.Name, target);
+        if (!ok)
+            error = passtexts::kActionFailed;
+    } else {
+        QList<qint16> w;
+        if (c == 1) {
+            w = {qint16(quint16(*v))};
+        } else {
+            quint16 first = 0, second = 0;
+            registersFromRaw(item.SetValue.size() == 4 ? item.SetValue : bytes({int(*v & 0xFF), int((*v >> 8) & 0xFF), 0, 0}),
+                             ordMant, first, second);
+            w = {qint16(first), qint16(second)};
+        }
+        ok = modbusRequest(target, item.FuncWriteMB, item.AdrRegMB, c, w);
+    }
+    settle(side, i, ok ? Write::Done : Write::Failed);
+}
+
+void writeArdaxItem(VariablesSide &side, int i, ArdaxCommands &ardax)
+{
+    TVarVisual &item = side.poll.FValue[i];
+    if (!ardaxReachable(item)) {
+        settle(side, i, Write::Never);
+        return;
+    }
+    ArdaxItem io(ardax, item);
+    settle(side, i, writeArdax(io, item));
+}
+
+} // namespace
+
+QString QueryArdax(VariablesSide &side, TSpaceVar *type, ArdaxCommands &ardax, ReadMerging *merge)
 {
     preparePass(side, type);
     TVisList &list = side.poll;
-    for (int i = 0; i < list.Count(); ++i) {
-        TVarVisual &item = list.FValue[i];
+    for (TVarVisual &item : list.FValue) {
         item.Value.clear();
         item.ImageValue.clear();
-        const bool reachable = item.AdrPrib >= 0 && item.AdrPrib <= 127;
-        const std::optional<PointKind> point = pointKind(item.Types);
-        if (!reachable || (!point && !isMemoryType(item.Types))) {
-            if (list.FSetValue && item.Sets)
-                settle(side, i, Write::Never);
-            continue;
+    }
+    if (merge && merge->on) {
+        // All reads first, then the writes: what a write changes shows next pass.
+        readArdaxMerged(side, type, ardax, *merge);
+        for (int i = 0; i < list.Count(); ++i)
+            if (list.FSetValue && list.FValue[i].Sets)
+                writeArdaxItem(side, i, ardax);
+    } else {
+        for (int i = 0; i < list.Count(); ++i) {
+            if (ardaxReachable(list.FValue[i]))
+                readArdaxSingle(ardax, list.FValue[i], type);
+            if (list.FSetValue && list.FValue[i].Sets)
+                writeArdaxItem(side, i, ardax);
         }
-        ArdaxItem io(ardax, item);
-        const std::optional<RawValue> value = point ? io.readPoint(*point) : io.readMemory(item.AdrVarInPrib, typeWidth(item.Types));
-        if (value) {
-            item.Value = *value;
-            if (!point && !item.Image.isEmpty() && type)
-                item.ImageValue = type->ValueToImage(item.Value, item.Image, item.AdrBit);
-        }
-        if (list.FSetValue && item.Sets)
-            settle(side, i, writeArdax(io, item));
     }
     finishPass(side);
     return {};
 }
 
-QString QueryModBus(VariablesSide &side, TSpaceVar *type, const ModbusTarget &target, bool ordMant)
+QString QueryModBus(VariablesSide &side, TSpaceVar *type, const ModbusTarget &target, bool ordMant, ReadMerging *merge)
 {
     preparePass(side, type);
     TVisList &list = side.poll;
@@ -267,69 +520,23 @@ QString QueryModBus(VariablesSide &side, TSpaceVar *type, const ModbusTarget &ta
                         item.AdrRegMB = type->displayAddress(n, k);
                 }
     }
-    static const QStringList kinds = {QStringLiteral("VD"), QStringLiteral("VW"), QStringLiteral("VB"), QStringLiteral("DOut"),
-                                      QStringLiteral("AOut"), QStringLiteral("DIn"), QStringLiteral("AIn")};
-    QString error;
-    for (int i = 0; i < list.Count(); ++i) {
-        TVarVisual &item = list.FValue[i];
+    for (TVarVisual &item : list.FValue) {
         item.Value.clear();
         item.ImageValue.clear();
-        if (!kinds.contains(item.Types) || item.AdrPrib != 0) {
-            if (list.FSetValue && item.Sets)
-                settle(side, i, Write::Never);
-            continue;
+    }
+    QString error;
+    if (merge && merge->on) {
+        readModbusMerged(side, type, target, ordMant, *merge);
+        for (int i = 0; i < list.Count(); ++i)
+            if (list.FSetValue && list.FValue[i].Sets)
+                writeModbusItem(side, i, type, target, ordMant, error);
+    } else {
+        for (int i = 0; i < list.Count(); ++i) {
+            if (modbusKind(list.FValue[i]))
+                readModbusSingle(list.FValue[i], type, target, ordMant);
+            if (list.FSetValue && list.FValue[i].Sets)
+                writeModbusItem(side, i, type, target, ordMant, error);
         }
-        const bool two = (item.Types == QLatin1String("VD") || item.Types == QLatin1String("AOut") || item.Types == QLatin1String("AIn"))
-                         && !(type && type->isDorvik() && item.Image == QLatin1String("AInSample"));
-        const int c = two ? 2 : 1;
-        // The display rows read the register the module shows them at.
-        const bool display = item.ActionByRead.startsWith(QLatin1String("ReadDispleyAIn"));
-        if (!item.ActionByRead.isEmpty() && !display) {
-            const int row = type ? type->indexOfName(item.Name) : -1;
-            QString text;
-            if (row >= 0 && type->ActionsByRead(type->FValue[row], text, target)) {
-                item.Value = cp1251::encode(text);
-                item.ImageValue = text;
-            }
-        } else if (item.FuncReadMB != 0 && (!display || item.AdrRegMB != 0)) {
-            QList<qint16> w;
-            if (modbusRequest(target, item.FuncReadMB, item.AdrRegMB, c, w) && w.size() >= (item.FuncReadMB <= 2 ? 1 : c)) {
-                if (item.FuncReadMB <= 2)
-                    item.Value = bytes({w[0] & 1, 0}); // one coil or input
-                else if (c == 1)
-                    item.Value = bytes({quint16(w[0]) & 0xFF, quint16(w[0]) >> 8});
-                else
-                    item.Value = rawFromRegisters(quint16(w[0]), quint16(w[1]), ordMant);
-                if (!item.Image.isEmpty() && type)
-                    item.ImageValue = type->ValueToImage(item.Value, item.Image, item.AdrBit);
-            }
-        }
-        if (!list.FSetValue || !item.Sets)
-            continue;
-        const std::optional<quint32> v = unsignedValue(item.SetValue);
-        const bool fits = v && (c == 2 ? item.SetValue.size() != 3 : item.SetValue.size() <= 2);
-        if (item.RW != QLatin1String("RW") || !fits || (item.ActionByWrite.isEmpty() && item.FuncWriteMB == 0)) {
-            settle(side, i, Write::Never);
-            continue;
-        }
-        bool ok = false;
-        if (!item.ActionByWrite.isEmpty()) {
-            ok = type && type->ActionsByWrite(QString::number(*v), item.Name, target);
-            if (!ok)
-                error = passtexts::kActionFailed;
-        } else {
-            QList<qint16> w;
-            if (c == 1) {
-                w = {qint16(quint16(*v))};
-            } else {
-                quint16 first = 0, second = 0;
-                registersFromRaw(item.SetValue.size() == 4 ? item.SetValue : bytes({int(*v & 0xFF), int((*v >> 8) & 0xFF), 0, 0}),
-                                 ordMant, first, second);
-                w = {qint16(first), qint16(second)};
-            }
-            ok = modbusRequest(target, item.FuncWriteMB, item.AdrRegMB, c, w);
-        }
-        settle(side, i, ok ? Write::Done : Write::Failed);
     }
     finishPass(side);
     return error;

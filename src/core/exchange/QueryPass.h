@@ -12,6 +12,7 @@ class TSpaceVar;
 namespace kelvo::vars {
 
 struct VariablesSide;
+struct ReadMerging;
 
 namespace passtexts {
 inline const QString kActionFailed = QStringLiteral("Ошибка действия при записи");
@@ -29,13 +30,15 @@ inline const QString kActionFailed = QStringLiteral("Ошибка действи
 // Over Ardax: I/O points with command 0x57 and 0x15, memory variables in the
 // live bank (address + 0x10000); a device address of 1..127 is reached
 // through the controller's polled transit.
-QString QueryArdax(VariablesSide &side, TSpaceVar *type, ArdaxCommands &ardax);
+// With `merge` on, memory variables side by side come in one read (MergedReads.h).
+QString QueryArdax(VariablesSide &side, TSpaceVar *type, ArdaxCommands &ardax, ReadMerging *merge = nullptr);
 
 // Over Modbus, on the active device only (device address 0). Two-register
 // values follow the device's float order (`ordMant`: bit 7 of its Modbus
 // parameters, most significant byte first). A Dorvik's decimal points and
 // display registers are read first.
-QString QueryModBus(VariablesSide &side, TSpaceVar *type, const ModbusTarget &target, bool ordMant);
+// With `merge` on, registers of one function side by side come in one request.
+QString QueryModBus(VariablesSide &side, TSpaceVar *type, const ModbusTarget &target, bool ordMant, ReadMerging *merge = nullptr);
 
 // The rebuilding of the poll list and its set requests that opens each pass.
 void preparePass(VariablesSide &side, const TSpaceVar *type);

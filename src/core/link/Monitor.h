@@ -5,13 +5,18 @@
 #include <QObject>
 #include <QString>
 
+#include <QHash>
+#include <QStringList>
+
 #include <deque>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace kelvo {
 
-// One line of the exchange trace. Frames are kept as bytes and turned into
-// text only when a line is shown or saved.
+// One line of the exchange trace as it is shown. The trace itself keeps
+// lines packed (TraceStore) and makes one of these only to show or save it.
 struct MonitorEntry
 {
     enum Kind : quint8 { Text, Hex, Chars };
@@ -22,6 +27,41 @@ struct MonitorEntry
     QString toString() const;
     // With the time column: a frame's milliseconds before it, other lines indented alike.
     QString toString(bool withTime) const;
+};
+
+// The trace's lines packed into byte runs: a frame is its bytes and a time
+// stamp; a text is a number into a table of the texts seen (their trailing
+// number apart, so "Время: 25" and "Время: 26" share one). Lines go in
+// blocks of a fixed count, so that the oldest are let go a block at a time.
+class TraceStore
+{
+public:
+    static constexpr int kBlockLines = 1024;
+    static constexpr int kMaxTexts = 4096; // texts beyond these, or longer, are kept whole in their line
+    static constexpr int kMaxTextLength = 160;
+
+    void append(const MonitorEntry &e);
+    void dropFront(); // the oldest line
+    void clear();
+    int size() const { return m_size; }
+    MonitorEntry at(int i) const;
+    // Bytes the store holds on the heap, its table of texts included.
+    qint64 memoryBytes() const;
+
+private:
+    struct Block
+    {
+        std::vector<char> data;
+        std::vector<quint32> starts; // where each line begins in data
+    };
+    Block &writable();
+
+    std::deque<std::unique_ptr<Block>> m_blocks;
+    int m_skip = 0; // lines of the first block already let go
+    int m_size = 0;
+    QHash<QString, quint32> m_textIds;
+    QStringList m_texts;
+    qint64 m_textBytes = 0;
 };
 
 // The exchange monitor: the trace of every link step, the three error
@@ -62,8 +102,10 @@ public:
     quint32 AddressErrorCount = 0;
     quint32 CrcErrorCount = 0;
 
-    int lineCount() const { return int(m_lines.size()); }
-    QString line(int i) const { return m_lines.at(size_t(i)).toString(m_timeColumn); }
+    int lineCount() const { return m_lines.size(); }
+    QString line(int i) const { return m_lines.at(i).toString(m_timeColumn); }
+    // Bytes the kept trace costs.
+    qint64 traceBytes() const { return m_lines.memoryBytes(); }
     // Lines added since start, including those the cap let go: views use it
     // to tell whether anything changed.
     quint64 serial() const { return m_serial; }
@@ -82,7 +124,7 @@ private:
     bool m_stopOnError = false;
     bool m_timeColumn = false;
     QElapsedTimer m_started;
-    std::deque<MonitorEntry> m_lines;
+    TraceStore m_lines;
     quint64 m_serial = 0;
     std::function<void()> m_stopExchange;
     std::function<void(const QString &)> m_echo;

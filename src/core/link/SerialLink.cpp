@@ -244,6 +244,11 @@ Line::ReadResult SerialLink::read(int count)
         result.refused = true;
         return result;
     }
+    // An answer already waiting whole (the rest of one whose head was just
+    // read, as a rule) needs no event loop and no timers set up.
+    result.data = m_port.read(count);
+    if (result.data.size() >= count && !m_lost)
+        return result;
     QEventLoop loop;
     QTimer total;
     QTimer gap;
@@ -272,7 +277,9 @@ Line::ReadResult SerialLink::read(int count)
     connect(&total, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(&gap, &QTimer::timeout, &loop, &QEventLoop::quit);
 
-    pull(); // bytes that were already waiting
+    if (!result.data.isEmpty() && m_timeouts.ReadIntervalTimeout > 0)
+        gap.start(m_timeouts.ReadIntervalTimeout); // part of it was waiting: the gap runs from now
+    pull(); // bytes that came meanwhile
     if (result.data.size() < count) {
         total.start(m_timeouts.readBudget(count));
         m_wait = &loop;

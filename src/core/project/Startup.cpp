@@ -24,7 +24,7 @@ void buildTestProject(Project &project, const QString &appDir)
         project.addSingleDevice(type);
 }
 
-QString ensureDemoProject(const QString &demoDir, Operator &op)
+QString ensureDemoProject(const QString &demoDir, Operator &op, const TVarConf &config)
 {
     const QString path = demoDir + QStringLiteral("Демо/Демо.prj");
     if (QFileInfo::exists(path))
@@ -42,7 +42,7 @@ QString ensureDemoProject(const QString &demoDir, Operator &op)
         rec->NameVisual = kNoFile;
         rec->NameConfig = type->isZelvar() ? project.projectDir() + workFileName(QStringLiteral("Конф_"), rec->NamePrib, QStringLiteral(".bin"))
                                            : kNoFile;
-        if (type->isZelvar() && !configfile::WriteConfToFile(TVarConf(), rec->NameConfig))
+        if (type->isZelvar() && !configfile::WriteConfToFile(config, rec->NameConfig))
             return {};
     }
     return project.SaveFileProject(path) ? path : QString();

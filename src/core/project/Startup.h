@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/VarConf.h"
 #include "text/ActionLog.h"
 
 #include <QDateTime>
@@ -32,9 +33,11 @@ struct StartupResult
 
 // The demonstration's own project in `demoDir`: a controller, an I/O module
 // and a power unit at the simulated devices' addresses, with the
-// controller's configuration file. Written on the first demonstration only;
-// later ones open what the person made of it. Empty when it cannot be written.
-QString ensureDemoProject(const QString &demoDir, Operator &op);
+// controller's configuration file (`config`: the simulated controller's, so
+// that its inputs are assigned and its variables read). Written on the first
+// demonstration only; later ones open what the person made of it. Empty when
+// it cannot be written.
+QString ensureDemoProject(const QString &demoDir, Operator &op, const TVarConf &config = TVarConf());
 
 // Opens the last project when its file exists and reads, otherwise builds
 // the test project. A file that exists but does not read shows its message.

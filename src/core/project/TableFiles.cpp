@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 namespace kelvo::vars::tablefiles {
 namespace {
 
@@ -94,29 +96,34 @@ ReadOutcome readDocument(DeviceTables &tables, Kind kind, const QByteArray &byte
                     + (config ? QStringLiteral("Создайте новый файл конфигурации!") : QStringLiteral("Создайте новый файл визуализации!")));
     }
 
-    auto load = [&](TTabless &table, const QString &key, const QString &failure) {
+    // A table that does not read is rebuilt as a new file has it: what the
+    // tables held before belongs to another file and must not be saved
+    // under this one's name.
+    auto load = [&](TTabless &table, const QString &key, const QString &failure, const std::function<void()> &rebuild) {
         const JsonValue *json = root->find(key);
-        const bool ok = json && table.JSONToTable(*json);
-        if (ok)
+        if (json && table.JSONToTable(*json)) {
             setActive(table, *root, key + QStringLiteral("AP"));
-        else
-            out.messages << failure;
-        return ok;
+            return;
+        }
+        out.messages << failure;
+        rebuild();
+        table.check();
     };
     if (config) {
         VariablesSide &c = tables.config();
         c.varList.Clear();
-        load(*c.tableVis, QStringLiteral("TableVis"), QStringLiteral("Ошибка чтения таблицы конфигурации!"));
+        load(*c.tableVis, QStringLiteral("TableVis"), QStringLiteral("Ошибка чтения таблицы конфигурации!"),
+             [&] { tables.buildConfigEmpty(); });
         out.ok = true;
         return out;
     }
     VariablesSide &v = tables.visual();
-    load(*v.tableVar, QStringLiteral("TableVar"), QStringLiteral("Ошибка чтения таблицы переменных!"));
-    load(*v.tableVis, QStringLiteral("TableVis"), QStringLiteral("Ошибка чтения таблицы визуализации!"));
-    if (!load(*v.tableGraph, QStringLiteral("TableTrack"), QStringLiteral("Ошибка чтения таблицы треков!"))) {
-        v.tableGraph->CreateTSTableDemand();
-        v.tableGraph->CheckTableTrack();
-    }
+    load(*v.tableVar, QStringLiteral("TableVar"), QStringLiteral("Ошибка чтения таблицы переменных!"),
+         [&] { v.tableVar->CreateTSTableDemand(); });
+    load(*v.tableVis, QStringLiteral("TableVis"), QStringLiteral("Ошибка чтения таблицы визуализации!"),
+         [&] { v.tableVis->CreateTSTableDemand(); });
+    load(*v.tableGraph, QStringLiteral("TableTrack"), QStringLiteral("Ошибка чтения таблицы треков!"),
+         [&] { v.tableGraph->CreateTSTableDemand(); });
     // One graph per graph page: the settings read fill them in page order.
     const JsonValue *params = root->find(QStringLiteral("ImageAndParams"));
     if (!params || !v.graphs.JSONToImageAndParams(*params, &out.messages)) {

@@ -36,8 +36,9 @@ QString documentText(const DeviceTables &tables, Kind kind, QStringList *message
 // Reads a document into the tables. A file that is not ours, of another
 // version or of another device type fails with its message and changes
 // nothing. A table that does not read is reported and the reading goes on:
-// the track table is rebuilt empty, the others keep what they had, the graph
-// settings take their defaults.
+// it is rebuilt as a new file builds it (the variable, watch and track tables
+// empty with their two pages, the configuration table from the device type),
+// and the graph settings take their defaults.
 struct ReadOutcome
 {
     bool ok = false;

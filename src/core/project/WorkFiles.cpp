@@ -409,6 +409,9 @@ bool WorkFiles::deleteDevice(int deviceTag)
                 closeTab(i, true);
     for (const auto &[from, to] : m_project.deleteDevice(deviceTag))
         m_tabs.retag(from, to);
+    // The work area follows the tab left in front, whatever kind of file it holds.
+    if (m_tabs.count() > 0)
+        viewWorkFile(m_tabs.activeTag());
     if (hooks.devicesChanged)
         hooks.devicesChanged();
     if (hooks.collapseTree)

@@ -54,10 +54,15 @@ bool DriverSearchPort::applyLineState(const LineState &s)
     p.ReadTotalTimeoutConstant = s.timeouts.ReadTotalTimeoutConstant;
     p.WriteTotalTimeoutMultiplier = s.timeouts.WriteTotalTimeoutMultiplier;
     p.WriteTotalTimeoutConstant = s.timeouts.WriteTotalTimeoutConstant;
-    // The answer is awaited on our side within the same budget the driver was given.
     if (!m_steps.probeLine(p))
         return false;
-    m_steps.driverLine().setTimeouts(s.timeouts);
+    // The attempt's time-outs are the driver's, for its line. Our side waits
+    // for the call-back as every exchange over the driver does, the
+    // protocol's own time: the answer also carries the driver's work and the
+    // round trip, and the attempt's short time would miss a device that
+    // answered the driver in time. (The search sets abort-on-error for
+    // Modbus lines alone, as the exchange cycle does.)
+    m_steps.driverLine().setTimeouts(s.abortOnError ? ModbusLineTimeouts : ArdaxLineTimeouts);
     return true;
 }
 

@@ -32,6 +32,10 @@ QString DeviceService::caption() const
     return kCaption + QString::number(portNumber ? portNumber() : 1);
 }
 
+void DeviceService::submit(std::function<void()> command)
+{
+    m_access.submit(m_op, std::move(command));
+}
 
 std::optional<int> DeviceService::askNumber(const QString &caption, const QString &prompt, const QString &initial, int lo, int hi)
 {
@@ -74,8 +78,14 @@ bool DeviceService::ServiceLinkCheck(int address)
     // address nothing answers at would cut the controller off.
     const quint8 before = dev->VarConfig.AddressArdax;
     dev->VarConfig.AddressArdax = quint8(address);
-    const LinkContext::Hold hold = m_access.hold();
-    ArdaxCommands *c = m_access.commands();
+    // Over the driver the line is reached for the check; a driver that does
+    // not answer is no answer either.
+    const ServiceAccess::Session c = m_access.open();
+    if (!c) {
+        dev->VarConfig.AddressArdax = before;
+        m_op.inform(kNoAnswer);
+        return false;
+    }
     const auto id = c->ReadDeviceIdentity(0);
     if (!id) {
         dev->VarConfig.AddressArdax = before;
@@ -117,7 +127,7 @@ void DeviceService::changeArdaxAddress()
     const auto address = askNumber(QStringLiteral("Ардакс"), QStringLiteral("Новый адрес 1...126"), QStringLiteral("1"), 1, 126);
     if (!address)
         return;
-    ArdaxCommands *c = m_access.ready(m_op);
+    const ServiceAccess::Session c = m_access.ready(m_op);
     if (!c)
         return;
     if (!c->ChangeArdaxAddress(quint8(*address))) {
@@ -135,31 +145,35 @@ void DeviceService::changeArdaxAddress()
 
 void DeviceService::toModbus()
 {
-    if (ArdaxCommands *c = m_access.ready(m_op))
+    if (const ServiceAccess::Session c = m_access.ready(m_op))
         m_op.inform(c->WriteDeviceMemory(4, QByteArray(1, char(0x55))) ? kOk : kError);
 }
 
 void DeviceService::changeModbusAddress()
 {
-    ArdaxCommands *c = m_access.ready(m_op);
-    if (!c)
-        return;
-    const auto current = c->ReadDeviceMemory(5, 1);
+    std::optional<QByteArray> current;
+    {
+        // Not held over the prompt: the exchange goes on meanwhile.
+        const ServiceAccess::Session c = m_access.ready(m_op);
+        if (!c)
+            return;
+        current = c->ReadDeviceMemory(5, 1);
+    }
     if (!current) {
         m_op.inform(kMbAddressNotRead);
         return;
     }
-    TPribor *dev = m_access.device();
-    dev->VarConfig.MB_Address = quint8(current->at(0));
+    if (TPribor *dev = m_access.device())
+        dev->VarConfig.MB_Address = quint8(current->at(0));
     const auto address = askNumber(QStringLiteral("Modbus"), QStringLiteral("Новый адрес 1...247"), QString::number(quint8(current->at(0))), 1, 247);
     if (!address)
         return;
     // The prompt let time pass: the line is asked again.
-    c = m_access.ready(m_op);
+    const ServiceAccess::Session c = m_access.ready(m_op);
     if (!c)
         return;
     if (c->WriteDeviceMemory(5, QByteArray(1, char(*address)))) {
-        if ((dev = m_access.device()))
+        if (TPribor *dev = m_access.device())
             dev->VarConfig.MB_Address = quint8(*address);
         m_op.inform(kOk);
     } else {
@@ -169,7 +183,7 @@ void DeviceService::changeModbusAddress()
 
 void DeviceService::status()
 {
-    ArdaxCommands *c = m_access.ready(m_op);
+    const ServiceAccess::Session c = m_access.ready(m_op);
     if (!c)
         return;
     const auto s = c->ReadDeviceStatus();
@@ -178,19 +192,19 @@ void DeviceService::status()
     else if (*s & 0x80)
         m_op.inform(kCalibrating);
     else
-        m_op.inform(QStringLiteral("Статус прибора: $%1").arg(*s, 2, 16, QLatin1Char('0')).toUpper());
+        m_op.inform(QStringLiteral("Статус прибора: $%1").arg(QStringLiteral("%1").arg(*s, 2, 16, QLatin1Char('0')).toUpper()));
 }
 
 void DeviceService::restart()
 {
-    if (ArdaxCommands *c = m_access.ready(m_op))
+    if (const ServiceAccess::Session c = m_access.ready(m_op))
         m_op.inform(c->RestartDevice() ? kResetDone : kError);
 }
 
 void DeviceService::displayVersion()
 {
     resetEnabled = true;
-    ArdaxCommands *c = m_access.ready(m_op);
+    const ServiceAccess::Session c = m_access.ready(m_op);
     if (!c)
         return;
     if (const auto id = c->ReadDeviceIdentity(1))
@@ -201,7 +215,7 @@ void DeviceService::displayVersion()
 
 std::optional<QString> DeviceService::readReplyDelay()
 {
-    ArdaxCommands *c = m_access.ready(m_op);
+    const ServiceAccess::Session c = m_access.ready(m_op);
     if (!c)
         return std::nullopt;
     const auto v = c->ReadReplyDelay();
@@ -220,7 +234,7 @@ bool DeviceService::writeReplyDelay(const QString &text)
         m_op.inform(check.message);
         return false;
     }
-    ArdaxCommands *c = m_access.ready(m_op);
+    const ServiceAccess::Session c = m_access.ready(m_op);
     if (!c)
         return false;
     if (!c->WriteReplyDelay(quint16(*check.value))) {
@@ -232,7 +246,7 @@ bool DeviceService::writeReplyDelay(const QString &text)
 
 std::optional<DeviceService::ClockTexts> DeviceService::readClock()
 {
-    ArdaxCommands *c = m_access.ready(m_op);
+    const ServiceAccess::Session c = m_access.ready(m_op);
     if (!c)
         return std::nullopt;
     const auto t = c->ReadDeviceClock();
@@ -291,7 +305,7 @@ bool DeviceService::writeClock(const QString &date, const QString &time)
         m_op.inform(message);
         return false;
     }
-    ArdaxCommands *c = m_access.ready(m_op);
+    const ServiceAccess::Session c = m_access.ready(m_op);
     if (!c)
         return false;
     if (!c->WriteDeviceClock(*values)) {
@@ -304,19 +318,18 @@ bool DeviceService::writeClock(const QString &date, const QString &time)
 events::EventReadResult DeviceService::readEventsDirect(TransferProgress *progress, const QString &initialDir)
 {
     // A busy line is said before a file is asked for; an existing file is replaced only after a Yes.
-    if (!m_access.ready(m_op))
+    if (const ServiceAccess::State st = m_access.state(); st != ServiceAccess::State::Ready) {
+        m_op.inform(ServiceAccess::refusal(st));
         return {};
+    }
     const auto file = eventcommands::chooseTarget(m_op, QStringLiteral("Сохранить файл событий"), initialDir);
     if (!file)
         return {};
-    ArdaxCommands *c = m_access.ready(m_op);
+    const ServiceAccess::Session c = m_access.ready(m_op);
     if (!c)
         return {};
-    events::EventReadResult r;
-    {
-        const LinkContext::Hold hold = m_access.hold();
-        r = events::ReadEventLog(*c, m_access.context(), progress, *file, events::EventReadOptions::serviceWindow());
-    }
+    const events::EventReadResult r = events::ReadEventLog(*c, m_access.context(), progress, *file,
+                                                           events::EventReadOptions::serviceWindow());
     if (r.replaced && eventsRead)
         eventsRead(*file);
     if (!r.message.isEmpty())

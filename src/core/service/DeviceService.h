@@ -49,6 +49,9 @@ public:
     std::function<void(const QString &)> eventsRead;
 
     QString caption() const;
+    // A command of the window that goes to the line: now, or right after the
+    // exchange on the line returns (ServiceAccess::submit).
+    void submit(std::function<void()> command);
 
     // What the window shows and enables.
     bool portEnabled = true;    // "Порт", until the first link check

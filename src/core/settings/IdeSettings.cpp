@@ -19,9 +19,12 @@ int bounded(const IniFile &ini, const QString &section, const QString &key, int 
     return v >= lo && v <= hi ? v : def;
 }
 
-QDateTime dateTimeOr(const IniFile &ini, const QString &key, const QDateTime &def)
+// A missing key is its default; a text that is no date and time is nothing.
+std::optional<QDateTime> dateTimeOr(const IniFile &ini, const QString &key, const QDateTime &def)
 {
-    return parseDateTime(ini.value(kFilter, key)).value_or(def);
+    if (!ini.hasKey(kFilter, key))
+        return def;
+    return parseDateTime(ini.value(kFilter, key));
 }
 
 } // namespace
@@ -43,9 +46,16 @@ IdeSettings IdeSettings::fromIni(const IniFile &ini, const QString &appDir)
     s.regim = bounded(ini, kRegims, QStringLiteral("Regim"), 0, 0, 3);
     s.subRegimVis = bounded(ini, kRegims, QStringLiteral("SubRegimVis"), 0, 0, 2);
     s.imageVariable = bounded(ini, kVisual, QStringLiteral("ImageVariable"), 2, 1, 2);
+    s.mergeReads = ini.boolValue(kVisual, QStringLiteral("MergeReads"), s.mergeReads);
+    s.mergeGap = bounded(ini, kVisual, QStringLiteral("MergeGap"), s.mergeGap, 0, 16);
     s.filterEvents = ini.intValue(kFilter, QStringLiteral("FilterEvents"), s.filterEvents);
-    s.dateTimeEventFrom = dateTimeOr(ini, QStringLiteral("DateTimeEventFrom"), s.dateTimeEventFrom);
-    s.dateTimeEventTo = dateTimeOr(ini, QStringLiteral("DateTimeEventTo"), s.dateTimeEventTo);
+    // The interval is one: an end that does not read puts both back to their defaults.
+    const auto from = dateTimeOr(ini, QStringLiteral("DateTimeEventFrom"), s.dateTimeEventFrom);
+    const auto to = dateTimeOr(ini, QStringLiteral("DateTimeEventTo"), s.dateTimeEventTo);
+    if (from && to) {
+        s.dateTimeEventFrom = *from;
+        s.dateTimeEventTo = *to;
+    }
     const int count = bounded(ini, kWork, QStringLiteral("CountWorkFiles"), 0, 0, 1000);
     for (int i = 0; i < count; ++i)
         s.workFileTags << ini.intValue(kWork, QStringLiteral("TagWorkFile%1").arg(i), 0);
@@ -64,6 +74,12 @@ void IdeSettings::toIni(IniFile &ini) const
     ini.setValue(kFilter, QStringLiteral("DateTimeEventFrom"), dateTimeText(dateTimeEventFrom));
     ini.setValue(kFilter, QStringLiteral("DateTimeEventTo"), dateTimeText(dateTimeEventTo));
     ini.setInt(kVisual, QStringLiteral("ImageVariable"), imageVariable);
+    // Written once changed, so that a file that never had them stays as it was.
+    const IdeSettings d;
+    if (mergeReads != d.mergeReads || mergeGap != d.mergeGap) {
+        ini.setBool(kVisual, QStringLiteral("MergeReads"), mergeReads);
+        ini.setInt(kVisual, QStringLiteral("MergeGap"), mergeGap);
+    }
     if (workFileTags.isEmpty())
         return;
     ini.setInt(kWork, QStringLiteral("CountWorkFiles"), int(workFileTags.size()));

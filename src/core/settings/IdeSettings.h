@@ -17,6 +17,10 @@ struct IdeSettings
     int regim = 0;       // 0 configuration, 1 events, 2 visualisation, 3 service
     int subRegimVis = 0; // 0 variables, 1 visualisation, 2 graphs
     int imageVariable = 2;
+    // Merged reads of the watch pass (off: one read per variable) and the
+    // registers a merged read may take unused between two variables.
+    bool mergeReads = false;
+    int mergeGap = 0;
     int filterEvents = 207;
     QDateTime dateTimeEventFrom;
     QDateTime dateTimeEventTo;

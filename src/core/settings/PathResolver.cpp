@@ -53,7 +53,7 @@ QString resolveApplicationDirectory(const PathContext &ctx, const QString &execu
     if (const auto home = ctx.env ? ctx.env(QStringLiteral("KELVO_HOME")) : std::nullopt; home && !home->isEmpty())
         return withTrailingSlash(QDir::cleanPath(QDir(*home).absolutePath()));
     const QFileInfo exe(executableDir);
-    if (!executableDir.isEmpty() && exe.isDir() && exe.isWritable())
+    if (!executableDir.isEmpty() && exe.isDir() && exe.isWritable() && !isInstalledLocation(executableDir))
         return withTrailingSlash(exe.absoluteFilePath());
     QString config;
     if (const auto xdg = ctx.env ? ctx.env(QStringLiteral("XDG_CONFIG_HOME")) : std::nullopt; xdg && !xdg->isEmpty())
@@ -61,6 +61,36 @@ QString resolveApplicationDirectory(const PathContext &ctx, const QString &execu
     else
         config = QDir::homePath() + QStringLiteral("/.config");
     return withTrailingSlash(config) + QStringLiteral("kelvo/");
+}
+
+QString installedDataDirectory(const QString &executableDir)
+{
+    return withTrailingSlash(QDir::cleanPath(QDir(executableDir).absoluteFilePath(QStringLiteral("../share/kelvo"))));
+}
+
+bool isInstalledLocation(const QString &executableDir)
+{
+    if (executableDir.isEmpty() || QFileInfo(QDir::cleanPath(QDir(executableDir).absolutePath())).fileName() != QLatin1String("bin"))
+        return false;
+    return QFileInfo(installedDataDirectory(executableDir)).isDir();
+}
+
+QString findManual(const QString &appDir, const QString &executableDir)
+{
+    QStringList places;
+    if (!appDir.isEmpty())
+        places << appDir;
+    if (!executableDir.isEmpty()) {
+        places << executableDir;
+        places << installedDataDirectory(executableDir);
+    }
+    for (const QString &place : places) {
+        const QDir dir(place);
+        const QStringList pdfs = dir.entryList({QStringLiteral("*.pdf")}, QDir::Files | QDir::Readable, QDir::Name);
+        if (!pdfs.isEmpty())
+            return QDir::cleanPath(dir.absoluteFilePath(pdfs.first()));
+    }
+    return {};
 }
 
 QString resolveRelative(const QString &base, const QString &path)

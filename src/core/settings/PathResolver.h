@@ -26,9 +26,23 @@ struct PathContext
 };
 
 // The application's directory: $KELVO_HOME when set, otherwise the executable's
-// directory when writable, otherwise $XDG_CONFIG_HOME/kelvo/ (~/.config/kelvo/).
-// Always ends with '/'.
+// directory when writable and not an installed location, otherwise
+// $XDG_CONFIG_HOME/kelvo/ (~/.config/kelvo/). Always ends with '/'.
 QString resolveApplicationDirectory(const PathContext &ctx, const QString &executableDir);
+
+// An installed Kelvo: the executable lies in a directory named "bin" of a
+// prefix that holds share/kelvo/. Such a place belongs to the package manager
+// and is never written, even by root.
+bool isInstalledLocation(const QString &executableDir);
+
+// The shared data of an installed Kelvo for an executable in executableDir:
+// <prefix>/share/kelvo/ (whether it exists or not).
+QString installedDataDirectory(const QString &executableDir);
+
+// The user's manual: the first "*.pdf" (by name) in the application's
+// directory, then beside the executable, then in the installed data
+// directory. Empty when there is none.
+QString findManual(const QString &appDir, const QString &executableDir);
 
 // Both '/' and '\' separate segments. A path that starts with a drive ("X:"),
 // with two separators, or with '/' is absolute and used unchanged (but for its

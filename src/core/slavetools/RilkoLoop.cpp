@@ -7,6 +7,8 @@
 #include "service/ServiceAccess.h"
 #include "text/Numbers.h"
 
+#include <algorithm>
+
 namespace kelvo::slavetools {
 
 using namespace rilkotexts;
@@ -53,12 +55,11 @@ bool RilkoLoop::readTypes(const QString &rilkoText)
     const auto rilko = rilkoAddress(rilkoText);
     if (!rilko)
         return false;
-    ArdaxCommands *c = m_access.ready(m_op);
+    const ServiceAccess::Session c = m_access.ready(m_op);
     if (!c)
         return false;
     typesRead = false;
     types.fill(-1);
-    const LinkContext::Hold hold = m_access.hold();
     Clock &clock = m_access.context().clock();
     for (int round = 0; round < kLoopAddresses / 8; ++round) {
         const int first = 8 * round + 1;
@@ -88,8 +89,11 @@ bool RilkoLoop::readTypes(const QString &rilkoText)
         // Item k of a round belongs to the round's k-th address: a short
         // answer leaves the later rounds where they are.
         const QList<int> got = answerTypes(c->ArrKod());
-        for (int k = 0; k < got.size(); ++k)
+        const int count = std::min(int(got.size()), kLoopAddresses + 1 - first);
+        for (int k = 0; k < count; ++k)
             types[size_t(first + k)] = got[k];
+        if (roundShown)
+            roundShown(first, count);
     }
     showProgress(kTypesRead);
     typesRead = true;
@@ -157,8 +161,12 @@ RilkoLoop::Tick RilkoLoop::tick(const QString &rilkoText, const QString &loopAdd
         m_ended = true;
         return Tick::Ended;
     }
-    const LinkContext::Hold hold = m_access.hold();
-    ArdaxCommands &c = *m_access.commands();
+    const ServiceAccess::Session session = m_access.open();
+    if (!session) {
+        m_ended = true; // over the driver: the driver did not answer
+        return Tick::Ended;
+    }
+    ArdaxCommands &c = *session;
     const QByteArray numbers(1, char(*loop.value));
     // Any failure ends the loop without a word, as the device may simply be busy.
     bool ok = c.TransitSend(ArdaxCommands::innerReadVariables(*rilko, kindOfFamily(family), 0, numbers));
@@ -194,7 +202,7 @@ QString RilkoLoop::stateText(quint8 status)
 
 std::optional<QString> RilkoLoop::commandState()
 {
-    ArdaxCommands *c = m_access.ready(m_op);
+    const ServiceAccess::Session c = m_access.ready(m_op);
     if (!c)
         return std::nullopt;
     const auto status = c->TransitStatus();
@@ -235,10 +243,9 @@ bool RilkoLoop::setCounter(const QString &rilkoText, const QString &counterText,
         m_op.inform(QStringLiteral("'%1' - недопустимое значение счетчика: целое от 0 до 4294967295").arg(valueText));
         return false;
     }
-    ArdaxCommands *c = m_access.ready(m_op);
+    const ServiceAccess::Session c = m_access.ready(m_op);
     if (!c)
         return false;
-    const LinkContext::Hold hold = m_access.hold();
     if (!c->TransitSend(counterRequest(*rilko, quint8(*counter.value), value))) {
         m_op.inform(QStringLiteral("Error read (10)"));
         return false;

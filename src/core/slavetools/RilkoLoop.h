@@ -44,6 +44,9 @@ public:
     // The progress label; it is shown (and repainted) by the callback.
     QString progressText = rilkotexts::kReload;
     std::function<void(const QString &)> progressShown;
+    // Called after each round with the loop addresses it filled (first, count),
+    // so the grid shows every round as it arrives.
+    std::function<void(int, int)> roundShown;
     // Reads the types, 8 loop addresses a round, 16 rounds; false after the
     // failure's message (the rows read so far stay).
     bool readTypes(const QString &rilkoText);

@@ -116,8 +116,13 @@ SlaveLine::Tick SlaveLine::tick(const QString &slaveText)
         CircleRun = false; // a box without a number stops the loop
         return Tick::Stopped;
     }
-    const LinkContext::Hold hold = m_access.hold();
-    ArdaxCommands &c = *m_access.commands();
+    const ServiceAccess::Session session = m_access.open();
+    if (!session) {
+        // Over the driver: the driver did not answer (the monitor says why).
+        CircleRun = false;
+        return Tick::Stopped;
+    }
+    ArdaxCommands &c = *session;
     if (DoAskSlave) {
         const auto status = c.TransitStatus();
         if (!status) {
@@ -175,10 +180,9 @@ std::optional<std::pair<quint8, quint32>> SlaveLine::target(const QString &slave
 
 std::optional<QByteArray> SlaveLine::read(quint8 slave, quint32 address, int count)
 {
-    ArdaxCommands *c = m_access.ready(m_op);
+    const ServiceAccess::Session c = m_access.ready(m_op);
     if (!c)
         return std::nullopt;
-    const LinkContext::Hold hold = m_access.hold();
     QString why;
     const auto data = c->ReadSlaveMemory(slave, address, quint8(count), &why);
     if (!data)
@@ -188,10 +192,9 @@ std::optional<QByteArray> SlaveLine::read(quint8 slave, quint32 address, int cou
 
 bool SlaveLine::write(quint8 slave, quint32 address, const QByteArray &data)
 {
-    ArdaxCommands *c = m_access.ready(m_op);
+    const ServiceAccess::Session c = m_access.ready(m_op);
     if (!c)
         return false;
-    const LinkContext::Hold hold = m_access.hold();
     QString why;
     if (!c->WriteSlaveMemory(slave, address, data, &why)) {
         m_op.inform(why.isEmpty() ? kNoAnswer : kNoAnswer + QStringLiteral(" (") + why + QLatin1Char(')'));

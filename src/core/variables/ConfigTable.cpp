@@ -39,12 +39,13 @@ QString RowControl::hint() const
 void TTabless::CreateTableFromSV()
 {
     const TSpaceVar *type = m_ctx.type;
-    if (!isConfigTable() || !type || type->FValue.isEmpty())
+    if (!isConfigTable())
         return;
     QStringList groups;
-    for (const TVariable &v : type->FValue)
-        if (!v.GroupConfig.isEmpty() && !groups.contains(v.GroupConfig))
-            groups << v.GroupConfig;
+    if (type)
+        for (const TVariable &v : type->FValue)
+            if (!v.GroupConfig.isEmpty() && !groups.contains(v.GroupConfig))
+                groups << v.GroupConfig;
     groups.sort(Qt::CaseInsensitive);
     QList<TablePage> pages;
     for (const QString &g : groups) {
@@ -66,9 +67,13 @@ void TTabless::CreateTableFromSV()
         }
         pages << p;
     }
+    // A table always has a page, also for a type without configuration
+    // groups: the views and the page commands rely on one.
+    if (pages.isEmpty())
+        pages << newPage(pageBaseName() + QLatin1Char('0'));
     int active = 0;
     for (int i = 0; i < pages.size(); ++i) {
-        if (pages[i].caption == type->FGroupConfigActive) {
+        if (type && pages[i].caption == type->FGroupConfigActive) {
             pages.move(i, 0);
             break;
         }

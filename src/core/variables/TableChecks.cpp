@@ -5,6 +5,7 @@
 #include "Tabless.h"
 #include "VarLists.h"
 #include "config/VarConf.h"
+#include "text/TrackColour.h"
 
 namespace kelvo::vars {
 namespace {
@@ -455,6 +456,15 @@ void TTabless::commitIdentifier(int page, int row, const QString &types, const Q
 void TTabless::commitChoice(int page, int row, int column, const QString &text, int chosen)
 {
     setCell(page, row, column, text);
+    // A track given its variable and no colour yet draws in a colour of its
+    // own rather than black like every other track without one.
+    if (m_kind == TableKind::Graph && column == col::TrackName && !text.trimmed().isEmpty()
+        && cell(page, row, col::Colour).trimmed().isEmpty()) {
+        QStringList used;
+        for (int r = 0; r < rowCount(page); ++r)
+            used << cell(page, r, col::Colour);
+        setCell(page, row, col::Colour, graphs::paletteColour(used));
+    }
     // A variable picked from the list brings its format and comment; the
     // entry is found by its text, the list being sorted apart from the items.
     if (isWatchTable() && column == col::Variable && chosen >= 0 && m_ctx.varList) {
@@ -468,9 +478,14 @@ void TTabless::commitChoice(int page, int row, int column, const QString &text, 
     check();
 }
 
-void TTabless::commitValueList(int page, int row, const QString &text)
+bool TTabless::commitValueList(int page, int row, const QString &text)
 {
+    // The box is a list: only one of its entries goes into the cell.
+    const CellEditor e = secondClick(page, row, col::CfgValue);
+    if (e.kind != CellEditor::ValueList || !e.items.contains(text))
+        return false;
     setCell(page, row, col::CfgValue, text);
+    return true;
 }
 
 void TTabless::commitInPlace(int page, int row, int column, const QString &text)

@@ -173,7 +173,9 @@ public:
     void commitIdentifier(int page, int row, const QString &types, const QString &adrPrib, const QString &address);
     // The choice box closes: `chosen` is the index of the entry picked from the list, -1 when typed.
     void commitChoice(int page, int row, int column, const QString &text, int chosen);
-    void commitValueList(int page, int row, const QString &text); // the configuration table's value box
+    // The configuration table's value box: false, the cell unchanged, for a
+    // text that is not one of the row's entries.
+    bool commitValueList(int page, int row, const QString &text);
     // A value typed into an in-place editor.
     void commitInPlace(int page, int row, int column, const QString &text);
     // Configuration table: the "Запиcать" button of a row was pressed.

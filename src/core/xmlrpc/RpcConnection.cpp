@@ -28,6 +28,16 @@ RpcConnection::RpcConnection(TRpcServer &server, QTcpSocket *socket) : QObject(&
         closeNow();
     });
     m_idle.start(m_server.idleMs);
+    // The head of a request comes at once from any real caller: one that
+    // sends nothing, or drips its head, is not kept from the others.
+    m_head.setSingleShot(true);
+    connect(&m_head, &QTimer::timeout, this, [this] {
+        if (m_busy || m_headIn)
+            return;
+        m_server.refuse(QStringLiteral("Connection from %1 closed: no request head within %2 ms").arg(peer()).arg(m_server.headMs));
+        closeNow();
+    });
+    m_head.start(m_server.headMs);
     connect(socket, &QTcpSocket::readyRead, this, &RpcConnection::onReadable);
     connect(socket, &QTcpSocket::disconnected, this, [this] {
         m_closing = true;
@@ -64,10 +74,28 @@ void RpcConnection::onReadable()
         refuseAndClose("413 Request Entity Too Large", QStringLiteral("more than one request's bound at once"));
         return;
     }
+    watchHead();
     // Requests are taken from the event loop, not from inside the socket's
     // signal, so a handler that waits does not hold this socket's reading up.
     if (!m_busy)
         QTimer::singleShot(0, this, &RpcConnection::process);
+}
+
+void RpcConnection::watchHead()
+{
+    if (m_busy || m_closing || m_headIn)
+        return;
+    qsizetype start = 0;
+    while (start < m_in.size() && (m_in[start] == '\r' || m_in[start] == '\n'))
+        ++start;
+    if (start == m_in.size())
+        return; // nothing of a request yet: between requests the idle rule holds
+    rpchttp::Head head;
+    m_headIn = rpchttp::parseHead(start ? m_in.mid(start) : m_in, head) != rpchttp::HeadState::NeedMore;
+    if (m_headIn)
+        m_head.stop();
+    else if (!m_head.isActive())
+        m_head.start(m_server.headMs);
 }
 
 void RpcConnection::process()
@@ -81,10 +109,12 @@ void RpcConnection::process()
             refuseAndClose(r.status, r.why);
             return;
         case rpchttp::Request::Kind::Get:
+            m_headIn = false;
             m_keepAlive = r.keepAlive;
             answerGet(r.head, r.url);
             continue;
         case rpchttp::Request::Kind::Post:
+            m_headIn = false;
             m_keepAlive = r.keepAlive;
             break;
         }
@@ -100,6 +130,7 @@ void RpcConnection::process()
         m_busy = true;
         handOver(r.body, 0);
     }
+    watchHead(); // what is left may be the start of the next request
 }
 
 void RpcConnection::handOver(const QByteArray &body, int tries)
@@ -128,6 +159,7 @@ void RpcConnection::handOver(const QByteArray &body, int tries)
     }
     m_busy = false;
     m_idle.start(m_server.idleMs);
+    watchHead();
     if (!m_in.isEmpty())
         QTimer::singleShot(0, this, &RpcConnection::process);
 }

@@ -70,7 +70,21 @@ QString TRpcServer::notRegistered(const QString &name)
 
 int TRpcServer::connectionCount() const
 {
-    return int(std::count_if(m_connections.begin(), m_connections.end(), [](const auto &c) { return !c.isNull(); }));
+    return int(std::count_if(m_connections.begin(), m_connections.end(), [](const auto &c) { return c && !c->closing(); }));
+}
+
+bool TRpcServer::dropOldestIdle(const QString &forWhom)
+{
+    for (qsizetype i = 0; i < m_connections.size(); ++i) {
+        RpcConnection *c = m_connections[i];
+        if (!c || c->closing() || c->requestInProgress())
+            continue;
+        refuse(QStringLiteral("Connection from %1 closed: the oldest without a request in progress, for %2").arg(c->peer(), forWhom));
+        m_connections.removeAt(i);
+        c->closeNow();
+        return true;
+    }
+    return false;
 }
 
 void TRpcServer::closeConnections()
@@ -129,8 +143,8 @@ void TRpcServer::onNewConnection()
             socket->deleteLater();
             continue;
         }
-        if (connectionCount() >= kMaxConnections) {
-            refuse(QStringLiteral("Connection from %1 closed: %2 connections are open").arg(who).arg(kMaxConnections));
+        if (connectionCount() >= kMaxConnections && !dropOldestIdle(who)) {
+            refuse(QStringLiteral("Connection from %1 closed: %2 connections have requests in progress").arg(who).arg(kMaxConnections));
             socket->abort();
             socket->deleteLater();
             continue;

@@ -31,13 +31,16 @@ struct TXRMethod
 // Handlers run on the thread that owns the server, one at a time. What a
 // caller may send is bounded (header, body, nesting, time, connections); a
 // request beyond the bounds is answered with an error or its connection
-// closed, and never stops the program.
+// closed, and never stops the program. A full table of connections makes
+// room for a new caller rather than turn it away, so that idle or slow
+// callers cannot keep the driver's call-backs out.
 class TRpcServer : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int kIdleMs = 10000;
+    static constexpr int kHeadMs = 2000;
     static constexpr int kMaxConnections = 8;
     static constexpr int kHandOverTries = 20;
     static constexpr int kHandOverRetryMs = 10;
@@ -56,7 +59,11 @@ public:
     // Calls are taken from these addresses alone; any other caller is closed
     // at accept. An empty list takes every caller.
     QList<QHostAddress> allowedPeers;
+    // A connection has idleMs for each whole request and for the wait
+    // between requests, and headMs for a request's head from its accept or
+    // from the request's first byte.
     int idleMs = kIdleMs;
+    int headMs = kHeadMs;
 
     void addMethod(const TXRMethod &method);
     const QList<TXRMethod> &methods() const { return m_methods; }
@@ -86,6 +93,9 @@ private:
     friend class RpcConnection;
     void onNewConnection();
     void refuse(const QString &why) const;
+    // Makes room for a new caller: the oldest connection without a request
+    // in progress goes. False when every one has a request in progress.
+    bool dropOldestIdle(const QString &forWhom);
     // A handler is running (it may wait in an event loop): further calls wait their turn.
     bool handing() const { return m_handing; }
     void introspect(const QString &method, const TRpcArray &params, TRpcFunction &out) const;

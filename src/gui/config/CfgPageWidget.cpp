@@ -15,6 +15,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <numeric>
+
 namespace kelvo::gui {
 
 using cfgpages::FieldKind;
@@ -47,7 +50,9 @@ TFormPageWidget::TFormPageWidget(cfgpages::TCfgPage &page, const QString &applyN
                                  const QStringList &elsewhere, QWidget *parent)
     : TCfgPageWidget(page, parent)
 {
+    // Narrow margins: the longest pages fit a maximised window without scrolling.
     auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
     auto *content = new QWidget;
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -60,6 +65,7 @@ TFormPageWidget::TFormPageWidget(cfgpages::TCfgPage &page, const QString &applyN
     outer->addLayout(buttons);
 
     auto *top = new QVBoxLayout(content);
+    top->setContentsMargins(4, 4, 4, 4);
     Container &root = m_containers[QString()];
     root.widget = content;
     root.loose = new QGridLayout;
@@ -78,7 +84,73 @@ TFormPageWidget::TFormPageWidget(cfgpages::TCfgPage &page, const QString &applyN
     for (Container &c : m_containers)
         if (c.widget != content && !c.tabs)
             static_cast<QVBoxLayout *>(c.widget->layout())->addStretch();
+    for (Container &c : m_containers)
+        arrangeSections(c, 2);
     binder().refresh();
+}
+
+QList<int> TFormPageWidget::columnsOf(const QList<QGroupBox *> &boxes, int columns)
+{
+    QList<int> heights(columns, 0);
+    QList<int> place;
+    for (QGroupBox *box : boxes) {
+        const int shortest = int(std::min_element(heights.begin(), heights.end()) - heights.begin());
+        place << shortest;
+        heights[shortest] += box->sizeHint().height();
+    }
+    return place;
+}
+
+int TFormPageWidget::widthOf(const QList<QGroupBox *> &boxes, int columns)
+{
+    const QList<int> place = columnsOf(boxes, columns);
+    QList<int> widths(columns, 0);
+    for (int i = 0; i < boxes.size(); ++i)
+        widths[place[i]] = std::max(widths[place[i]], boxes[i]->minimumSizeHint().width());
+    return std::accumulate(widths.begin(), widths.end(), 0) + kColumnGap * (columns - 1);
+}
+
+void TFormPageWidget::arrangeSections(Container &c, int columns)
+{
+    if (c.boxes.isEmpty() || c.columns == columns)
+        return;
+    c.columns = columns;
+    while (QLayoutItem *item = c.sections->takeAt(0))
+        delete item; // a column's layout; its boxes stay with the container
+    for (int i = 0; i < c.sections->columnCount(); ++i)
+        c.sections->setColumnStretch(i, 0);
+    QList<QVBoxLayout *> cells;
+    for (int i = 0; i < columns; ++i) {
+        auto *v = new QVBoxLayout;
+        v->setContentsMargins(0, 0, 0, 0);
+        c.sections->addLayout(v, 0, i);
+        c.sections->setColumnStretch(i, 1);
+        cells << v;
+    }
+    const QList<int> place = columnsOf(c.boxes, columns);
+    for (int i = 0; i < c.boxes.size(); ++i)
+        cells[place[i]]->addWidget(c.boxes[i]);
+    for (QVBoxLayout *v : std::as_const(cells))
+        v->addStretch();
+}
+
+void TFormPageWidget::fitSections()
+{
+    const int room = width() - 40;
+    for (Container &c : m_containers) {
+        if (c.boxes.isEmpty())
+            continue;
+        int columns = std::min(4, int(c.boxes.size()));
+        while (columns > 1 && widthOf(c.boxes, columns) > room)
+            --columns;
+        arrangeSections(c, columns);
+    }
+}
+
+void TFormPageWidget::resizeEvent(QResizeEvent *event)
+{
+    TCfgPageWidget::resizeEvent(event);
+    fitSections();
 }
 
 TFormPageWidget::Container &TFormPageWidget::container(const QString &tabPath)
@@ -95,6 +167,7 @@ TFormPageWidget::Container &TFormPageWidget::container(const QString &tabPath)
     Container c;
     c.widget = new QWidget;
     auto *v = new QVBoxLayout(c.widget);
+    v->setContentsMargins(6, 6, 6, 6);
     c.loose = new QGridLayout;
     c.sections = new QGridLayout;
     v->addLayout(c.loose);
@@ -110,11 +183,12 @@ QGridLayout *TFormPageWidget::grid(const QString &tabPath, const QString &sectio
         return c.loose;
     if (auto it = c.groups.find(section); it != c.groups.end())
         return *it;
-    auto *box = new QGroupBox(section);
+    auto *box = new QGroupBox(section, c.widget);
     box->installEventFilter(this);
     m_sectionBoxes[section] = box;
     auto *g = new QGridLayout(box);
-    c.sections->addWidget(box, c.groupCount / 2, c.groupCount % 2, Qt::AlignTop);
+    c.boxes << box;
+    c.columns = 0; // placed by the next arrangement
     ++c.groupCount;
     c.groups[section] = g;
     return g;

@@ -81,19 +81,34 @@ public:
     void focusField(const QString &key) override;
     void recordShown() override;
 
+    // How many columns the group boxes of a tab stand in (as many as the
+    // page's width holds, 1..4); for the tests.
+    int sectionColumns(const QString &tabPath) const { return m_containers.value(tabPath).columns; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     struct Container
     {
         QWidget *widget = nullptr;
         QGridLayout *loose = nullptr;    // fields without a section
-        QGridLayout *sections = nullptr; // the group boxes, two to a row
+        QGridLayout *sections = nullptr; // one cell per column of group boxes
         QTabWidget *tabs = nullptr;      // nested tabs, made when needed
         QMap<QString, QGridLayout *> groups;
+        QList<QGroupBox *> boxes;        // in the page's order
         int groupCount = 0;
+        int columns = 0;
     };
+    // The group boxes in `columns` columns, each box to the shortest column so
+    // far: a page is no taller than its boxes need.
+    static void arrangeSections(Container &c, int columns);
+    // Which column each box goes to, and the width the columns then need.
+    static QList<int> columnsOf(const QList<QGroupBox *> &boxes, int columns);
+    static int widthOf(const QList<QGroupBox *> &boxes, int columns);
+    static constexpr int kColumnGap = 12;
+    void fitSections();
     Container &container(const QString &tabPath);
     QGridLayout *grid(const QString &tabPath, const QString &section);
     void addField(const cfgpages::PageField &f, bool asCombo);

@@ -38,11 +38,12 @@ TConditionsPageWidget::TConditionsPageWidget(TConditionsPage &page, QWidget *par
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
-    m_grid->setColumnWidth(0, 30);
-    m_grid->setColumnWidth(1, 150);
-    m_grid->setColumnWidth(2, 8);
-    for (int c = 3; c < TConditionsPage::kColumns; ++c)
-        m_grid->setColumnWidth(c, 78);
+    // Every column as wide as its header and its texts; the kind's column
+    // takes what is left, so the whole row stays in sight.
+    QHeaderView *header = m_grid->horizontalHeader();
+    header->setMinimumSectionSize(8);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
     layout->addWidget(m_grid, 0, 0, 1, 4);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
         if (current.isValid() && current.row() != m_row)

@@ -7,6 +7,7 @@
 #include "config/VarConf.h"
 #include "config/pages/DriveGeneralPages.h"
 #include "config/pages/PageRegistry.h"
+#include "config/pages/SlavesPage.h"
 #include "config/pages/SystemPage.h"
 
 #include <QAction>
@@ -72,12 +73,28 @@ TFCfg::~TFCfg()
 
 void TFCfg::setRecord(TVarConf *record)
 {
+    if (record && m_shownDevice && record != m_shownDevice)
+        if (auto *slaves = qobject_cast<cfgpages::TSlavesPage *>(page(QStringLiteral("slaves"))))
+            slaves->forgetDevice();
+    if (record)
+        m_shownDevice = record;
     m_record = record;
     for (auto &page : m_pages)
         page->setRecord(record);
     m_outer->setEnabled(record != nullptr);
     if (record)
         VarConfigToIDE();
+}
+
+void TFCfg::forgetDevice()
+{
+    m_shownDevice = nullptr;
+    if (cfgpages::TSystemPage *system = systemPage())
+        system->forgetDevice();
+    if (auto *slaves = qobject_cast<cfgpages::TSlavesPage *>(page(QStringLiteral("slaves"))))
+        slaves->forgetDevice();
+    m_inner->setCurrentIndex(0);
+    showFirstTab();
 }
 
 void TFCfg::VarConfigToIDE()

@@ -40,6 +40,9 @@ public:
 
     // The record to edit (not owned; nullptr: the pages are disabled). Shows it.
     void setRecord(TVarConf *record);
+    // The project was replaced or its devices changed: nothing read from or
+    // typed for a device before stays on the pages, and the first page shows.
+    void forgetDevice();
     TVarConf *record() const { return m_record; }
 
     // Shows the whole record on every page: after a read from the device, a
@@ -87,6 +90,7 @@ private:
     void afterChange(TCfgPageWidget *changed, const TVarConf &before);
 
     TVarConf *m_record = nullptr;
+    TVarConf *m_shownDevice = nullptr; // the record the pages last showed
     Operator &m_op;
     cfgpages::StrTo m_check;
     bool m_marked = true;

@@ -1,6 +1,7 @@
 #include "FormShowEEPROM.h"
 
 #include "Operator.h"
+#include "shell/GuiOperator.h"
 #include "config/MemoryDump.h"
 #include "config/VarConf.h"
 #include "text/SafeSave.h"
@@ -87,9 +88,9 @@ bool TFShowEEPROM::saveText()
         m_op.inform(QStringLiteral("Нечего сохранять: нажмите \"Считать\"."));
         return false;
     }
-    const auto path = m_op.askFileName(FileDialog::Save, QStringLiteral("Сохранить дамп памяти"),
+    const auto path = chooseSaveTarget(m_op, QStringLiteral("Сохранить дамп памяти"),
                                        QStringLiteral("Текстовые файлы (*.txt)|*.txt|Все файлы|*.*"), QStringLiteral("Дамп.txt"));
-    if (!path || path->isEmpty())
+    if (!path)
         return false;
     QString error;
     if (!saveText(*path, &error)) {

@@ -118,9 +118,10 @@ void TSlavesPageWidget::run(bool (TSlavesPage::*operation)(ArdaxCommands &, Oper
     // The transit waits with the window alive: no second click meanwhile.
     for (QPushButton *b : std::as_const(m_operations))
         b->setEnabled(false);
-    cfgpages::TSlavesPage &page = m_slaves;
-    Operator &op = *m_op;
-    m_master(op, [&page, &op, operation](ArdaxCommands &master) { (page.*operation)(master, op); });
+    // By value: the operation may run later, after the cycle on the line.
+    cfgpages::TSlavesPage *page = &m_slaves;
+    Operator *op = m_op;
+    m_master(*op, [page, op, operation](ArdaxCommands &master) { (page->*operation)(master, *op); });
     enableOperations();
 }
 

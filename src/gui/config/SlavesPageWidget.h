@@ -34,7 +34,8 @@ signals:
 public:
 
     // Runs an operation on the marked controller's Ardax commands with the
-    // line held, or says why it cannot (the line busy, no controller).
+    // line held - at once, or right after the exchange on the line - or says
+    // why it cannot (a transfer on the line, no controller).
     using MasterAccess = std::function<void(Operator &op, const std::function<void(ArdaxCommands &)> &work)>;
     // How the page reaches the marked controller and where the results are said.
     void setMaster(MasterAccess access, Operator *op);

@@ -207,15 +207,10 @@ bool TFormBlackBox::exportCsv()
     if (m_model->view().state != EventViewData::State::Shown)
         return false;
     const QString proposed = m_file.isEmpty() ? QString() : QFileInfo(m_file).path() + QLatin1Char('/') + QFileInfo(m_file).completeBaseName() + QStringLiteral(".csv");
-    const auto chosen = m_op->askFileName(FileDialog::Save, QStringLiteral("Экспорт в CSV"),
-                                          QStringLiteral("Файлы CSV (*.csv)|*.csv"), proposed);
+    const auto chosen = chooseSaveTarget(*m_op, QStringLiteral("Экспорт в CSV"), QStringLiteral("Файлы CSV (*.csv)|*.csv"), proposed);
     if (!chosen)
         return false;
-    QString path = *chosen;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".csv");
-    if (QFileInfo::exists(path) && m_op->ask(projecttexts::kOverwrite) != Answer::Yes)
-        return false;
+    const QString path = *chosen;
     QString error;
     if (!exportCsv(path, &error)) {
         m_op->inform(QStringLiteral("Ошибка сохранения файла ") + path + QStringLiteral("\r\n") + error);

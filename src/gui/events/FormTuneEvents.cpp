@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kelvo {
 
@@ -71,6 +74,12 @@ TFormTuneEvents::TFormTuneEvents(QWidget *parent) : QDialog(parent, Qt::Dialog |
     connect(m_interval, &QCheckBox::toggled, this, &TFormTuneEvents::updatePickers);
     connect(m_wholeFile, &QCheckBox::toggled, this, &TFormTuneEvents::updatePickers);
     fillControls();
+    // The title bar holds the whole caption beside the window manager's
+    // buttons (a title font is often bold and larger than the window's).
+    QFont title = font();
+    title.setBold(true);
+    title.setPointSizeF(title.pointSizeF() * 1.15);
+    setMinimumWidth(std::max(sizeHint().width(), QFontMetrics(title).horizontalAdvance(windowTitle()) + 120));
 }
 
 QCheckBox *TFormTuneEvents::box(FilterBit bit) const

@@ -1,6 +1,7 @@
 #include "FormFindPribors.h"
 
 #include "Operator.h"
+#include "shell/GuiOperator.h"
 #include "search/DeviceSearch.h"
 #include "settings/ConnectSettings.h"
 #include "text/SafeSave.h"
@@ -375,13 +376,11 @@ bool TFormFindPribors::saveList(const QString &path, QString *error) const
 
 void TFormFindPribors::chooseAndSaveList()
 {
-    const auto chosen = m_op.askFileName(FileDialog::Save, QStringLiteral("Сохранить список приборов"),
+    const auto chosen = chooseSaveTarget(m_op, QStringLiteral("Сохранить список приборов"),
                                          QStringLiteral("Файлы CSV (*.csv)|*.csv"), QStringLiteral("Приборы.csv"));
-    if (!chosen || chosen->isEmpty())
+    if (!chosen)
         return;
-    QString path = *chosen;
-    if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
-        path += QStringLiteral(".csv");
+    const QString path = *chosen;
     QString error;
     if (!saveList(path, &error))
         m_op.inform(QStringLiteral("Ошибка сохранения файла ") + path + QStringLiteral("\r\n") + error);

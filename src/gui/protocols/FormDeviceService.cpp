@@ -26,12 +26,12 @@ TFormDeviceService::TFormDeviceService(service::ServiceAccess &access, Operator 
     m_menu->setNativeMenuBar(false);
     m_port = m_menu->addAction(QStringLiteral("Порт"), this, [this] { run([this] { m_core.choosePort(); }); });
     QMenu *device = m_menu->addMenu(QStringLiteral("Прибор"));
-    device->addAction(QStringLiteral("Адрес 127"), this, [this] { run([this] { m_core.ServiceLinkCheck(127); }); });
-    device->addAction(QStringLiteral("Адрес ..."), this, [this] { run([this] { m_core.linkCheckAsked(); }); });
+    device->addAction(QStringLiteral("Адрес 127"), this, [this] { runOnLine([this] { m_core.ServiceLinkCheck(127); }); });
+    device->addAction(QStringLiteral("Адрес ..."), this, [this] { runOnLine([this] { m_core.linkCheckAsked(); }); });
     device->addAction(QStringLiteral("Modbus Address"), this, [this] { run([this] { m_core.askModbusAddress(); }); });
     m_configMenu = m_menu->addMenu(QStringLiteral("Конфигурация"));
     m_configMenu->addAction(QStringLiteral("Параметры"), this, &TFormDeviceService::configurationRequested);
-    m_configMenu->addAction(QStringLiteral("Смена адреса Ардакс"), this, [this] { run([this] { m_core.changeArdaxAddress(); }); });
+    m_configMenu->addAction(QStringLiteral("Смена адреса Ардакс"), this, [this] { runOnLine([this] { m_core.changeArdaxAddress(); }); });
     m_configMenu->addAction(QStringLiteral("Задержка перед ответом"), this, [this] {
         m_delay->clear();
         m_delaySent->hide();
@@ -41,16 +41,16 @@ TFormDeviceService::TFormDeviceService(service::ServiceAccess &access, Operator 
         m_clockSent->hide();
         m_clockGroup->show();
     });
-    m_configMenu->addAction(QStringLiteral("Перейти на Modbus"), this, [this] { run([this] { m_core.toModbus(); }); });
-    m_configMenu->addAction(QStringLiteral("Смена адреса Modbus"), this, [this] { run([this] { m_core.changeModbusAddress(); }); });
+    m_configMenu->addAction(QStringLiteral("Перейти на Modbus"), this, [this] { runOnLine([this] { m_core.toModbus(); }); });
+    m_configMenu->addAction(QStringLiteral("Смена адреса Modbus"), this, [this] { runOnLine([this] { m_core.changeModbusAddress(); }); });
     m_dataMenu = m_menu->addMenu(QStringLiteral("Данные"));
-    m_dataMenu->addAction(QStringLiteral("Get"), this, [this] { run([this] { m_core.status(); }); });
-    m_reset = m_menu->addAction(QStringLiteral(" Сброс "), this, [this] { run([this] { m_core.restart(); }); });
+    m_dataMenu->addAction(QStringLiteral("Get"), this, [this] { runOnLine([this] { m_core.status(); }); });
+    m_reset = m_menu->addAction(QStringLiteral(" Сброс "), this, [this] { runOnLine([this] { m_core.restart(); }); });
     m_eventsMenu = m_menu->addMenu(QStringLiteral(" События "));
     m_eventsMenu->addAction(QStringLiteral("...из прибора"), this, &TFormDeviceService::eventReadRequested);
     m_eventsMenu->addAction(QStringLiteral("... из файла"), this, &TFormDeviceService::eventFileRequested);
     m_modbus = m_menu->addAction(QStringLiteral("Modbus"), this, [this] {
-        run([this] { m_core.readEventsDirect(m_progress, m_eventFolder ? m_eventFolder() : QString()); });
+        runOnLine([this] { m_core.readEventsDirect(m_progress, m_eventFolder ? m_eventFolder() : QString()); });
     });
     m_core.eventsRead = [this](const QString &path) { emit eventsFileRead(path); };
 
@@ -86,14 +86,14 @@ TFormDeviceService::TFormDeviceService(service::ServiceAccess &access, Operator 
     delayLayout->addWidget(writeDelay);
     delayLayout->addWidget(m_delaySent);
     connect(readDelay, &QPushButton::clicked, this, [this] {
-        run([this] {
+        runOnLine([this] {
             if (const auto v = m_core.readReplyDelay())
                 m_delay->setText(*v);
         });
     });
     connect(writeDelay, &QPushButton::clicked, this, [this] {
         m_delaySent->hide();
-        run([this] { m_delaySent->setVisible(m_core.writeReplyDelay(m_delay->text())); });
+        runOnLine([this] { m_delaySent->setVisible(m_core.writeReplyDelay(m_delay->text())); });
     });
     m_delayGroup->installEventFilter(this);
 
@@ -127,7 +127,7 @@ TFormDeviceService::TFormDeviceService(service::ServiceAccess &access, Operator 
     clockLayout->addWidget(writeClock, 2, 0, 1, 3);
     clockLayout->addWidget(m_clockSent, 3, 0, 1, 3);
     connect(readClock, &QPushButton::clicked, this, [this] {
-        run([this] {
+        runOnLine([this] {
             if (const auto t = m_core.readClock()) {
                 m_date->setText(t->date);
                 m_time->setText(t->time);
@@ -141,7 +141,7 @@ TFormDeviceService::TFormDeviceService(service::ServiceAccess &access, Operator 
     });
     connect(writeClock, &QPushButton::clicked, this, [this] {
         m_clockSent->hide();
-        run([this] { m_clockSent->setVisible(m_core.writeClock(m_date->text(), m_time->text())); });
+        runOnLine([this] { m_clockSent->setVisible(m_core.writeClock(m_date->text(), m_time->text())); });
     });
     m_clockGroup->installEventFilter(this);
 
@@ -172,6 +172,13 @@ void TFormDeviceService::run(const std::function<void()> &command)
 {
     command();
     sync();
+}
+
+void TFormDeviceService::runOnLine(const std::function<void()> &command)
+{
+    // The field texts are read when the command runs: a command that waits
+    // for the exchange on the line takes what the fields hold then.
+    m_core.submit([this, command] { run(command); });
 }
 
 QAction *TFormDeviceService::action(const QString &text) const
@@ -205,7 +212,7 @@ bool TFormDeviceService::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress) {
         if (watched == m_device || watched == m_display) {
-            run([this] { m_core.displayVersion(); });
+            runOnLine([this] { m_core.displayVersion(); });
             return true;
         }
         if (watched == m_delayGroup || watched == m_clockGroup) {

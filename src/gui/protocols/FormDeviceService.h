@@ -64,6 +64,7 @@ protected:
 
 private:
     void run(const std::function<void()> &command); // the command, then sync()
+    void runOnLine(const std::function<void()> &command); // run() through the line's queue
 
     service::DeviceService m_core;
     TransferProgress *m_progress = nullptr;

@@ -26,6 +26,7 @@
 #include "search/AddFound.h"
 #include "search/DeviceSearch.h"
 #include "settings/LogFile.h"
+#include "settings/PathResolver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,12 +86,18 @@ TFormMainIDE::TFormMainIDE(const QString &appDir, Operator *op, QWidget *parent)
     m_monitorWindow = new TFormCOMMonitor(*m_monitor, this);
     m_about = new TFormAbout(m_ide.showAbout, this);
     m_info = new TFormInfo(this);
-    m_paramVisual = new TFormParamVisual(m_ide.imageVariable, this);
+    m_paramVisual = new TFormParamVisual(m_ide.imageVariable, m_ide.mergeReads, m_ide.mergeGap, this);
     connect(m_communication, &TFormCommunication::extraRequested, m_communicationExtra, &QWidget::show);
     connect(m_communicationExtra, &TFormCommunicationExtra::monitorRequested, this, &TFormMainIDE::showMonitor);
     connect(m_communication, &TFormCommunication::portChanged, this, &TFormMainIDE::refresh);
     connect(m_communication, &TFormCommunication::projectEdited, this, &TFormMainIDE::refresh);
     setupExchange();
+    const auto applyMerge = [this] {
+        m_cycle->mergeReads.on = m_ide.mergeReads;
+        m_cycle->mergeReads.gap = m_ide.mergeGap;
+    };
+    applyMerge();
+    connect(m_paramVisual, &TFormParamVisual::mergeChanged, this, applyMerge);
     connectWorkFiles();
     setupServiceWindows();
     m_findPribors = new TFormFindPribors(*m_search, m_connect, *m_op, m_appDir, this);
@@ -128,9 +135,12 @@ void TFormMainIDE::buildMenus()
     m_paramsVisual = settings->addAction(QStringLiteral("Параметры визуализации"), this, [this] { m_paramVisual->exec(); });
     m_helpMenu = menuBar()->addMenu(QStringLiteral("Помощь"));
     m_helpMenu->addAction(QStringLiteral("Руководство пользователя"), this, [this] {
-        const QStringList pdfs = QDir(m_appDir).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
-        if (pdfs.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(m_appDir).filePath(pdfs.first()))))
+        // The application's directory first, then beside the program, then where it is installed.
+        const QString manual = findManual(m_appDir, QCoreApplication::applicationDirPath());
+        if (manual.isEmpty())
             m_op->inform(QStringLiteral("Руководство пользователя (*.pdf) не найдено в каталоге программы ") + m_appDir);
+        else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+            m_op->inform(QStringLiteral("Руководство пользователя не удалось открыть: ") + manual);
     });
     m_helpMenu->addAction(QStringLiteral("О программе"), this, [this] { m_about->exec(); });
 }

@@ -1,9 +1,12 @@
 #include "GuiOperator.h"
 
+#include "project/Project.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace kelvo {
 
@@ -64,6 +67,16 @@ QString GuiOperator::defaultSuffix(const QString &filter)
     return pattern.mid(2);
 }
 
+QString GuiOperator::acceptLabel(const QString &title)
+{
+    static const QRegularExpression press(QStringLiteral("НАЖМИТЕ\\s+\"([^\"]+)\""), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = press.match(title);
+    if (!m.hasMatch())
+        return {};
+    const QString word = m.captured(1).trimmed().toLower();
+    return word.isEmpty() ? QString() : word.left(1).toUpper() + word.mid(1);
+}
+
 std::optional<QString> GuiOperator::askFileName(FileDialog kind, const QString &title, const QString &filter,
                                                 const QString &initial)
 {
@@ -86,9 +99,33 @@ std::optional<QString> GuiOperator::askFileName(FileDialog kind, const QString &
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     }
+    // The button reads what the title tells the person to press.
+    if (const QString label = acceptLabel(title); !label.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, label);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();
+}
+
+} // namespace kelvo
+
+namespace kelvo {
+
+std::optional<QString> chooseSaveTarget(Operator &op, const QString &title, const QString &filter,
+                                        const QString &initial)
+{
+    // The dialog itself never asks (the work-file commands ask their own
+    // question), so the question is asked here, once, for every such save.
+    const auto chosen = op.askFileName(FileDialog::Save, title, filter, initial);
+    if (!chosen || chosen->isEmpty())
+        return std::nullopt;
+    QString path = *chosen;
+    const QString suffix = GuiOperator::defaultSuffix(filter);
+    if (!suffix.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + suffix;
+    if (QFileInfo::exists(path) && op.ask(projecttexts::kOverwrite) != Answer::Yes)
+        return std::nullopt;
+    return path;
 }
 
 } // namespace kelvo

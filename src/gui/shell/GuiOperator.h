@@ -26,9 +26,19 @@ public:
     // name without one gets ("x", none for "*.*").
     static QStringList nameFilters(const QString &filter);
     static QString defaultSuffix(const QString &filter);
+    // The accept button's caption a dialog's title tells the person to press
+    // ("... НАЖМИТЕ \"ОТКРЫТЬ\"" gives "Открыть"); empty when it names none.
+    static QString acceptLabel(const QString &title);
 
 private:
     QWidget *m_parent;
 };
+
+// The save of a file of the program's own (a list, a dump, a picture): the
+// name chosen in the save dialog, the filter's extension added when none was
+// typed, and "Указанный файл уже существует. Перезаписать?" asked before an
+// existing file is replaced. nullopt when the person cancels or says No.
+std::optional<QString> chooseSaveTarget(Operator &op, const QString &title, const QString &filter,
+                                        const QString &initial);
 
 } // namespace kelvo

@@ -30,12 +30,16 @@ void TFormMainIDE::connectWorkFiles()
         StopExchange();
         m_communication->projectReplaced(m_project->params());
         m_events->clear();
+        m_cfg->forgetDevice();
     };
     h.projectCreated = [this] {
         m_cycle->projectCreated();
         m_taskTimer->setInterval(m_cycle->taskInterval());
     };
-    h.devicesChanged = [this] { m_communication->projectReplaced(m_project->params()); };
+    h.devicesChanged = [this] {
+        m_communication->projectReplaced(m_project->params());
+        m_cfg->forgetDevice();
+    };
     h.recordShown = [this](TPribor &device) {
         // A file read or a new configuration: its pages from the first.
         applyView();

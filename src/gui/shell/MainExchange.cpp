@@ -68,12 +68,15 @@ void TFormMainIDE::setupExchange()
     // The system settings page runs its tasks in the cycle; the slave operations use its link.
     m_cycle->setSystemPage(m_cfg->systemPage());
     // The slave operations go through the service tools' access: the marked
-    // controller's address, and never beside a cycle on the line.
+    // controller's address, and never beside a cycle on the line (one that
+    // comes during a cycle runs right after it).
     m_cfg->setSlaveMaster([this](Operator &op, const std::function<void(ArdaxCommands &)> &work) {
-        if (ArdaxCommands *c = m_serviceAccess ? m_serviceAccess->ready(op) : nullptr) {
-            const LinkContext::Hold hold = m_serviceAccess->hold();
-            work(*c);
-        }
+        if (!m_serviceAccess)
+            return;
+        m_serviceAccess->submit(op, [this, o = &op, work] {
+            if (const auto c = m_serviceAccess->ready(*o))
+                work(*c);
+        });
     });
     // The progress window cannot be closed while a transfer fills a record.
     m_info->setBusy([this] { return m_cycle->running(); });
@@ -109,6 +112,9 @@ void TFormMainIDE::onTaskTimer()
         applyView();
     m_taskTimer->setInterval(m_cycle->taskInterval());
     m_taskTimer->start();
+    // A service command that came during the cycle runs now.
+    if (m_serviceAccess)
+        m_serviceAccess->runQueued();
 }
 
 void TFormMainIDE::StopExchange()

@@ -19,6 +19,7 @@
 #include "slavetools/FrmCFGRilko.h"
 #include "slavetools/FrmSlaveT.h"
 
+#include <QApplication>
 #include <QMenuBar>
 #include <QStackedWidget>
 
@@ -26,7 +27,15 @@ namespace kelvo {
 
 void TFormMainIDE::setupServiceWindows()
 {
-    m_serviceAccess = std::make_unique<service::ServiceAccess>(*m_project, *m_cycle, *m_link);
+    m_serviceAccess = std::make_unique<service::ServiceAccess>(*m_project, *m_cycle, *m_link, &m_connect);
+    // A command waiting for the exchange on the line shows the busy cursor.
+    m_serviceAccess->waiting = [](bool on) {
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    m_serviceAccess->transferRunning = [this] { return m_info && m_info->isVisible(); };
 
     m_serviceWindow = new gui::TFormDeviceService(*m_serviceAccess, *m_op);
     m_modes->addWidget(m_serviceWindow);

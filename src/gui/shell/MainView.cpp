@@ -132,8 +132,9 @@ void TFormMainIDE::applyView()
     // The controller's configuration shows on its window's pages; the
     // current device's tables on theirs; its configuration table sends one
     // value at a time while connected.
+    // Without its work-file tab open the configuration is neither shown nor edited.
     TPribor *device = m_project->CurrentPribor();
-    const bool zelvarConfig = v.window == ModeWindow::Configuration && device && device->FSpaceVar
+    const bool zelvarConfig = in.currentHasConfigTab && v.window == ModeWindow::Configuration && device && device->FSpaceVar
                               && device->FSpaceVar->isZelvar() && device->FParamsPrib && device->FParamsPrib->NameConfig != kNoFile;
     TVarConf *record = zelvarConfig ? &device->VarConfig : nullptr;
     if (m_cfg->record() != record)

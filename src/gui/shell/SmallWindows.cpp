@@ -3,13 +3,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kelvo {
 
@@ -45,10 +52,38 @@ TFormAbout::TFormAbout(bool &showAbout, QWidget *parent)
     setFixedSize(sizeHint());
 }
 
+void centreOnOwner(QWidget &window)
+{
+    QWidget *owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+    if (!owner)
+        return;
+    const QSize size = window.size();
+    QPoint at = owner->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2);
+    // Never with its title above the screen's top or its left edge off the screen.
+    if (const QScreen *screen = owner->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::max(room.left(), std::min(at.x(), room.right() - size.width())));
+        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - size.height())));
+    }
+    window.move(at);
+}
+
 TFormInfo::TFormInfo(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    // Its own single border and caption: window managers give a framed
+    // window boxes to minimise, maximise and close it whatever it asks for.
+    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("FormInfo"));
+    m_caption = new QLabel;
+    m_caption->setObjectName(QStringLiteral("InfoCaption"));
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setAutoFillBackground(true);
+    m_caption->setBackgroundRole(QPalette::Highlight);
+    m_caption->setForegroundRole(QPalette::HighlightedText);
+    m_caption->setContentsMargins(6, 3, 6, 3);
+    QFont bold = m_caption->font();
+    bold.setBold(true);
+    m_caption->setFont(bold);
     m_title = new QLabel;
     m_bar = new QProgressBar;
     m_bar->setRange(0, 100);
@@ -60,14 +95,33 @@ TFormInfo::TFormInfo(QWidget *parent)
     small.setPointSizeF(small.pointSizeF() * 0.85);
     m_detail->setFont(small);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_title, 0, Qt::AlignHCenter);
-    layout->addWidget(m_bar, 0, Qt::AlignHCenter);
-    layout->addWidget(m_detail);
+    layout->setContentsMargins(1, 1, 1, 9); // the border, drawn below
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(9, 0, 9, 0);
+    layout->addWidget(m_caption);
+    layout->addLayout(body);
+    body->addWidget(m_title, 0, Qt::AlignHCenter);
+    body->addWidget(m_bar, 0, Qt::AlignHCenter);
+    body->addWidget(m_detail);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TFormInfo::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+QString TFormInfo::caption() const
+{
+    return m_caption->text();
 }
 
 void TFormInfo::start(const QString &caption, const QString &title, int total)
 {
     setWindowTitle(caption);
+    m_caption->setText(caption);
     m_title->setText(title);
     m_detail->clear();
     m_counter = 0;
@@ -75,6 +129,8 @@ void TFormInfo::start(const QString &caption, const QString &title, int total)
     m_bar->setValue(0);
     if (!isVisible()) {
         setWindowModality(Qt::ApplicationModal);
+        adjustSize();
+        centreOnOwner(*this);
         show();
     }
     raise();
@@ -129,8 +185,9 @@ int TFormInfo::position() const
     return m_bar->value();
 }
 
-TFormParamVisual::TFormParamVisual(int &imageVariable, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint), m_imageVariable(imageVariable)
+TFormParamVisual::TFormParamVisual(int &imageVariable, bool &mergeReads, int &mergeGap, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint), m_imageVariable(imageVariable), m_mergeReads(mergeReads),
+      m_mergeGap(mergeGap)
 {
     setObjectName(QStringLiteral("FormParamVisual"));
     setWindowTitle(QStringLiteral("Параметры визуализации"));
@@ -147,10 +204,34 @@ TFormParamVisual::TFormParamVisual(int &imageVariable, QWidget *parent)
     g->addWidget(show);
     g->addWidget(m_nameOnly);
     g->addWidget(m_nameAndIdent);
+    auto *reading = new QGroupBox(QStringLiteral("Чтение значений"));
+    m_merge = new QCheckBox(QStringLiteral("читать соседние переменные одним запросом"));
+    m_merge->setObjectName(QStringLiteral("MergeReads"));
+    m_merge->setToolTip(QStringLiteral("Переменные, лежащие в приборе рядом, читаются одним запросом: проход быстрее.\n"
+                                       "Запись значений остается по одной переменной."));
+    m_gap = new QSpinBox;
+    m_gap->setObjectName(QStringLiteral("MergeGap"));
+    m_gap->setRange(0, 16);
+    m_gap->setToolTip(QStringLiteral("Сколько неиспользуемых регистров Modbus может лежать между переменными\n"
+                                     "одного запроса (прибор может не отдать такой регистр: тогда эти переменные\n"
+                                     "читаются по одной)"));
+    connect(m_merge, &QCheckBox::toggled, this, [this](bool on) {
+        m_mergeReads = on;
+        m_gap->setEnabled(on);
+        emit mergeChanged();
+    });
+    connect(m_gap, &QSpinBox::valueChanged, this, [this](int v) {
+        m_mergeGap = v;
+        emit mergeChanged();
+    });
+    auto *r = new QFormLayout(reading);
+    r->addRow(m_merge);
+    r->addRow(QStringLiteral("промежуток, регистров"), m_gap);
     auto *close = new QPushButton(QStringLiteral("Закрыть"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
+    layout->addWidget(reading);
     layout->addWidget(close, 0, Qt::AlignRight);
 }
 
@@ -160,6 +241,12 @@ void TFormParamVisual::showEvent(QShowEvent *e)
         m_nameOnly->setChecked(true);
     else if (m_imageVariable == 2)
         m_nameAndIdent->setChecked(true);
+    {
+        const QSignalBlocker a(m_merge), b(m_gap);
+        m_merge->setChecked(m_mergeReads);
+        m_gap->setValue(m_mergeGap);
+        m_gap->setEnabled(m_mergeReads);
+    }
     QDialog::showEvent(e);
 }
 

@@ -10,6 +10,7 @@ class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QRadioButton;
+class QSpinBox;
 
 namespace kelvo {
 
@@ -26,6 +27,10 @@ private:
     QCheckBox *m_show;
 };
 
+// Moves a window of the main window's to the middle of it (before it shows;
+// a window manager would otherwise put it at the screen's edge).
+void centreOnOwner(QWidget &window);
+
 // The progress window of long transfers: a title, a bar, a detail line.
 // While it shows, the other windows take no input, so nothing can pull the
 // project from under a transfer; the window itself keeps repainting.
@@ -41,6 +46,7 @@ public:
     void step() override;
     void detail(const QString &text) override;
     void finish() override;
+    QString caption() const;
     QString title() const;
     QString detailText() const;
     int position() const;
@@ -51,9 +57,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     std::function<bool()> m_busy;
+    QLabel *m_caption;
     QLabel *m_title;
     QLabel *m_detail;
     QProgressBar *m_bar;
@@ -61,20 +69,28 @@ private:
     int m_total = 0;
 };
 
-// "Параметры визуализации": how the variable tables show a variable.
+// "Параметры визуализации": how the variable tables show a variable, and
+// whether the watch pass reads variables side by side with one request.
 class TFormParamVisual : public QDialog
 {
     Q_OBJECT
 public:
-    TFormParamVisual(int &imageVariable, QWidget *parent = nullptr);
+    TFormParamVisual(int &imageVariable, bool &mergeReads, int &mergeGap, QWidget *parent = nullptr);
+
+signals:
+    void mergeChanged();
 
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
     int &m_imageVariable;
+    bool &m_mergeReads;
+    int &m_mergeGap;
     QRadioButton *m_nameOnly;
     QRadioButton *m_nameAndIdent;
+    QCheckBox *m_merge;
+    QSpinBox *m_gap;
 };
 
 } // namespace kelvo

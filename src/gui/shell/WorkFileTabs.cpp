@@ -4,7 +4,7 @@
 #include "project/WorkTabs.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
@@ -17,9 +17,9 @@ TWorkFileTabs::TWorkFileTabs(WorkTabs &tabs, QWidget *parent) : QWidget(parent),
     m_bar->setObjectName(QStringLiteral("PCWorkFile"));
     m_bar->setExpanding(false);
     m_bar->setDocumentMode(true);
-    // Names shorten only when the tabs do not fit; no scroll arrows for one tab.
-    m_bar->setElideMode(Qt::ElideMiddle);
-    m_bar->setUsesScrollButtons(false);
+    // Names stay whole: when the tabs do not fit, the strip scrolls.
+    m_bar->setElideMode(Qt::ElideNone);
+    m_bar->setUsesScrollButtons(true);
     connect(m_bar, &QTabBar::currentChanged, this, [this](int i) {
         if (i >= 0 && !m_quiet)
             emit activated(i);
@@ -27,10 +27,12 @@ TWorkFileTabs::TWorkFileTabs(WorkTabs &tabs, QWidget *parent) : QWidget(parent),
     m_save = new QPushButton(QStringLiteral("Сохранить рабочий файл"));
     m_save->setObjectName(QStringLiteral("BtnSaveWorkFile"));
     connect(m_save, &QPushButton::clicked, this, &TWorkFileTabs::saveClicked);
-    m_label = new QLabel;
+    m_label = new TPathLabel;
     m_label->setObjectName(QStringLiteral("WorkFileLabel"));
     // A long path never widens the strip (it would squeeze the tree beside it).
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // ... nor do many tabs squeeze it away: the strip scrolls first.
+    m_label->setMinimumWidth(m_label->fontMetrics().averageCharWidth() * 12);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_bar, 3);
@@ -74,6 +76,18 @@ void TWorkFileTabs::setTabAllowed(int index, bool allowed)
     m_bar->setTabTextColor(index, allowed ? palette().color(QPalette::WindowText) : palette().color(QPalette::Disabled, QPalette::WindowText));
     if (QWidget *b = m_bar->tabButton(index, QTabBar::RightSide))
         b->setEnabled(allowed);
+}
+
+QString TPathLabel::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+}
+
+void TPathLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shownText());
 }
 
 void TWorkFileTabs::setLabel(const QString &text, bool saveVisible)

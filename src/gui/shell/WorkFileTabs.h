@@ -1,14 +1,26 @@
 #pragma once
 
-#include <QWidget>
+#include <QLabel>
 
-class QLabel;
 class QPushButton;
 class QTabBar;
 
 namespace kelvo {
 
 class WorkTabs;
+
+// A path that does not fit shows its start and its file name with "…"
+// between them; text() and the hint keep it whole.
+class TPathLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
 
 // The strip of open work files: it shows the program's list of open work
 // files, each tab with its file name, its path as a hint and its own close
@@ -27,6 +39,7 @@ public:
     void setTabAllowed(int index, bool allowed);
     void setLabel(const QString &text, bool saveVisible);
     QTabBar *bar() const { return m_bar; }
+    TPathLabel *label() const { return m_label; }
 
 signals:
     void closeClicked(int index);
@@ -37,7 +50,7 @@ private:
     WorkTabs &m_tabs;
     QTabBar *m_bar;
     QPushButton *m_save;
-    QLabel *m_label;
+    TPathLabel *m_label;
     bool m_quiet = false;
 };
 

@@ -1,5 +1,8 @@
 #include "FrmCFGRilko.h"
 
+#include "service/ServiceAccess.h"
+#include "shell/SmallWindows.h"
+
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -7,8 +10,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,7 +36,8 @@ QPushButton *inactive(const QString &caption, QWidget *parent)
 } // namespace
 
 TFrmCFGRilko::TFrmCFGRilko(service::ServiceAccess &access, Operator &op, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_core(access, op)
+    // A window of the main window's: kept above it, message boxes included.
+    : QWidget(parent, Qt::Dialog), m_access(access), m_op(op), m_core(access, op)
 {
     setObjectName(QStringLiteral("FrmCFGRilko"));
     setWindowTitle(QStringLiteral("Конфигурирование  Рилко"));
@@ -54,15 +60,23 @@ TFrmCFGRilko::TFrmCFGRilko(service::ServiceAccess &access, Operator &op, QWidget
         SG1->setItem(k - 1, 0, new QTableWidgetItem(QStringLiteral("  %1").arg(k)));
         SG1->setItem(k - 1, 3, new QTableWidgetItem);
     }
+    // All four columns in sight: the grid never scrolls sideways.
+    const int column = SG1->fontMetrics().horizontalAdvance(QStringLiteral("АУ КФГ")) + 24;
+    for (int c = 0; c < 4; ++c)
+        SG1->setColumnWidth(c, column);
+    SG1->setMinimumWidth(4 * column + SG1->verticalScrollBar()->sizeHint().width() + 2 * SG1->frameWidth() + 2);
 
     GetListAD = new QPushButton(QStringLiteral("Выполнить !"), this);
     GetListAD->setObjectName(QStringLiteral("GetListAD"));
     LabelProgress = new QLabel(m_core.progressText, this);
     LabelProgress->setObjectName(QStringLiteral("LabelProgress"));
+    // As wide as its longest text from the start: a growing label would squeeze the grid.
+    LabelProgress->setFixedWidth(LabelProgress->fontMetrics().horizontalAdvance(QStringLiteral("Читаются типы ШС 121...")) + 8);
     auto *list = new QHBoxLayout;
     list->addWidget(new QLabel(QStringLiteral("Причитать список ШС из   Рилко"), this));
     list->addWidget(GetListAD);
-    list->addWidget(LabelProgress, 1);
+    list->addWidget(LabelProgress);
+    list->addStretch();
 
     // " Запрос параметра "
     auto *param = new QGroupBox(QStringLiteral(" Запрос параметра "), this);
@@ -160,12 +174,23 @@ TFrmCFGRilko::TFrmCFGRilko(service::ServiceAccess &access, Operator &op, QWidget
         LabelProgress->setText(text);
         LabelProgress->repaint();
     };
+    m_core.roundShown = [this](int first, int count) {
+        for (int k = first; k < first + count; ++k) {
+            const int t = m_core.types[size_t(k)];
+            SG1->item(k - 1, 3)->setText(t < 0 ? QString() : QString::number(t));
+        }
+        if (count > 0)
+            SG1->scrollToItem(SG1->item(first + count - 2, 0));
+        SG1->viewport()->repaint();
+    };
     connect(GetListAD, &QPushButton::clicked, this, [this] {
-        GetListAD->setEnabled(false);
-        m_core.readTypes(EdAddressRilko->text());
-        GetListAD->setEnabled(true);
-        showTypes();
-        BtnStart->setEnabled(m_core.typesRead && !m_core.CircleRun);
+        onLine([this] {
+            GetListAD->setEnabled(false);
+            m_core.readTypes(EdAddressRilko->text());
+            GetListAD->setEnabled(true);
+            showTypes();
+            BtnStart->setEnabled(m_core.typesRead && !m_core.CircleRun);
+        });
     });
     connect(BtnStart, &QPushButton::clicked, this, [this] {
         if (!m_core.start())
@@ -178,10 +203,20 @@ TFrmCFGRilko::TFrmCFGRilko(service::ServiceAccess &access, Operator &op, QWidget
         Timer1->stop();
         BtnStart->setEnabled(m_core.typesRead);
     });
-    connect(BtnCommandState, &QPushButton::clicked, this, [this] { m_core.commandState(); });
-    connect(BtnSetRilkoCounter, &QPushButton::clicked, this,
-            [this] { m_core.setCounter(EdAddressRilko->text(), EdAdrRilkoCounter->text(), EdValueRilkoCounter->text()); });
+    connect(BtnCommandState, &QPushButton::clicked, this, [this] { onLine([this] { m_core.commandState(); }); });
+    connect(BtnSetRilkoCounter, &QPushButton::clicked, this, [this] {
+        onLine([this] { m_core.setCounter(EdAddressRilko->text(), EdAdrRilkoCounter->text(), EdValueRilkoCounter->text()); });
+    });
     showLamp();
+}
+
+void TFrmCFGRilko::onLine(std::function<void()> command)
+{
+    // The window may be gone by the time a waiting command runs.
+    m_access.submit(m_op, [self = QPointer<TFrmCFGRilko>(this), command = std::move(command)] {
+        if (self)
+            command();
+    });
 }
 
 int TFrmCFGRilko::family() const
@@ -194,6 +229,8 @@ int TFrmCFGRilko::family() const
 
 void TFrmCFGRilko::showInFront()
 {
+    if (!isVisible())
+        centreOnOwner(*this);
     show();
     raise();
     activateWindow();

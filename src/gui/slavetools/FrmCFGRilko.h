@@ -55,6 +55,11 @@ private:
     void showTypes();
     void showLamp();
 
+    // A click's command through the line's queue (ServiceAccess::submit).
+    void onLine(std::function<void()> command);
+
+    service::ServiceAccess &m_access;
+    Operator &m_op;
     slavetools::RilkoLoop m_core;
 };
 

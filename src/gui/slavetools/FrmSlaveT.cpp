@@ -1,5 +1,7 @@
 #include "FrmSlaveT.h"
 
+#include "service/ServiceAccess.h"
+#include "shell/SmallWindows.h"
 #include "slavetools/TransitAnswer.h"
 
 #include <QCloseEvent>
@@ -10,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -48,7 +51,8 @@ QString cell(const QTableWidget *t, int row, int column)
 } // namespace
 
 TFrmSlaveT::TFrmSlaveT(service::ServiceAccess &access, Operator &op, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_core(access, op)
+    // A window of the main window's: kept above it, message boxes included.
+    : QWidget(parent, Qt::Dialog), m_access(access), m_op(op), m_core(access, op)
 {
     setObjectName(QStringLiteral("FrmSlaveT"));
     setWindowTitle(QStringLiteral("FrmSlaveT"));
@@ -177,7 +181,7 @@ TFrmSlaveT::TFrmSlaveT(service::ServiceAccess &access, Operator &op, QWidget *pa
         m_core.stop(); // the timer ends after the tick that runs
         BtnStart->setEnabled(true);
     });
-    connect(BtnReadCfg, &QPushButton::clicked, this, [this] {
+    connect(BtnReadCfg, &QPushButton::clicked, this, [this] { onLine([this] {
         for (int r = 0; r < slavetools::kMaxCount; ++r) {
             setCell(SG2, r, 0, QString(), false);
             setCell(SG2, r, 1, QString(), true);
@@ -187,36 +191,49 @@ TFrmSlaveT::TFrmSlaveT(service::ServiceAccess &access, Operator &op, QWidget *pa
                 setCell(SG2, r, 0, (*cells)[r].address, false);
                 setCell(SG2, r, 1, (*cells)[r].value, true);
             }
-    });
-    connect(BtnWriteCFG, &QPushButton::clicked, this, [this] {
+    }); });
+    connect(BtnWriteCFG, &QPushButton::clicked, this, [this] { onLine([this] {
         QStringList values;
         for (int r = 0; r < SG2->rowCount(); ++r)
             values << cell(SG2, r, 1);
         m_core.writeBytes(EdAdrSlave->text(), LEd1->text(), LEd2->text(), values);
-    });
-    connect(Btn1, &QPushButton::clicked, this, [this] {
+    }); });
+    connect(Btn1, &QPushButton::clicked, this, [this] { onLine([this] {
         LEdit2->clear();
         LabelOk1->hide();
         if (const auto v = m_core.readSingle(EdAdrSlave->text(), LEdit1->text())) {
             LEdit2->setText(*v);
             LabelOk1->show();
         }
-    });
-    connect(Btn2, &QPushButton::clicked, this, [this] { m_core.writeSingle(EdAdrSlave->text(), LEdit1->text(), LEdit2->text()); });
-    connect(Button3, &QPushButton::clicked, this, [this] {
+    }); });
+    connect(Btn2, &QPushButton::clicked, this,
+            [this] { onLine([this] { m_core.writeSingle(EdAdrSlave->text(), LEdit1->text(), LEdit2->text()); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { onLine([this] {
         LEdit4->clear();
         LabelOk2->hide();
         if (const auto v = m_core.readWord(EdAdrSlave->text(), LEdit3->text())) {
             LEdit4->setText(*v);
             LabelOk2->show();
         }
-    });
-    connect(Button4, &QPushButton::clicked, this, [this] { m_core.writeWord(EdAdrSlave->text(), LEdit3->text(), LEdit4->text()); });
+    }); });
+    connect(Button4, &QPushButton::clicked, this,
+            [this] { onLine([this] { m_core.writeWord(EdAdrSlave->text(), LEdit3->text(), LEdit4->text()); }); });
     showLamp();
+}
+
+void TFrmSlaveT::onLine(std::function<void()> command)
+{
+    // The window may be gone by the time a waiting command runs.
+    m_access.submit(m_op, [self = QPointer<TFrmSlaveT>(this), command = std::move(command)] {
+        if (self)
+            command();
+    });
 }
 
 void TFrmSlaveT::showInFront()
 {
+    if (!isVisible())
+        centreOnOwner(*this);
     show();
     raise();
     activateWindow();

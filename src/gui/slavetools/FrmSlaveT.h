@@ -62,6 +62,11 @@ private:
     void showRows();
     void showLamp();
 
+    // A click's command through the line's queue (ServiceAccess::submit).
+    void onLine(std::function<void()> command);
+
+    service::ServiceAccess &m_access;
+    Operator &m_op;
     slavetools::SlaveLine m_core;
     QWidget *m_singleGroup;
     QWidget *m_wordGroup;

@@ -94,17 +94,19 @@ void TFloatPanelIdent::tick()
 
 // --- the choice box ---
 
-TFloatPanelFormat::TFloatPanelFormat(QWidget *parent, Commit commit) : QComboBox(parent), m_commit(std::move(commit))
+TFloatPanelFormat::TFloatPanelFormat(QWidget *parent, bool editable, Commit commit) : QComboBox(parent), m_commit(std::move(commit))
 {
-    setObjectName(QStringLiteral("CBTypes"));
-    setEditable(true);
+    setObjectName(editable ? QStringLiteral("CBTypes") : QStringLiteral("CBEnterValue"));
+    setEditable(editable);
     setInsertPolicy(QComboBox::NoInsert);
-    setCompleter(nullptr); // no automatic completion
     connect(this, &QComboBox::activated, this, [this](int index) {
         m_chosen = index;
         close(true);
     });
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_chosen = -1; });
+    if (editable) {
+        setCompleter(nullptr); // no automatic completion
+        connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_chosen = -1; });
+    }
     connect(this, &QComboBox::currentTextChanged, this, [this] {
         if (isVisible())
             QCursor::setPos(mapToGlobal(rect().center()));
@@ -112,13 +114,15 @@ TFloatPanelFormat::TFloatPanelFormat(QWidget *parent, Commit commit) : QComboBox
 }
 
 TFloatPanelFormat *TFloatPanelFormat::open(QWidget *gridParent, const QRect &cell, const QStringList &items, const QString &text,
-                                           int extra, Commit commit)
+                                           int extra, Commit commit, bool editable)
 {
     closeCurrent();
-    auto *box = new TFloatPanelFormat(gridParent, std::move(commit));
+    auto *box = new TFloatPanelFormat(gridParent, editable, std::move(commit));
     box->addItems(items);
-    box->setCurrentIndex(-1);
-    box->setEditText(text);
+    // A list shows the cell's entry; a text the list does not hold shows no entry.
+    box->setCurrentIndex(editable ? -1 : int(items.indexOf(text)));
+    if (editable)
+        box->setEditText(text);
     box->m_chosen = -1;
     int widest = 0;
     for (const QString &item : items)
@@ -155,10 +159,11 @@ void TFloatPanelFormat::close(bool write)
         g_choice = nullptr;
     hide();
     const QString text = currentText();
-    const int chosen = m_chosen;
+    const int chosen = isEditable() ? m_chosen : currentIndex();
     Commit commit = std::move(m_commit);
     deleteLater();
-    if (write && commit)
+    // A list closed with no entry chosen leaves the cell as it was.
+    if (write && commit && (isEditable() || chosen >= 0))
         commit(text, chosen);
 }
 

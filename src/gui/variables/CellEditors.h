@@ -45,10 +45,11 @@ private:
     bool m_closed = false;
 };
 
-// The choice box: an editable drop-down list over a cell, for the watch
-// table's variable and format, a track's variable, the variable table's name
-// and a configuration value with a list. Picking an entry, the next selection
-// in the grid or opening another box writes its text into the cell (with the
+// The choice box: a drop-down list over a cell. Editable for the watch
+// table's variable and format, a track's variable and the variable table's
+// name; a plain list, that takes no typed text, for a configuration value
+// with a list (rates, formats). Picking an entry, the next selection in the
+// grid or opening another box writes its text into the cell (with the
 // entry's position when it was picked from the list, -1 when typed). One at a time.
 class TFloatPanelFormat : public QComboBox
 {
@@ -59,13 +60,13 @@ public:
     // `gridParent` holds the grid; `cell` is in its coordinates. The box is as
     // wide as the widest entry plus `extra` pixels, kept inside the parent.
     static TFloatPanelFormat *open(QWidget *gridParent, const QRect &cell, const QStringList &items, const QString &text, int extra,
-                                   Commit commit);
+                                   Commit commit, bool editable = true);
     static TFloatPanelFormat *current();
     // ClosePanel: writes the text into the cell and removes the box.
     static void closeCurrent();
 
 private:
-    TFloatPanelFormat(QWidget *parent, Commit commit);
+    TFloatPanelFormat(QWidget *parent, bool editable, Commit commit);
     void close(bool write);
 
     Commit m_commit;

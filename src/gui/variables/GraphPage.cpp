@@ -2,6 +2,7 @@
 
 #include "GraphGlyphs.h"
 #include "Operator.h"
+#include "shell/GuiOperator.h"
 #include "graphs/CsvExport.h"
 #include "graphs/GraphWindow.h"
 #include "graphs/draw/GraphDraw.h"
@@ -10,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -134,10 +136,10 @@ void TGraphPlot::fillMenu(QMenu &menu)
 void TGraphPlot::exportTo(int kind)
 {
     const bool png = kind == 2;
-    const auto path = m_page.op().askFileName(FileDialog::Save, png ? graphs::texts::kPng : kind == 0 ? graphs::texts::kCsvAll : graphs::texts::kCsvWindow,
-                                              png ? graphs::texts::kPngFilter : graphs::texts::kCsvFilter, QString());
+    const auto path = chooseSaveTarget(m_page.op(), png ? graphs::texts::kPng : kind == 0 ? graphs::texts::kCsvAll : graphs::texts::kCsvWindow,
+                                       png ? graphs::texts::kPngFilter : graphs::texts::kCsvFilter, QString());
     vars::TImageAndParams *g = m_page.graph();
-    if (!path || path->isEmpty() || !g)
+    if (!path || !g)
         return;
     QString error;
     bool ok = false;
@@ -279,9 +281,15 @@ void TGraphPage::updateToolbar()
 
 void TGraphPage::fitGrid()
 {
-    const int values = m_grid->fontMetrics().horizontalAdvance(QStringLiteral("-00000,000")) + 12;
+    // The three columns share the grid's width exactly, so that it never
+    // scrolls sideways and the colour stays in sight; the values keep the
+    // room of a long number and take whatever is left over.
+    const QString header = m_grid->model() ? m_grid->model()->headerData(vars::col::TrackValue, Qt::Horizontal).toString() : QString();
+    const int values = std::max(m_grid->fontMetrics().horizontalAdvance(QStringLiteral("-00000,000000")),
+                                m_grid->horizontalHeader()->fontMetrics().horizontalAdvance(header) + 16) + 12;
     const int room = m_grid->viewport()->width() - m_grid->columnWidth(vars::col::Colour) - values;
-    m_grid->setColumnWidth(vars::col::TrackName, std::clamp(room, 80, 260));
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setColumnWidth(vars::col::TrackName, std::clamp(room, 40, 260));
 }
 
 void TGraphPage::refresh()

@@ -47,10 +47,19 @@ TVariableTableView::TVariableTableView(Operator &op, QWidget *parent) : QTabWidg
             placeButtons(i);
         }
     });
+    // Whether a page can be dragged is decided when its tab is pressed:
+    // visualisation may have started or stopped since the view was built.
+    tabBar()->installEventFilter(this);
     connect(tabBar(), &QTabBar::tabMoved, this, [this](int from, int to) {
-        if (!m_table)
+        if (!m_table || m_moving)
             return;
         m_moving = true;
+        if (running()) {
+            // The table keeps its order while values are shown: so does the tab strip.
+            tabBar()->moveTab(to, from);
+            m_moving = false;
+            return;
+        }
         m_views.move(from, to);
         m_models.move(from, to);
         m_table->moveGroup(from, to);
@@ -64,6 +73,36 @@ TVariableTableView::TVariableTableView(Operator &op, QWidget *parent) : QTabWidg
 }
 
 TVariableTableView::~TVariableTableView() = default;
+
+bool TVariableTableView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == tabBar() && event->type() == QEvent::MouseButtonPress)
+        tabBar()->setMovable(m_table && m_table->side() == Side::Visualisation && !running());
+    if (event->type() == QEvent::Show || event->type() == QEvent::Resize)
+        if (auto *view = qobject_cast<QTableView *>(watched); view && m_views.contains(view))
+            fitRows(view);
+    return QTabWidget::eventFilter(watched, event);
+}
+
+void TVariableTableView::fitRows(QTableView *view)
+{
+    // Each row as tall as its cells need at the columns' present widths (a
+    // wrapped comment grows its row). Called when the grid is built and when
+    // its width or a column's width changes, never for an edit of a value.
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        fitRow(view, r);
+}
+
+void TVariableTableView::fitRow(QTableView *view, int row)
+{
+    if (row < 0 || row >= view->model()->rowCount())
+        return;
+    const QAbstractItemView *cells = view;
+    QHeaderView *rows = view->verticalHeader();
+    const int h = std::max(cells->sizeHintForRow(row), rows->minimumSectionSize());
+    if (rows->sectionSize(row) != h)
+        rows->resizeSection(row, h);
+}
 
 bool TVariableTableView::running() const
 {
@@ -87,6 +126,11 @@ void TVariableTableView::setTable(TTabless *table)
                 setCurrentIndex(page);
         });
         connect(table, &TTabless::controlRequested, this, [this](int index, RowControl::Kind kind) { emit controlRequested(index, int(kind)); });
+        // A comment that changes (a variable chosen brings its own) refits its row; no other cell does.
+        connect(table, &TTabless::cellChanged, this, [this](int page, int row, int column) {
+            if (m_table && column == m_table->commentColumn() && page >= 0 && page < m_views.size())
+                fitRow(m_views[page], row);
+        });
     }
     rebuild();
     if (table && table->isConfigTable())
@@ -132,7 +176,11 @@ void TVariableTableView::rebuild()
             view->setSelectionMode(QAbstractItemView::SingleSelection);
             view->horizontalHeader()->setStretchLastSection(true);
             view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-            view->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+            // Rows are fitted to their comments by fitRows(), not at every
+            // change of a cell: a row must not move under the pointer.
+            view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+            view->installEventFilter(this);
+            connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, [this, view] { fitRows(view); });
             view->setContextMenuPolicy(Qt::CustomContextMenu);
             const QList<int> widths = m_table->kind() == TableKind::Var   ? QList<int>{300, 150}
                                       : m_table->kind() == TableKind::Graph ? QList<int>{60, 260}
@@ -148,9 +196,20 @@ void TVariableTableView::rebuild()
             connect(view, &QAbstractItemView::clicked, this, [this, p](const QModelIndex &index) {
                 if (m_justMoved) {
                     m_justMoved = false;
+                    m_moveClick = index; // a double click goes on with a second click
                     return;
                 }
+                m_moveClick = QPersistentModelIndex();
                 secondClick(p, index.row(), index.column());
+            });
+            // A double click is the two clicks it is made of: the first selects,
+            // the second opens. On a cell already selected the first click has
+            // opened its editor, and the double click adds nothing.
+            connect(view, &QAbstractItemView::doubleClicked, this, [this, p](const QModelIndex &index) {
+                const bool afterMove = m_moveClick.isValid() && QModelIndex(m_moveClick) == index;
+                m_moveClick = QPersistentModelIndex();
+                if (afterMove)
+                    secondClick(p, index.row(), index.column());
             });
             connect(view, &QWidget::customContextMenuRequested, this, [this, p, view](const QPoint &at) {
                 rowMenu(p, view->viewport()->mapToGlobal(at));
@@ -160,6 +219,8 @@ void TVariableTableView::rebuild()
             addTab(pageWrapper ? pageWrapper(p, view) : view, m_table->page(p).caption);
         }
         setCurrentIndex(m_table->activePage());
+        for (QTableView *view : std::as_const(m_views))
+            fitRows(view);
     }
     m_rebuilding = false;
     if (m_table)
@@ -240,11 +301,13 @@ void TVariableTableView::secondClick(int page, int row, int column)
                                 });
         break;
     case CellEditor::ValueList:
-        TFloatPanelFormat::open(view->viewport(), cell, e.items, m_table->cell(page, row, column), 30,
-                                [table, page, row](const QString &text, int) {
-                                    if (table)
-                                        table->commitValueList(page, row, text);
-                                });
+        TFloatPanelFormat::open(
+            view->viewport(), cell, e.items, m_table->cell(page, row, column), 30,
+            [table, page, row](const QString &text, int) {
+                if (table)
+                    table->commitValueList(page, row, text);
+            },
+            false);
         break;
     case CellEditor::Colour: {
         const QColor c = QColorDialog::getColor(fromWindowsColour(m_table->cell(page, row, column)), this);
@@ -274,9 +337,9 @@ void TVariableTableView::rowMenu(int page, const QPoint &at)
 
 void TVariableTableView::pageMenu(const QPoint &at)
 {
-    if (!m_table || m_table->side() != Side::Visualisation)
-        return;
     const int page = currentIndex();
+    if (!m_table || m_table->side() != Side::Visualisation || page < 0 || page >= m_table->pageCount())
+        return;
     const QString caption = m_table->page(page).caption;
     QMenu menu;
     const bool on = !running();

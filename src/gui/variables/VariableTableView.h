@@ -2,6 +2,7 @@
 
 #include "variables/Tabless.h"
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTabWidget>
 
@@ -51,8 +52,13 @@ signals:
     // A calibration or capacity button (the service tools answer it).
     void controlRequested(int index, int kind);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
+    void fitRows(QTableView *view);
+    void fitRow(QTableView *view, int row);
     void moved(int page, int row, int column);
     void rowMenu(int page, const QPoint &at);
     void pageMenu(const QPoint &at);
@@ -65,6 +71,7 @@ private:
     QList<vars::TablePageModel *> m_models;
     QTimer *m_buttonTimer;
     bool m_justMoved = false;
+    QPersistentModelIndex m_moveClick; // the cell the last click moved to
     bool m_rebuilding = false;
     bool m_moving = false;
 };

@@ -118,6 +118,8 @@ bool TCfgPage::setValue(const QString &key, const QString &value, QString *error
         return fail(QStringLiteral("the page does not show this field with its current choices"));
     if (f->readOnly)
         return fail(QStringLiteral("the page shows this field but does not store it with its current choices"));
+    if (QString why; !f->enabled && !enableForScript(key, value, &why))
+        return fail(why);
     switch (f->kind) {
     case FieldKind::Edit:
         setText(key, value);
@@ -142,6 +144,13 @@ bool TCfgPage::setValue(const QString &key, const QString &value, QString *error
         return true;
     }
     }
+    return false;
+}
+
+bool TCfgPage::enableForScript(const QString &, const QString &, QString *why)
+{
+    if (why)
+        *why = QStringLiteral("the page shows this field disabled with its current choices");
     return false;
 }
 

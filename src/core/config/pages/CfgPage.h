@@ -80,6 +80,10 @@ public:
     // an item's text or its index). False, with the reason, for a field the
     // page does not show or does not store with the current choices.
     bool setValue(const QString &key, const QString &value, QString *error);
+    // A field the page shows disabled takes a script's value only when the
+    // page can first do what its own command would do to make it editable
+    // (the slave table's add buttons); otherwise false with the reason.
+    virtual bool enableForScript(const QString &key, const QString &value, QString *why);
 
     // Puts a sample table into the edits of four points (not into the record).
     void fillPoints(const QString &prefix, const std::array<int, 8> &values);

@@ -59,13 +59,16 @@ int storeTenths(StrTo &check, PageField &f, double max, int input)
 }
 
 // "HH:MM:SS" split at its fixed places, each part checked, then packed.
+// The limits are what the packed word holds (5 bits of hours, 6 of
+// minutes, 5 of seconds halved), so a delay the device holds can be applied
+// again and nothing typed is cut to fit.
 void storeTime(StrTo &check, PageField &f, quint8 &high, quint8 &low)
 {
     if (check.failed())
         return;
     const int word = (high << 8) | low;
-    const int old[3] = {std::min(word >> 11, 23), std::min((word >> 5) & 63, 59), std::min((word & 31) * 2, 59)};
-    const int limits[3] = {23, 59, 59};
+    const int old[3] = {word >> 11, (word >> 5) & 63, (word & 31) * 2};
+    const int limits[3] = {31, 63, 63};
     int parts[3];
     const QString kept = TConditionsPage::timeText(high, low);
     for (int i = 0; i < 3; ++i) {

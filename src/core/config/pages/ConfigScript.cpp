@@ -49,7 +49,7 @@ bool showLines(const TVarConf &record, const QString &page, QStringList &lines)
     return true;
 }
 
-SetResult setValues(TVarConf &record, const QStringList &assignments, const QString &page, Operator &op)
+SetResult setValues(TVarConf &record, const QStringList &assignments, const QString &page, Operator &op, const Storage &stored)
 {
     SetResult result;
     auto fail = [&](SetResult::Status status, const QString &why) {
@@ -86,16 +86,36 @@ SetResult setValues(TVarConf &record, const QStringList &assignments, const QStr
         pg.show(); // what an earlier page stored shows here too
         QList<int> groups;
         for (auto &[i, value] : values) {
-            const QString key = pg.fields()[i].key;
             if (pg.fields()[i].group >= pg.groupCount())
-                return fail(SetResult::Refused, key + QStringLiteral(": the page \"%1\" does not keep this in the configuration; "
+                return fail(SetResult::Refused, pg.fields()[i].key
+                                                    + QStringLiteral(": the page \"%1\" does not keep this in the configuration; "
                                                                      "the device settings have commands of their own "
                                                                      "(kelvo-cli clock, delay, address, mbparams, sound)")
-                                                        .arg(pg.caption().trimmed()));
-            if (QString why; !pg.setValue(key, value, &why))
-                return fail(SetResult::Refused, why);
-            if (!groups.contains(pg.fields()[i].group))
-                groups << pg.fields()[i].group;
+                                                          .arg(pg.caption().trimmed()));
+        }
+        // A field shown disabled waits until a value set before it has made it
+        // editable (a slave's type before its address); one that stays
+        // disabled is refused with the page's reason.
+        std::vector<std::pair<int, QString>> pending(values.begin(), values.end());
+        while (!pending.empty()) {
+            std::vector<std::pair<int, QString>> later;
+            QStringList whys;
+            for (const auto &[i, value] : pending) {
+                const QString key = pg.fields()[i].key;
+                QString why;
+                if (pg.setValue(key, value, &why)) {
+                    if (!groups.contains(pg.fields()[i].group))
+                        groups << pg.fields()[i].group;
+                    continue;
+                }
+                if (pg.fields()[i].enabled)
+                    return fail(SetResult::Refused, why);
+                later.emplace_back(i, value);
+                whys << why;
+            }
+            if (later.size() == pending.size())
+                return fail(SetResult::Refused, whys.join(QStringLiteral("; ")));
+            pending = std::move(later);
         }
         std::sort(groups.begin(), groups.end());
         for (int g : groups) {
@@ -105,7 +125,16 @@ SetResult setValues(TVarConf &record, const QStringList &assignments, const QStr
                 return fail(SetResult::Refused, QStringLiteral("%1: refused by the page \"%2\"").arg(check.refusedKey(), pg.caption().trimmed()));
         }
     }
-    const auto after = allValues(record);
+    // What is reported is what the storage keeps; a change it would lose is
+    // refused rather than reported as made.
+    const auto after = allValues(stored ? stored(record) : record);
+    if (stored) {
+        const auto applied = allValues(record);
+        for (qsizetype i = 0; i < applied.size() && i < after.size(); ++i)
+            if (applied[i].second != after[i].second)
+                return fail(SetResult::Refused, applied[i].first + QStringLiteral(": the configuration file does not hold this field "
+                                                                               "(it is kept in the device only)"));
+    }
     for (qsizetype i = 0; i < before.size() && i < after.size(); ++i)
         if (before[i].second != after[i].second && !result.changes.contains(after[i].first + u'\t' + before[i].second + u'\t' + after[i].second))
             result.changes << after[i].first + u'\t' + before[i].second + u'\t' + after[i].second;

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace kelvo {
 class Operator;
 class TVarConf;
@@ -24,12 +26,19 @@ struct SetResult
     QStringList changes; // "key<TAB>old<TAB>new" of every field that shows differently
 };
 
+// The record as its storage gives it back after a save (a file keeps only
+// some fields), for telling which changes last.
+using Storage = std::function<TVarConf(const TVarConf &)>;
+
 // Applies "KEY=VALUE" assignments to the record as an engineer would on the
 // pages: each page (the first that has the key, or `page`) is shown from the
 // record, its values typed in the order of its fields, and each apply action
 // that holds one of them pressed. A refused value shows its message through
-// `op` and gives Refused; the record may then be part-changed, so the caller
-// must not keep it.
-SetResult setValues(TVarConf &record, const QStringList &assignments, const QString &page, Operator &op);
+// `op` and gives Refused; a field the page shows disabled is refused with its
+// reason. With `stored`, the changes are those the storage keeps, and a
+// change it would lose is refused. After a refusal the record may be
+// part-changed, so the caller must not keep it.
+SetResult setValues(TVarConf &record, const QStringList &assignments, const QString &page, Operator &op,
+                    const Storage &stored = {});
 
 } // namespace kelvo::cfgpages

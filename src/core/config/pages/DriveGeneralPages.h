@@ -57,6 +57,9 @@ public:
     void AddSlavePribor(int t);
     // "Удалить последний".
     void deleteLastSlave();
+    // A script's type for a row not in use adds the slave as its button
+    // would, when that button is enabled and the row is the one it fills.
+    bool enableForScript(const QString &key, const QString &value, QString *why) override;
 
 protected:
     void layout() override;
@@ -69,6 +72,8 @@ private:
     void addSlaveRow(int n);
     int slaveType(int n) const;
     void setRowEnabled(int n, bool on, bool line);
+    // The row the add button of type t fills, -1 when none is free.
+    int firstFreeRow(int t) const;
     void AnalizeSlaveTable();
 
     bool m_datesInvalid = false;

@@ -3,6 +3,8 @@
 // Modbus kind, with one line setting for all.
 #include "DriveGeneralPages.h"
 
+#include "text/Numbers.h"
+
 namespace kelvo::cfgpages {
 namespace {
 
@@ -83,7 +85,8 @@ void TGeneralPage::addSlaveRow(int n)
             e.Kind = quint8(slaveKindCode(t));
             const int frame = std::max(0, field(slaveKey(n, "BaudOpt.Frame"))->choice);
             const int baud = std::max(0, field(slaveKey(n, "BaudOpt.Baud"))->choice);
-            e.BaudOpt = quint8(baud + 16 * frame);
+            // An Ardax slave talks 9600 8N1 whatever the shared line says.
+            e.BaudOpt = isArdax(t) ? quint8(1) : quint8(baud + 16 * frame);
         });
     PageField kind;
     kind.key = slaveKey(n, "Kind");
@@ -170,12 +173,7 @@ void TGeneralPage::AddSlavePribor(int t)
             if (other != t)
                 m_addEnabled[size_t(other)] = false;
     }
-    // Eight Ardax devices, or four of the one Modbus kind.
-    const int rows = isArdax(t) ? 8 : 4;
-    for (int n = 0; n < rows; ++n) {
-        const int used = slaveType(n);
-        if (used >= 0 && used != kNoSlave)
-            continue;
+    if (const int n = firstFreeRow(t); n >= 0) {
         field(slaveKey(n, "Kind"))->choice = t;
         field(slaveKey(n, "Address"))->text = QStringLiteral("0");
         if (isArdax(t)) {
@@ -183,9 +181,61 @@ void TGeneralPage::AddSlavePribor(int t)
             field(slaveKey(n, "BaudOpt.Baud"))->choice = 1;
         }
         setRowEnabled(n, true, isModbus(t));
-        break;
     }
     emit changed();
+}
+
+int TGeneralPage::firstFreeRow(int t) const
+{
+    // Eight Ardax devices, or four of the one Modbus kind.
+    const int rows = isArdax(t) ? 8 : 4;
+    for (int n = 0; n < rows; ++n)
+        if (const int used = slaveType(n); used < 0 || used == kNoSlave)
+            return n;
+    return -1;
+}
+
+bool TGeneralPage::enableForScript(const QString &key, const QString &value, QString *why)
+{
+    auto refuse = [&](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    int row = -1;
+    for (int n = 0; n < 8 && row < 0; ++n)
+        if (key.startsWith(slaveKey(n, "")))
+            row = n;
+    if (row < 0)
+        return TCfgPage::enableForScript(key, value, why);
+    const int t = slaveType(row);
+    if (isArdax(t))
+        return refuse(QStringLiteral("the line of an Ardax slave is always 9600, 8 бит/1 стоп; "
+                                     "only a Modbus slave's line is chosen"));
+    if (key != slaveKey(row, "Kind"))
+        return refuse(QStringLiteral("Slaves[%1] is not in use: add a slave first (its Kind)").arg(row));
+    const PageField &kind = *field(key);
+    int wanted = int(kind.items.indexOf(value));
+    for (qsizetype i = 0; i < kind.items.size() && wanted < 0; ++i)
+        if (kind.items[i].trimmed() == value.trimmed())
+            wanted = int(i);
+    if (wanted < 0)
+        if (const auto i = parseInt(value); i && *i >= 0 && *i < kind.items.size())
+            wanted = *i;
+    if (wanted < 0 || wanted >= kSlaveTypes)
+        return refuse(QStringLiteral("Slaves[%1] is not in use: a slave is added by its type").arg(row));
+    if (!m_addEnabled[size_t(wanted)])
+        return refuse(QStringLiteral("the button \"%1\" is disabled: Ardax and Modbus slaves do not share the line, "
+                                     "Modbus slaves are of one kind, and there is one Рилко at most")
+                          .arg(addButtonCaption(wanted)));
+    const int free = firstFreeRow(wanted);
+    if (free != row)
+        return refuse(free < 0 ? QStringLiteral("no row is free for \"%1\"").arg(addButtonCaption(wanted))
+                               : QStringLiteral("a slave is added in the first free row, Slaves[%1], not Slaves[%2]")
+                                     .arg(free)
+                                     .arg(row));
+    AddSlavePribor(wanted);
+    return true;
 }
 
 void TGeneralPage::deleteLastSlave()
@@ -208,12 +258,14 @@ void TGeneralPage::deleteLastSlave()
 
 void TGeneralPage::choiceMade(const QString &key)
 {
-    // The line is one for all slaves: a frame or a baud rate chosen in one row is every row's.
+    // The line is one for all slaves: a frame or a baud rate chosen in one
+    // row is every row's, except an Ardax slave's, which stays 9600 8N1.
     for (const char *shared : {"BaudOpt.Frame", "BaudOpt.Baud"})
         if (key.startsWith(QLatin1String("Slaves[")) && key.endsWith(QLatin1String(shared))) {
             const int choice = field(key)->choice;
             for (int n = 0; n < 8; ++n)
-                field(slaveKey(n, shared))->choice = choice;
+                if (!isArdax(slaveType(n)))
+                    field(slaveKey(n, shared))->choice = choice;
         }
     if (key.startsWith(QLatin1String("Slaves[")) && key.endsWith(QLatin1String(".Kind")))
         AnalizeSlaveTable();

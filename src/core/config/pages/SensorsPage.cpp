@@ -126,8 +126,12 @@ void TSensorsPage::showSensor(int s)
 void TSensorsPage::choiceMade(const QString &changedKey)
 {
     for (int s = 0; s < 6; ++s)
-        if (changedKey == key(s, "KindSensor"))
+        if (changedKey == key(s, "KindSensor")) {
             fillSensor(s); // the properties of the record, as the new kind reads them
+            // A thermometer is wired somehow: two wires unless the record says otherwise.
+            if (PageField *wiring = field(key(s, "Byte[0]")); field(changedKey)->choice == 0 && wiring->choice < 0)
+                wiring->choice = 0;
+        }
 }
 
 // The property texts of sensor s for the kind chosen on the page (not the record's).
@@ -236,7 +240,8 @@ void TSensorsPage::apply(StrTo &check, int s)
     auto f = [&](const char *name) -> PageField & { return *field(key(s, name)); };
     const int k = f("KindSensor").choice;
     switch (k) {
-    case 0:
+    case 0: {
+        const bool becomesThermometer = e.KindSensor != 0;
         e.KindSensor = 0;
         if (f("Byte[1]").choice >= 0) // no choice keeps a material byte the list does not know
             e.FValue[1] = quint8(f("Byte[1]").choice);
@@ -244,12 +249,15 @@ void TSensorsPage::apply(StrTo &check, int s)
         e.TypeClb = rangeOfResistance(e.Rbegin);
         if (f("Byte[0]").choice >= 0)
             e.FValue[0] = quint8(f("Byte[0]").choice + 2);
+        else if (becomesThermometer && e.FValue[0] != 2 && e.FValue[0] != 3)
+            e.FValue[0] = 2; // a new thermometer with no wiring chosen: two wires
         e.Rline = check.single(f("Rline"), 0.0, 10000.0, e.Rline);
         if (s == 5 && e.FValue[0] == 3) {
             e.KindSensor = 255;
             check.inform(QStringLiteral("Подключение невозможно. Трехпроводному датчику необходимо две линии!"));
         }
         break;
+    }
     case 1:
         e.KindSensor = 1;
         e.TypeClb = 4;

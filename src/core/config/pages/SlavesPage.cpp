@@ -27,6 +27,14 @@ TSlavesPage::TSlavesPage() : TCfgPage(QStringLiteral("slaves"), QStringLiteral("
     addField(v, {}, {});
 }
 
+void TSlavesPage::forgetDevice()
+{
+    const TSlavesPage fresh;
+    for (qsizetype i = 0; i < fields().size(); ++i)
+        fields()[i].text = fresh.fields()[i].text;
+    emit changed();
+}
+
 std::optional<quint8> TSlavesPage::address(const char *key, Operator &op)
 {
     StrTo check(op);

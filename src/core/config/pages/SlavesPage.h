@@ -29,6 +29,9 @@ public:
     bool restart(ArdaxCommands &master, Operator &op);
     // "  Смена адреса  ведомого  " / "Выполнить".
     bool changeAddress(ArdaxCommands &master, Operator &op);
+    // Another device or project: the addresses typed and the version read
+    // belonged to the one before; back to what a new page shows.
+    void forgetDevice();
 
 private:
     // The slave address field checked (1..127); nullopt after the message.

@@ -84,17 +84,23 @@ void TSystemPage::setRecord(TVarConf *record)
     TCfgPage::setRecord(record);
     if (!record || record == m_lastRecord)
         return;
-    if (m_lastRecord) {
-        // Another device: what the page read belongs to the one before.
-        TSystemPage fresh;
-        for (qsizetype i = 0; i < fields().size(); ++i) {
-            fields()[i].text = fresh.fields()[i].text;
-            fields()[i].items = fresh.fields()[i].items;
-            fields()[i].choice = fresh.fields()[i].choice;
-        }
-        m_otherBits = 0;
-    }
+    // Another device: what the page read belongs to the one before.
+    if (m_lastRecord)
+        forgetDevice();
     m_lastRecord = record;
+}
+
+void TSystemPage::forgetDevice()
+{
+    TSystemPage fresh;
+    for (qsizetype i = 0; i < fields().size(); ++i) {
+        fields()[i].text = fresh.fields()[i].text;
+        fields()[i].items = fresh.fields()[i].items;
+        fields()[i].choice = fresh.fields()[i].choice;
+    }
+    m_otherBits = 0;
+    m_lastRecord = nullptr;
+    emit changed();
 }
 
 void TSystemPage::show()

@@ -61,6 +61,9 @@ public:
     void setRecord(TVarConf *record) override;
     // No device marked: the panels and the Modbus address show "-".
     void deviceUnmarked();
+    // Another project: whatever was read belongs to a device that is gone,
+    // even when the next device's record happens to lie at the same place.
+    void forgetDevice();
 
     // The Modbus settings as the page shows them: the parameter byte (bits 2,
     // 3 and 6 as last read) and the address; nullopt with the message the

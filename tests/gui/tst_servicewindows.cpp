@@ -18,6 +18,7 @@
 #include "link/PortMap.h"
 #include "project/Pribor.h"
 #include "project/Project.h"
+#include "project/WorkFiles.h"
 #include "protocols/FormDeviceService.h"
 #include "service/ServiceAccess.h"
 #include "settings/ConnectSettings.h"
@@ -131,6 +132,19 @@ struct PaintWatch : QObject
         return false;
     }
 };
+
+// The configuration pages, "Ведомые" among them, show only with the
+// controller's configuration tab open: read it from the device first, as an
+// engineer would.
+bool openConfiguration(TFormMainIDE &w, test::ScriptedOperator &op)
+{
+    op.answers = {Answer::No};
+    w.workFiles().readConfigFromDevice(0);
+    const bool done = QTest::qWaitFor([&w] { return !w.tasks().ReadConfig && !w.exchange().running(); }, 20000);
+    w.refresh();
+    op.messages.clear();
+    return done;
+}
 
 QString cell(const QTableWidget *t, int row, int column)
 {
@@ -445,6 +459,7 @@ void TstServiceWindows::serviceToolsOverTheDriver()
     QVERIFY(s.action(u"Конфигурация"_s)->isEnabled());
 
     // "Ведомые" / "Запросить".
+    QVERIFY(openConfiguration(*b.w, b.op));
     auto *edit = b.w->findChild<QLineEdit *>(u"EditAddressSlave"_s);
     auto *ask = b.w->findChild<QPushButton *>(u"BtnAskSlaveVersion"_s);
     auto *version = b.w->findChild<QLabel *>(u"LblSlaveVersion"_s);
@@ -481,6 +496,7 @@ void TstServiceWindows::slaveAskedDuringACycle()
     // click is handled inside that wait - runs right after the cycle.
     Bench b;
     QVERIFY(b.mark());
+    QVERIFY(openConfiguration(*b.w, b.op));
     auto *edit = b.w->findChild<QLineEdit *>(u"EditAddressSlave"_s);
     auto *ask = b.w->findChild<QPushButton *>(u"BtnAskSlaveVersion"_s);
     auto *version = b.w->findChild<QLabel *>(u"LblSlaveVersion"_s);

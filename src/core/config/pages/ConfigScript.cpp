@@ -25,8 +25,13 @@ QList<std::pair<QString, QString>> allValues(const TVarConf &record)
     for (auto &p : createPages()) {
         p->setRecord(&copy);
         p->show();
-        for (const PageField &f : p->fields())
+        for (const PageField &f : p->fields()) {
+            // The clock prompts show the computer's time, not the record: two
+            // snapshots a second apart would differ with nothing changed.
+            if (p->id() == QLatin1String("system") && (f.key == QLatin1String("Date") || f.key == QLatin1String("Time")))
+                continue;
             out.append({f.key, f.valueText()});
+        }
     }
     return out;
 }

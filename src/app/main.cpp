@@ -17,6 +17,7 @@
 #include "settings/PathResolver.h"
 #include "shell/FormMainIDE.h"
 #include "shell/Translations.h"
+#include "text/Version.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -146,7 +147,7 @@ int main(int argc, char *argv[])
         if (textOnly) {
             QCoreApplication core(argc, argv);
             QCoreApplication::setApplicationName(QStringLiteral("kelvo"));
-            QCoreApplication::setApplicationVersion(QStringLiteral(KELVO_VERSION));
+            QCoreApplication::setApplicationVersion(QLatin1String(kVersion));
             parser.process(core);
             return 0;
         }
@@ -154,7 +155,7 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvo"));
-    QApplication::setApplicationVersion(QStringLiteral(KELVO_VERSION));
+    QApplication::setApplicationVersion(QLatin1String(kVersion));
     QGuiApplication::setDesktopFileName(QStringLiteral("kelvo"));
     QApplication::setWindowIcon(kelvoIcon());
     installQtTranslations(app);

@@ -10,6 +10,7 @@
 #include "ModbusCli.h"
 #include "ProjectCommands.h"
 #include "SearchCli.h"
+#include "text/Version.h"
 #include "SimulateCommand.h"
 #include "SlaveToolsCli.h"
 #include "TableCli.h"
@@ -366,7 +367,7 @@ int runCommandLine(const QStringList &args)
         return args.isEmpty() ? 2 : 0;
     }
     if (args[0] == QLatin1String("--version")) {
-        printOut(QStringLiteral("kelvo-cli 1.105"));
+        printOut(QStringLiteral("kelvo-cli ") + QLatin1String(kVersion));
         return 0;
     }
     if (args[0] == QLatin1String("help")) {

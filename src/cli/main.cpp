@@ -1,5 +1,6 @@
 #include "ArchiveCli.h"
 #include "CommandLine.h"
+#include "text/Version.h"
 
 #include <QCoreApplication>
 
@@ -10,6 +11,6 @@ int main(int argc, char *argv[])
     const std::unique_ptr<QCoreApplication> application = cli::makeApplication(argc, argv);
     QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("kelvo-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.105"));
+    QCoreApplication::setApplicationVersion(QLatin1String(kVersion));
     return cli::runCommandLine(app.arguments().mid(1));
 }

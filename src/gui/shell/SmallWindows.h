@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/ConfigTransfer.h"
+#include "text/Version.h"
 
 #include <QDialog>
 
@@ -20,7 +21,7 @@ class TFormAbout : public QDialog
     Q_OBJECT
 public:
     TFormAbout(bool &showAbout, QWidget *parent = nullptr);
-    static QString versionText() { return QStringLiteral("Версия:   1.105"); }
+    static QString versionText() { return QStringLiteral("Версия:   ") + QLatin1String(kVersion); }
 
 private:
     bool &m_showAbout;

@@ -22,12 +22,14 @@
 #include "shell/FormMainIDE.h"
 #include "shell/SmallWindows.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace kelvo;
 using namespace kelvo::sim;
@@ -57,6 +59,7 @@ private slots:
     void taskTimerAfterCreatingAProject();
     void connectsThroughTheDriver();
     void demonstration();
+    void doubleClickDuringACycle();
 };
 
 void TstMainExchange::markReadSaveWrite()
@@ -276,6 +279,45 @@ void TstMainExchange::demonstration()
     for (const char *name : {"main-window", "communication", "communication-device", "communication-extra", "monitor", "progress",
                              "about", "visual-params", "events", "events-filter", "config-sensors", "config-general", "find-pribors"})
         QVERIFY2(QFileInfo(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")).size() > 1000, name);
+}
+
+// A double click on the tree made while the cycle waits for an answer is
+// handled inside that wait: it runs once the cycle has returned, not refused.
+void TstMainExchange::doubleClickDuringACycle()
+{
+    Bench b;
+    b.op.answers = {Answer::Yes};
+    b.w->projectTree().activate(1380);
+    QTRY_VERIFY_WITH_TIMEOUT(b.w->exchange().LinkConnected, 10000);
+    auto *tree = b.w->findChild<QTreeWidget *>(QStringLiteral("Tree"));
+    QVERIFY(tree);
+    QTreeWidgetItem *other = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it && !other; ++it)
+        if ((*it)->data(0, Qt::UserRole).toInt() == 1381)
+            other = *it;
+    QVERIFY(other);
+    b.op.answers = {Answer::Yes};
+    b.op.questions.clear();
+    bool clicked = false;
+    bool duringCycle = false;
+    QTimer presser;
+    presser.setInterval(2);
+    connect(&presser, &QTimer::timeout, &presser, [&] {
+        if (!clicked && b.w->exchange().running()) {
+            clicked = true;
+            emit tree->itemDoubleClicked(other, 0);
+            duringCycle = b.w->exchange().running() && b.op.questions.isEmpty();
+        }
+    });
+    presser.start();
+    QTRY_VERIFY_WITH_TIMEOUT(clicked, 10000);
+    presser.stop();
+    QVERIFY(duringCycle); // nothing was asked inside the cycle's wait
+    QTRY_COMPARE_WITH_TIMEOUT(b.w->project().params().LocationMark, 1381, 5000);
+    QCOMPARE(b.op.questions.size(), 1);
+    QVERIFY(b.op.questions.first().startsWith(QStringLiteral("Установить метку на прибор")));
+    QVERIFY(!b.op.messages.contains(QStringLiteral("Дождитесь окончания обмена с прибором.")));
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(TstMainExchange)

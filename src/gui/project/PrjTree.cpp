@@ -5,6 +5,7 @@
 #include "project/Project.h"
 #include "project/TreeTags.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -47,7 +50,7 @@ TPrjTree::TPrjTree(Project &project, Operator &op, TServiceParams &service, QWid
     m_tree->setExpandsOnDoubleClick(false);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
         item->setExpanded(!item->isExpanded());
-        activate(item->data(0, kTagRole).toInt());
+        activateWhenIdle(item->data(0, kTagRole).toInt());
     });
     connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &TPrjTree::showPopup);
     connect(m_tree, &QTreeWidget::itemChanged, this, &TPrjTree::onItemChanged);
@@ -205,6 +208,33 @@ void TPrjTree::onAction(int index)
         if (!CheckRathWorkFiles())
             m_op.inform(QStringLiteral("Несуществующие пути не обнаружены!"));
         break;
+    }
+}
+
+void TPrjTree::activateWhenIdle(int tag)
+{
+    // The cycle waits for its answers in an event loop of its own, so a double
+    // click made meanwhile arrives inside that wait: it runs when the cycle has
+    // returned (the busy cursor until then) instead of being refused.
+    if (!m_service.cycleRunning || !m_service.cycleRunning()) {
+        activate(tag);
+        return;
+    }
+    m_pendingTag = tag; // the last double click counts
+    if (!m_idleWait) {
+        m_idleWait = new QTimer(this);
+        m_idleWait->setInterval(20);
+        connect(m_idleWait, &QTimer::timeout, this, [this] {
+            if (m_service.cycleRunning && m_service.cycleRunning())
+                return;
+            m_idleWait->stop();
+            QApplication::restoreOverrideCursor();
+            activate(std::exchange(m_pendingTag, 0));
+        });
+    }
+    if (!m_idleWait->isActive()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_idleWait->start();
     }
 }
 

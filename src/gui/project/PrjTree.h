@@ -9,8 +9,10 @@
 class QComboBox;
 class QLabel;
 class QMenu;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+
 
 namespace kelvo {
 
@@ -29,7 +31,9 @@ struct TServiceParams
     std::function<void(const PopupItem &item)> command; // every popup command
     std::function<void()> markChanged;
     std::function<void()> projectEdited;
-    std::function<bool()> busy; // an exchange cycle waits on the line
+    std::function<bool()> busy; // an exchange cycle waits on the line, or a search holds it
+    // The exchange cycle alone: a double click made during it waits for its end.
+    std::function<bool()> cycleRunning;
     QString currentTypeName;
     bool currentHasConfigTab = false;
 };
@@ -63,6 +67,8 @@ private:
     void onAction(int index);
     void showPopup(const QPoint &pos);
     void onItemChanged(QTreeWidgetItem *item, int column);
+    // A double click: at once, or right after the running exchange cycle.
+    void activateWhenIdle(int tag);
 
     Project &m_project;
     Operator &m_op;
@@ -71,6 +77,8 @@ private:
     QComboBox *m_actions;
     QLabel *m_status;
     bool m_drawing = false;
+    QTimer *m_idleWait = nullptr;
+    int m_pendingTag = 0;
 };
 
 } // namespace kelvo

@@ -81,6 +81,7 @@ void TFormMainIDE::connectWorkFiles()
     };
     m_service.projectEdited = [this] { refresh(); };
     m_service.busy = [this] { return m_cycle->running() || m_cycle->SearchActive; };
+    m_service.cycleRunning = [this] { return m_cycle->running() && !m_cycle->SearchActive; };
 
     connect(m_tabs, &TWorkFileTabs::closeClicked, this, [this](int i) {
         m_files->closeTab(i);

@@ -1,13 +1,10 @@
 #include "CycleSession.h"
 
 #include "devices/SpaceVar.h"
-#include "exchange/DriverSteps.h"
+#include "engine/Engine.h"
 #include "exchange/ExchangeCycle.h"
-#include "project/MarkParams.h"
 #include "link/Clock.h"
 #include "link/LineParams.h"
-#include "link/LinkContext.h"
-#include "link/SerialPortControl.h"
 #include "project/Pribor.h"
 #include "project/Project.h"
 #include "project/TreeTags.h"
@@ -25,7 +22,15 @@ void ProgressLines::detail(const QString &text)
     printOut(QStringLiteral("  ") + text);
 }
 
-CycleSession::CycleSession() = default;
+CycleSession::CycleSession()
+    : project(std::make_unique<Project>(session.op)),
+      engine(std::make_unique<Engine>(*project, session.op, session.monitor, systemClock(), connect, ports)),
+      cycle(&engine->cycle()), ctx(&engine->link()), tasks(engine->tasks())
+{
+    engine->setProgress(&progress);
+    QObject::connect(engine.get(), &Engine::logLine, [](const QString &line) { printErr(line); });
+}
+
 CycleSession::~CycleSession() = default;
 
 bool CycleSession::zelvar() const
@@ -133,7 +138,6 @@ void CycleSession::setUp(const TSpaceVar *t, quint8 ardaxAddress, int mbAddress)
 {
     type = t;
     session.startTrace();
-    project = std::make_unique<Project>(session.op);
     project->InitParPrj(type);
     project->AddVirtPrib();
     TParamsPrib *rec = project->addSingleDevice(type);
@@ -143,17 +147,9 @@ void CycleSession::setUp(const TSpaceVar *t, quint8 ardaxAddress, int mbAddress)
     rec->AddressArdax = ardaxAddress;
     if (mbAddress >= 0)
         rec->MBAddress = quint8(mbAddress);
-    project->params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
-    adoptMark(*project);
-
-    connect = session.connect; // the serial port, or the driver the cycle reaches with its own steps
+    connect = session.connect; // the serial port, or the driver the engine reaches with its own steps
     ports.setPath(1, session.port);
-    session.link = std::make_unique<SerialLink>(session.monitor, session.op, systemClock());
-    port = std::make_unique<SerialPortControl>(*session.link, connect, ports);
-    port->logLine = [](const QString &line) { printErr(line); };
-    ctx = std::make_unique<LinkContext>(session.monitor, systemClock());
-    cycle = std::make_unique<ExchangeCycle>(*project, *ctx, *port, session.op, tasks, connect);
-    cycle->hooks.progress = &progress;
+    engine->mark(tags::tagOf(tags::Kind::Single, 0, tags::Node::Device));
 }
 
 TPribor &CycleSession::device() const
@@ -168,38 +164,42 @@ TVarConf &CycleSession::record() const
 
 bool CycleSession::runCycle()
 {
-    cycle->run();
-    if (!session.usesDriver())
+    engine->runCycle();
+    return lineSound();
+}
+
+bool CycleSession::lineSound() const
+{
+    switch (engine->lastOutcome()) {
+    case Engine::CycleOutcome::Ran:
         return true;
-    if (cycle->StepDriver == 2) {
-        if (!cycle->driver().waitForPing()) {
-            printErr(QStringLiteral("the driver at %1 did not answer: %2").arg(session.lineName(), cycle->driver().lastFailure()));
-            return false;
-        }
-        cycle->run();
-    }
-    if (!cycle->DriverAvailable) {
-        printErr(QStringLiteral("the driver's line could not be set up: %1 %2").arg(session.lineName(), cycle->driver().lastFailure()));
+    case Engine::CycleOutcome::DriverSilent:
+        printErr(QStringLiteral("the driver at %1 did not answer: %2").arg(session.lineName(), engine->driverFailure()));
+        return false;
+    case Engine::CycleOutcome::DriverLineRefused:
+        printErr(QStringLiteral("the driver's line could not be set up: %1 %2").arg(session.lineName(), engine->driverFailure()));
         return false;
     }
-    return true;
+    return false;
 }
 
 bool CycleSession::identify()
 {
-    for (int attempt = 0; attempt < 3 && cycle->identificationsCompleted == 0; ++attempt) {
-        if (!runCycle() || project->params().LocationMark == 0)
-            return false; // refused: the reason was printed
+    const Engine::Identification result = engine->identify();
+    if (result == Engine::Identification::LineFailed) {
+        return lineSound(); // says why
     }
+    if (result == Engine::Identification::MarkRefused)
+        return false; // refused: the reason was said
     const bool ardax = isArdaxFormat(project->params().ProtocolAndFormatCurrent);
-    if (!cycle->LinkConnected) {
+    if (result == Engine::Identification::NoAnswer) {
         const TVarConf &c = record();
         printErr(ardax ? QStringLiteral("no valid answer from a controller at Ardax address %1 on %2").arg(c.AddressArdax).arg(session.lineName())
                        : QStringLiteral("no valid answer from a %1 at Modbus address %2 on %3").arg(type->FPrName).arg(c.MB_Address).arg(session.lineName()));
         return false;
     }
-    (versionsOut ? printOut : printErr)(cycle->versionTexts());
-    if (ardax && cycle->identificationsCompleted == 0) {
+    (versionsOut ? printOut : printErr)(engine->state().versions);
+    if (result == Engine::Identification::NoConfigVersion) {
         printErr(QStringLiteral("the controller answers, but its configuration version could not be read"));
         return false;
     }

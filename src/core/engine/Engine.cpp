@@ -189,6 +189,7 @@ Engine::CycleOutcome Engine::runCycle()
     }
     syncMark();
     emitIfChanged(before);
+    m_lastOutcome = outcome;
     return outcome;
 }
 

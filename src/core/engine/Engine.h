@@ -93,6 +93,7 @@ public:
     // and runs the cycle again.
     enum class CycleOutcome { Ran, DriverSilent, DriverLineRefused };
     CycleOutcome runCycle();
+    CycleOutcome lastOutcome() const { return m_lastOutcome; }
     // Why the driver failed, as its link last said.
     QString driverFailure() const;
 
@@ -143,6 +144,7 @@ private:
     std::unique_ptr<DeviceTasks> m_tasks;
     std::unique_ptr<ExchangeCycle> m_cycle;
     std::unique_ptr<DeviceSearch> m_search;
+    CycleOutcome m_lastOutcome = CycleOutcome::Ran;
 };
 
 } // namespace kelvo

@@ -51,15 +51,16 @@ struct ControllerSession
         CliOperator &op = s.session.op;
         op.echo = false;
         const qsizetype from = op.messages().size();
-        s.cycle->run();
-        bool ok = !*flag && s.cycle->systemTasksFailed == 0;
+        const bool line = s.runCycle(); // says why not
+        bool ok = line && !*flag && s.cycle->systemTasksFailed == 0;
         if (*flag) {
             *flag = false;
-            printErr(QStringLiteral("the controller did not answer the identification: nothing was done"));
+            if (line)
+                printErr(QStringLiteral("the controller did not answer the identification: nothing was done"));
         }
         if (ok && s.tasks.ResetArdax) {
             const qsizetype resetFrom = op.messages().size();
-            s.cycle->run();
+            s.runCycle();
             ok = op.messages().mid(resetFrom).contains(kResetDone);
         }
         for (const QString &m : op.messages().mid(from))

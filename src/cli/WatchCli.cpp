@@ -1,6 +1,7 @@
 #include "WatchCli.h"
 
 #include "CycleSession.h"
+#include "engine/Engine.h"
 #include "config/ConfigImageFile.h"
 #include "devices/SpaceVar.h"
 #include "exchange/ExchangeCycle.h"
@@ -246,10 +247,8 @@ int prepare(DeviceSession &s, Args &args, WatchOptions &o, bool watchOptions)
         printErr(QStringLiteral("name at least one variable (or --table FILE.vsl)"));
         return 2;
     }
-    if (s.session.port.isEmpty()) {
-        printErr(QStringLiteral("--port PATH is required"));
+    if (!s.session.lineGiven())
         return 2;
-    }
     s.start();
     s.cycle->mergeReads.on = o.merge;
     s.cycle->mergeReads.gap = o.mergeGap;
@@ -315,9 +314,10 @@ bool pass(DeviceSession &s)
 {
     VariablesSide &v = s.device().tables().visual();
     const int before = v.distrib.FPasses;
-    s.cycle->VisualisationRunning = true;
+    s.engine->setVisualisation(true);
     s.device().tables().setVisualisationRunning(true);
-    s.cycle->run();
+    if (!s.runCycle())
+        return false;
     v.distrib.DistribDataToTablesVis(*v.tableVis);
     return v.distrib.FPasses != before && !v.distrib.FStale && s.cycle->LinkConnected;
 }
@@ -451,7 +451,7 @@ QList<Command> watchCommands()
           order, config, {"--table", "FILE.vsl", "poll a visualisation file's watch table and graph tracks"},
           {"--merge", nullptr, "read variables that lie side by side with one request"},
           {"--merge-gap", "N", "let up to N unused registers lie inside one merged read (0; implies --merge)"}},
-         LineUse::Serial,
+         LineUse::Any,
          QStringLiteral("polls variables as the visualisation does, one pass a cycle (identification first),\n"
                         "--count passes (1), one every --interval ms (1000); each pass prints NAME<TAB>VALUE per\n"
                         "row of the watch table and an empty line (\"???\": not read). VAR is NAME, NAME:IDENT,\n"
@@ -465,7 +465,7 @@ QList<Command> watchCommands()
                         "--merge-gap N letting up to N unused registers lie between them (0)"),
          &watchCommand},
         {QStringLiteral("set"), QStringLiteral("set a variable of a device as the watch table's set button does"), QStringLiteral("VAR VALUE"),
-         {device, address, {"--passes", "N", "the passes the write may take (3)"}, order, config}, LineUse::Serial,
+         {device, address, {"--passes", "N", "the passes the write may take (3)"}, order, config}, LineUse::Any,
          QStringLiteral("writes VALUE as the watch table's set button does, within --passes passes (3), then\n"
                         "reads the variable back and prints it; a value of two Modbus registers needs --float\n"
                         "(address: the controller's Ardax address or the Modbus address of the others;\n"

@@ -20,8 +20,6 @@ test::ProcessResult cli(const QStringList &args)
 // The line options of a command that works on the serial port or on the
 // driver service's line.
 const QStringList kAnyLine{u"--port"_s, u"--driver"_s, u"--self-port"_s, u"--line"_s, u"--protocol"_s, u"--baud"_s, u"--trace"_s};
-// Those of a command on the serial port alone.
-const QStringList kSerialLine{u"--port"_s, u"--protocol"_s, u"--baud"_s, u"--trace"_s};
 
 // The block of README.md after "$ kelvo-cli --help", up to the closing fence.
 QString readmeHelp()
@@ -64,7 +62,6 @@ void TstCliOptions::everyCommandDeclaresItsOptions_data()
     QTest::addColumn<QStringList>("notOffered");  // refused as unknown, not in its help
 
     const QStringList none;
-    const QStringList driver{u"--driver"_s};
     auto row = [](const char *name, const QStringList &command, const QStringList &options, const QString &value,
                   const QStringList &notOffered) { QTest::newRow(name) << command << options << value << notOffered; };
 
@@ -91,10 +88,10 @@ void TstCliOptions::everyCommandDeclaresItsOptions_data()
     row("events read", {"events", "read"}, QStringList{"--address", "--out", "--block"} + kAnyLine, "--block", none);
     row("events show", {"events", "show"}, {"--flags", "--from", "--to", "--csv"}, "--csv", {"--port"});
     row("watch", {"watch"},
-        QStringList{"--device", "--address", "--count", "--interval", "--float", "--config", "--table"} + kSerialLine, "--config",
-        driver);
-    row("set", {"set"}, QStringList{"--device", "--address", "--passes", "--float", "--config"} + kSerialLine, "--config",
-        QStringList{"--driver", "--count"});
+        QStringList{"--device", "--address", "--count", "--interval", "--float", "--config", "--table"} + kAnyLine, "--config",
+        {"--yes"});
+    row("set", {"set"}, QStringList{"--device", "--address", "--passes", "--float", "--config"} + kAnyLine, "--config",
+        QStringList{"--count"});
     row("table show", {"table", "show"}, none, {}, {"--page"});
     row("modbus", {"modbus"}, QStringList{"--address", "--repeat", "--type"} + kAnyLine, "--repeat", none);
     row("search", {"search"},
@@ -106,15 +103,15 @@ void TstCliOptions::everyCommandDeclaresItsOptions_data()
         "--faults", {"--port"});
     row("dump", {"dump"}, none, {}, {"--page"});
     // Its help is the group's, whose settings sub-commands take the driver's line too.
-    row("slave", {"slave"}, QStringList{"--slave", "--address", "--from", "--count"} + kSerialLine, "--slave", none);
+    row("slave", {"slave"}, QStringList{"--slave", "--address", "--from", "--count"} + kAnyLine, "--slave", none);
     row("slave version", {"slave", "version"}, QStringList{"--slave", "--address"} + kAnyLine, "--slave", {"--new"});
     row("slave address", {"slave", "address"}, QStringList{"--slave", "--new", "--address"} + kAnyLine, "--new", none);
     row("loop", {"loop"},
-        QStringList{"--rilko", "--address", "--loop-address", "--family", "--count", "--pelta", "--value"} + kSerialLine, "--rilko",
-        driver);
+        QStringList{"--rilko", "--address", "--loop-address", "--family", "--count", "--pelta", "--value"} + kAnyLine, "--rilko",
+        {"--yes"});
     row("calibrate", {"calibrate"},
-        QStringList{"--device", "--address", "--input", "--value", "--connection", "--confirm"} + kSerialLine, "--connection", driver);
-    row("capacity", {"capacity"}, QStringList{"--device", "--address", "--seconds", "--confirm"} + kSerialLine, "--seconds", driver);
+        QStringList{"--device", "--address", "--input", "--value", "--connection", "--confirm"} + kAnyLine, "--connection", {"--yes"});
+    row("capacity", {"capacity"}, QStringList{"--device", "--address", "--seconds", "--confirm"} + kAnyLine, "--seconds", {"--yes"});
     row("archive show", {"archive", "show"}, none, {}, {"--csv"});
     row("archive export", {"archive", "export"}, {"--csv"}, "--csv", {"--png"});
     row("archive plot", {"archive", "plot"}, {"--png", "--size", "--common-scale"}, "--size", {"--csv"});
@@ -227,7 +224,7 @@ void TstCliOptions::shellCompletionOffersEachCommandsOptions_data()
     QTest::newRow("a sub-command's options") << QStringList{"events", "read", "--b"} << QStringList{"--baud", "--block"};
     QTest::newRow("not another sub-command's") << QStringList{"mem", "write", "--c"} << QStringList{};
     QTest::newRow("after a line option") << QStringList{"mem", "read", "--port", "/dev/null", "--c"} << QStringList{"--count"};
-    QTest::newRow("no driver where the serial port only") << QStringList{"watch", "--d"} << QStringList{"--device"};
+    QTest::newRow("the driver on every line command") << QStringList{"watch", "--d"} << QStringList{"--device", "--driver"};
     QTest::newRow("a command's flags") << QStringList{"archive", "plot", "--"}
                                        << QStringList{"--common-scale", "--help", "--png", "--size"};
     QTest::newRow("help's command") << QStringList{"help", "wa"} << QStringList{"watch"};

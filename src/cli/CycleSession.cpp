@@ -38,19 +38,79 @@ bool CycleSession::zelvar() const
     return type && type->isZelvar();
 }
 
-bool CycleSession::takeOptions(Args &args, const QString &defaultType)
+bool CycleSession::takeProject(Args &args)
 {
-    // The commands on a controller alone do not declare --device.
-    const bool typed = args.command().find(QStringLiteral("--device"));
-    const QString name = (typed ? args.take(QStringLiteral("--device")) : std::nullopt).value_or(defaultType);
-    type = devicetypes::byShortName(name);
-    if (!type) {
-        printErr(QStringLiteral("unknown device type: ") + name + QStringLiteral(" (Zelvar, Dorvik or Ferrel)"));
+    const QString file = *args.take(QStringLiteral("--project"));
+    const auto name = args.take(QStringLiteral("--device"));
+    if (!name || name->isEmpty()) {
+        printErr(QStringLiteral("--project needs --device NAME, the name of one of its devices"));
         return false;
     }
-    // The line speaks the type's own protocol unless told otherwise.
-    if (!args.has(QStringLiteral("--protocol")))
-        session.protocol = type->FProtocolAndFormatDef;
+    if (!project->ParseFileProject(file))
+        return false; // the program's own message said why
+    TParamsProject &p = project->params();
+    QStringList names;
+    for (const PribRecords *list : {&p.FMaster, &p.FSlave, &p.FSingle}) {
+        for (const auto &rec : *list) {
+            names << rec->NamePrib;
+            if (rec->NamePrib == *name && !m_projectDevice)
+                m_projectDevice = tags::deviceTagOf(p, rec.get());
+        }
+    }
+    if (!m_projectDevice) {
+        printErr(QStringLiteral("%1 has no device \"%2\" (it has: %3)").arg(file, *name, names.join(QStringLiteral(", "))));
+        return false;
+    }
+    const TParamsPrib &rec = *tags::recordOf(p, m_projectDevice);
+    type = devicetypes::byName(rec.TypePribStr);
+    if (!type)
+        type = devicetypes::byCode(rec.TypePrib);
+    if (!type) {
+        printErr(QStringLiteral("%1: the device \"%2\" is of a type this program does not know (%3)").arg(file, *name, rec.TypePribStr));
+        return false;
+    }
+    // The line the window would open for it: a single device's own, the project's for a group's.
+    const bool single = tags::decode(m_projectDevice).kind == tags::Kind::Single;
+    session.protocol = single ? rec.ProtocolAndFormat : p.ProtocolAndFormatCurrent;
+    session.baud = single ? rec.BaudRate : p.BaudRateCurrent;
+    return true;
+}
+
+void CycleSession::markProjectDevice(quint8 ardaxAddress, int mbAddress)
+{
+    TParamsProject &p = project->params();
+    TParamsPrib &rec = *tags::recordOf(p, m_projectDevice);
+    if (tags::decode(m_projectDevice).kind == tags::Kind::Single) {
+        rec.ProtocolAndFormat = session.protocol;
+        rec.BaudRate = session.baud;
+    } else {
+        p.ProtocolAndFormatCurrent = session.protocol;
+        p.BaudRateCurrent = session.baud;
+    }
+    rec.AddressArdax = ardaxAddress;
+    if (mbAddress >= 0)
+        rec.MBAddress = quint8(mbAddress);
+    engine->mark(m_projectDevice);
+}
+
+bool CycleSession::takeOptions(Args &args, const QString &defaultType)
+{
+    if (args.has(QStringLiteral("--project"))) {
+        if (!takeProject(args))
+            return false;
+    } else {
+        // The commands on a controller alone do not declare --device.
+        const bool typed = args.command().find(QStringLiteral("--device"));
+        const QString name = (typed ? args.take(QStringLiteral("--device")) : std::nullopt).value_or(defaultType);
+        type = devicetypes::byShortName(name);
+        if (!type) {
+            printErr(QStringLiteral("unknown device type: ") + name + QStringLiteral(" (Zelvar, Dorvik or Ferrel)"));
+            return false;
+        }
+        // The line speaks the type's own protocol unless told otherwise.
+        if (!args.has(QStringLiteral("--protocol")))
+            session.protocol = type->FProtocolAndFormatDef;
+    }
     if (!session.takeOptions(args))
         return false;
     if (const auto a = args.take(QStringLiteral("--address"))) {
@@ -96,23 +156,31 @@ int CycleSession::parse(Args &args, const QString &fileOption, bool takesYes, co
 
 int CycleSession::parseDevice(Args &args, bool modbusLine)
 {
+    const bool withProject = args.has(QStringLiteral("--project"));
+    if (withProject && !takeProject(args))
+        return 2;
     if (!session.takeOptions(args))
         return 2;
+    if (withProject && !zelvar()) {
+        printErr(QStringLiteral("the project's device is a %1: these are a controller's settings").arg(type->FPrName));
+        return 2;
+    }
     if (isArdaxFormat(session.protocol) == modbusLine) {
         printErr(modbusLine ? QStringLiteral("the controller is asked over its Modbus line here: --protocol \"MODBUS RTU 8N1\" or another Modbus format")
                             : QStringLiteral("the controller's own settings travel over Ardax only (--protocol \"ARDAX 8N1\")"));
         return 2;
     }
-    quint8 address = 127;
+    const TParamsPrib *rec = withProject ? tags::recordOf(project->params(), m_projectDevice) : nullptr;
+    quint8 address = rec ? rec->AddressArdax : 127;
     if (modbusLine) {
         const auto a = args.take(QStringLiteral("--address"));
-        const auto n = a ? parseInt(*a) : std::nullopt;
+        const auto n = a ? parseInt(*a) : rec ? std::optional<int>(rec->MBAddress) : std::nullopt;
         if (!n || *n < 1 || *n > 247) {
             printErr(QStringLiteral("--address takes the controller's Modbus address, 1..247"));
             return 2;
         }
         address = quint8(*n);
-    } else if (!takeArdaxAddress(args, address)) {
+    } else if (args.has(QStringLiteral("--address")) && !takeArdaxAddress(args, address)) {
         return 2;
     }
     if (!args.operands.isEmpty()) {
@@ -121,8 +189,15 @@ int CycleSession::parseDevice(Args &args, bool modbusLine)
     }
     if (!session.lineGiven())
         return 2;
-    const TSpaceVar *zelvarType = devicetypes::byName(TSpaceVar::kZelvar);
-    setUp(zelvarType, modbusLine ? zelvarType->FAddressArdaxDef : address, modbusLine ? address : -1);
+    if (rec) {
+        session.startTrace();
+        connect = session.connect;
+        ports.setPath(1, session.port);
+        markProjectDevice(modbusLine ? rec->AddressArdax : address, modbusLine ? address : -1);
+    } else {
+        const TSpaceVar *zelvarType = devicetypes::byName(TSpaceVar::kZelvar);
+        setUp(zelvarType, modbusLine ? zelvarType->FAddressArdaxDef : address, modbusLine ? address : -1);
+    }
     // The controller's settings are reached whatever configuration it holds.
     cycle->ConfigVersionDeclined = true;
     return 0;
@@ -131,6 +206,14 @@ int CycleSession::parseDevice(Args &args, bool modbusLine)
 void CycleSession::start()
 {
     const bool ardax = zelvar() && isArdaxFormat(session.protocol);
+    if (fromProject()) {
+        const TParamsPrib &rec = *tags::recordOf(project->params(), m_projectDevice);
+        session.startTrace();
+        connect = session.connect;
+        ports.setPath(1, session.port);
+        markProjectDevice(ardax && m_address > 0 ? quint8(m_address) : rec.AddressArdax, !ardax && m_address > 0 ? m_address : -1);
+        return;
+    }
     setUp(type, ardax && m_address > 0 ? quint8(m_address) : type->FAddressArdaxDef, !ardax && m_address > 0 ? m_address : -1);
 }
 

@@ -93,8 +93,19 @@ struct CycleSession
 
     bool said(const QString &message) const { return session.op.messages().contains(message); }
 
+    // The device came from --project: its line, addresses and Modbus parameters are the project's.
+    bool fromProject() const { return m_projectDevice != 0; }
+
 private:
+    // --project FILE.prj --device NAME: the project read, the device found, its
+    // type and line taken as defaults; false after a message.
+    bool takeProject(Args &args);
+    // The project's device marked, with the line and address given on the
+    // command line in place of its own.
+    void markProjectDevice(quint8 ardaxAddress, int mbAddress);
+
     int m_address = -1;
+    int m_projectDevice = 0; // the tag of the project's device, 0 without --project
 };
 
 // The commands that work on any device call it so.

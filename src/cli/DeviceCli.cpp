@@ -285,7 +285,7 @@ int slaveSettingsCommand(Args &args)
 QList<Command> deviceCommands()
 {
     const Option address{"--address", "N", "the controller's Ardax address (1..127, 127 by default)"};
-    return {
+    QList<Command> out{
         {QStringLiteral("clock"), QStringLiteral("read or set a controller's date and time"), QString(),
          {{"--set", "now|\"dd.mm.yyyy hh:mm:ss\"", "set the date and time (now: the computer's)"}, address}, LineUse::Any,
          QStringLiteral("read or set the date and time. The controller's own settings are each set as the page\n"
@@ -321,6 +321,9 @@ QList<Command> deviceCommands()
                         "are its Modbus format and rate) back to Ardax"),
          &toArdaxCommand},
     };
+    for (Command &c : out)
+        offersProject(c);
+    return out;
 }
 
 QList<Command> slaveSettingsCommands()

@@ -261,6 +261,9 @@ int prepare(DeviceSession &s, Args &args, WatchOptions &o, bool watchOptions)
             return 2;
         }
     }
+    // A project's device keeps its own word order unless --float says otherwise.
+    if (s.fromProject() && !o.ordMant)
+        o.ordMant = (s.device().FParamsPrib->MBParams & 0x80) != 0;
     // Bit 7 of the device's Modbus parameters, as the communication window sets
     // it; "ord_mant" when not given (and said where it matters), whatever a
     // --config file holds.
@@ -445,7 +448,7 @@ QList<Command> watchCommands()
     const Option address{"--address", "N", "the controller's Ardax address or the Modbus address of the others"};
     const Option order{"--float", "mant_ord|ord_mant", "the device's Modbus float word order"};
     const Option config{"--config", "FILE.bin", "the controller's configuration file: the places of its I/O points"};
-    return {
+    QList<Command> out{
         {QStringLiteral("watch"), QStringLiteral("poll variables of a device as the visualisation does"), QStringLiteral("VAR..."),
          {device, address, {"--count", "N", "the number of passes (1)"}, {"--interval", "MS", "the time from one pass to the next (1000)"},
           order, config, {"--table", "FILE.vsl", "poll a visualisation file's watch table and graph tracks"},
@@ -472,6 +475,9 @@ QList<Command> watchCommands()
                         "exit 2 when a VAR is refused, 1 when no pass reached the device or the value was not set)"),
          &setCommand},
     };
+    for (Command &c : out)
+        offersProject(c);
+    return out;
 }
 
 } // namespace kelvo::cli

@@ -17,9 +17,11 @@ test::ProcessResult cli(const QStringList &args)
     return test::run(test::cliPath(), args);
 }
 
-// The line options of a command that works on the serial port or on the
-// driver service's line.
-const QStringList kAnyLine{u"--port"_s, u"--driver"_s, u"--self-port"_s, u"--line"_s, u"--protocol"_s, u"--baud"_s, u"--trace"_s};
+// The line options of a command that works on the serial port, on the
+// driver service's line, or on the line a settings folder names.
+// A command on one device that takes it from a project.
+const QStringList kProject{u"--project"_s, u"--device"_s};
+const QStringList kAnyLine{u"--port"_s, u"--driver"_s, u"--settings"_s, u"--self-port"_s, u"--line"_s, u"--protocol"_s, u"--baud"_s, u"--trace"_s};
 
 // The block of README.md after "$ kelvo-cli --help", up to the closing fence.
 QString readmeHelp()
@@ -72,25 +74,25 @@ void TstCliOptions::everyCommandDeclaresItsOptions_data()
     row("identify", {"identify"}, QStringList{"--address"} + kAnyLine, "--address", {"--count"});
     row("mem read", {"mem", "read"}, QStringList{"--from", "--count", "--address"} + kAnyLine, "--from", none);
     row("mem write", {"mem", "write"}, QStringList{"--from", "--address"} + kAnyLine, "--from", {"--count"});
-    row("clock", {"clock"}, QStringList{"--set", "--address"} + kAnyLine, "--set", none);
-    row("delay", {"delay"}, QStringList{"--set", "--address"} + kAnyLine, "--set", none);
-    row("address", {"address"}, QStringList{"--set", "--address"} + kAnyLine, "--set", none);
-    row("mbparams", {"mbparams"}, QStringList{"--set", "--mb-address", "--format", "--float", "--address"} + kAnyLine, "--mb-address",
+    row("clock", {"clock"}, QStringList{"--set", "--address"} + kAnyLine + kProject, "--set", none);
+    row("delay", {"delay"}, QStringList{"--set", "--address"} + kAnyLine + kProject, "--set", none);
+    row("address", {"address"}, QStringList{"--set", "--address"} + kAnyLine + kProject, "--set", none);
+    row("mbparams", {"mbparams"}, QStringList{"--set", "--mb-address", "--format", "--float", "--address"} + kAnyLine + kProject, "--mb-address",
         none);
-    row("sound", {"sound"}, QStringList{"--address"} + kAnyLine, "--address", none);
-    row("reset", {"reset"}, QStringList{"--address"} + kAnyLine, "--address", none);
-    row("to-modbus", {"to-modbus"}, QStringList{"--address"} + kAnyLine, "--address", none);
-    row("to-ardax", {"to-ardax"}, QStringList{"--address"} + kAnyLine, "--address", none);
-    row("read-config", {"read-config"}, QStringList{"--device", "--address", "--out"} + kAnyLine, "--out", {"--yes"});
-    row("write-config", {"write-config"}, QStringList{"--device", "--address", "--in", "--yes"} + kAnyLine, "--in", none);
+    row("sound", {"sound"}, QStringList{"--address"} + kAnyLine + kProject, "--address", none);
+    row("reset", {"reset"}, QStringList{"--address"} + kAnyLine + kProject, "--address", none);
+    row("to-modbus", {"to-modbus"}, QStringList{"--address"} + kAnyLine + kProject, "--address", none);
+    row("to-ardax", {"to-ardax"}, QStringList{"--address"} + kAnyLine + kProject, "--address", none);
+    row("read-config", {"read-config"}, QStringList{"--device", "--address", "--out"} + kAnyLine + QStringList{"--project"}, "--out", {"--yes"});
+    row("write-config", {"write-config"}, QStringList{"--device", "--address", "--in", "--yes"} + kAnyLine + QStringList{"--project"}, "--in", none);
     row("config show", {"config", "show"}, {"--page"}, "--page", {"--out"});
     row("config set", {"config", "set"}, {"--page", "--out"}, "--out", none);
-    row("events read", {"events", "read"}, QStringList{"--address", "--out", "--block"} + kAnyLine, "--block", none);
+    row("events read", {"events", "read"}, QStringList{"--address", "--out", "--block"} + kAnyLine + kProject, "--block", none);
     row("events show", {"events", "show"}, {"--flags", "--from", "--to", "--csv"}, "--csv", {"--port"});
     row("watch", {"watch"},
-        QStringList{"--device", "--address", "--count", "--interval", "--float", "--config", "--table"} + kAnyLine, "--config",
+        QStringList{"--device", "--address", "--count", "--interval", "--float", "--config", "--table"} + kAnyLine + QStringList{"--project"}, "--config",
         {"--yes"});
-    row("set", {"set"}, QStringList{"--device", "--address", "--passes", "--float", "--config"} + kAnyLine, "--config",
+    row("set", {"set"}, QStringList{"--device", "--address", "--passes", "--float", "--config"} + kAnyLine + QStringList{"--project"}, "--config",
         QStringList{"--count"});
     row("table show", {"table", "show"}, none, {}, {"--page"});
     row("modbus", {"modbus"}, QStringList{"--address", "--repeat", "--type"} + kAnyLine, "--repeat", none);

@@ -740,7 +740,7 @@ void TstDriver::cliRefusals_data()
     QTest::newRow("line out of range") << QStringList{"identify", "--driver", nobody, "--line", "100"} << 2 << "--line takes 1..99";
     QTest::newRow("self port alone") << QStringList{"identify", "--port", "/dev/null", "--self-port", "5"} << 2 << "goes with --driver";
     QTest::newRow("two lines") << QStringList{"identify", "--driver", nobody, "--port", "/dev/null"} << 2 << "give one";
-    QTest::newRow("no line") << QStringList{"read-config", "--out", "x.bin"} << 2 << "--port PATH or --driver HOST:PORT is required";
+    QTest::newRow("no line") << QStringList{"read-config", "--out", "x.bin"} << 2 << "--port PATH, --driver HOST:PORT or --settings DIR is required";
 }
 
 void TstDriver::cliRefusals()

@@ -6,6 +6,7 @@
 #include "events/FormBlackBox.h"
 #include "events/FormTuneEvents.h"
 #include "exchange/ExchangeCycle.h"
+#include "tasks/DeviceTasks.h"
 #include "link/FormCOMMonitor.h"
 #include "link/FormCommunication.h"
 #include "link/FormCommunicationExtra.h"

@@ -243,7 +243,7 @@ QList<Command> configCommands()
     const QList<Option> device{{"--device", "Zelvar|Dorvik|Ferrel", "the device's type (Zelvar by default)"},
                                {"--address", "N", "the controller's Ardax address (127 by default), or the Modbus address of a Dorvik or Ferrel"}};
     const Option page{"--page", "NAME", "only the fields of this page"};
-    return {
+    QList<Command> out{
         {QStringLiteral("read-config"), QStringLiteral("read a device's configuration (or configuration table) into a file"), QString(),
          device + QList<Option>{{"--out", "FILE", "the file to write", true}}, LineUse::Any,
          QStringLiteral("Zelvar (the default): reads a controller's whole configuration (13 blocks, up to four\n"
@@ -279,6 +279,10 @@ QList<Command> configCommands()
              + cfgpages::pageIds().join(QStringLiteral(", ")),
          &configSet},
     };
+    for (Command &c : out)
+        if (c.line != LineUse::None)
+            offersProject(c);
+    return out;
 }
 
 } // namespace kelvo::cli

@@ -51,15 +51,16 @@ struct ControllerSession
         CliOperator &op = s.session.op;
         op.echo = false;
         const qsizetype from = op.messages().size();
-        s.cycle->run();
-        bool ok = !*flag && s.cycle->systemTasksFailed == 0;
+        const bool line = s.runCycle(); // says why not
+        bool ok = line && !*flag && s.cycle->systemTasksFailed == 0;
         if (*flag) {
             *flag = false;
-            printErr(QStringLiteral("the controller did not answer the identification: nothing was done"));
+            if (line)
+                printErr(QStringLiteral("the controller did not answer the identification: nothing was done"));
         }
         if (ok && s.tasks.ResetArdax) {
             const qsizetype resetFrom = op.messages().size();
-            s.cycle->run();
+            s.runCycle();
             ok = op.messages().mid(resetFrom).contains(kResetDone);
         }
         for (const QString &m : op.messages().mid(from))
@@ -284,7 +285,7 @@ int slaveSettingsCommand(Args &args)
 QList<Command> deviceCommands()
 {
     const Option address{"--address", "N", "the controller's Ardax address (1..127, 127 by default)"};
-    return {
+    QList<Command> out{
         {QStringLiteral("clock"), QStringLiteral("read or set a controller's date and time"), QString(),
          {{"--set", "now|\"dd.mm.yyyy hh:mm:ss\"", "set the date and time (now: the computer's)"}, address}, LineUse::Any,
          QStringLiteral("read or set the date and time. The controller's own settings are each set as the page\n"
@@ -320,6 +321,9 @@ QList<Command> deviceCommands()
                         "are its Modbus format and rate) back to Ardax"),
          &toArdaxCommand},
     };
+    for (Command &c : out)
+        offersProject(c);
+    return out;
 }
 
 QList<Command> slaveSettingsCommands()

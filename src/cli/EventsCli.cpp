@@ -134,7 +134,7 @@ int showCommand(Args &parsed)
 
 QList<Command> eventsCommands()
 {
-    return {
+    QList<Command> out{
         {QStringLiteral("events read"), QStringLiteral("read a controller's event log into a file, or show an event file"), QString(),
          {{"--address", "N", "the controller's Ardax address (1..127, 127 by default)"},
           {"--out", "FILE.blb", "the event file to write", true},
@@ -157,6 +157,8 @@ QList<Command> eventsCommands()
                         "writes the rows with the raw code, parameter and source"),
          &showCommand},
     };
+    offersProject(out[0]);
+    return out;
 }
 
 } // namespace kelvo::cli

@@ -11,6 +11,7 @@
 #include "devices/SpaceVar.h"
 #include "tasks/DeviceTasks.h"
 #include "exchange/DriverSteps.h"
+#include "engine/Engine.h"
 #include "exchange/ExchangeCycle.h"
 #include "project/MarkParams.h"
 #include "link/Clock.h"
@@ -140,8 +141,8 @@ struct CycleRig
     Monitor monitor;
     Project project{op};
     LinkContext ctx{monitor, systemClock()};
-    DeviceTasks tasks;
-    std::unique_ptr<ExchangeCycle> cycle;
+    std::unique_ptr<Engine> engine;
+    ExchangeCycle *cycle = nullptr;
     TParamsPrib *device = nullptr;
 
     CycleRig(const QString &type, const ConnectSettings &connect)
@@ -152,7 +153,8 @@ struct CycleRig
         device = project.addSingleDevice(devicetypes::byName(type));
         project.params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
         ctx.setExchangeOn([this] { return project.params().LocationMark != 0; });
-        cycle = std::make_unique<ExchangeCycle>(project, ctx, noSerialPort, op, tasks, connect);
+        engine = std::make_unique<Engine>(project, op, connect, Engine::Seams{&ctx, &noSerialPort});
+        cycle = &engine->cycle();
     }
     // The device's record goes to its configuration record and the project's line.
     bool mark() { return adoptMark(project) != nullptr; }
@@ -612,7 +614,7 @@ void TstDriver::timerDrivenCyclesOverSimulatedDriver()
     QVERIFY(r.mark());
     ExchangeCycle &cycle = *r.cycle;
     Project &project = r.project;
-    DeviceTasks &tasks = r.tasks;
+    DeviceTasks &tasks = r.engine->tasks();
     test::ScriptedOperator &op = r.op;
     QTimer taskTimer;
     taskTimer.setSingleShot(true);
@@ -738,7 +740,7 @@ void TstDriver::cliRefusals_data()
     QTest::newRow("line out of range") << QStringList{"identify", "--driver", nobody, "--line", "100"} << 2 << "--line takes 1..99";
     QTest::newRow("self port alone") << QStringList{"identify", "--port", "/dev/null", "--self-port", "5"} << 2 << "goes with --driver";
     QTest::newRow("two lines") << QStringList{"identify", "--driver", nobody, "--port", "/dev/null"} << 2 << "give one";
-    QTest::newRow("no line") << QStringList{"read-config", "--out", "x.bin"} << 2 << "--port PATH or --driver HOST:PORT is required";
+    QTest::newRow("no line") << QStringList{"read-config", "--out", "x.bin"} << 2 << "--port PATH, --driver HOST:PORT or --settings DIR is required";
 }
 
 void TstDriver::cliRefusals()

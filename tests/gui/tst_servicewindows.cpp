@@ -24,6 +24,7 @@
 #include "settings/ConnectSettings.h"
 #include "settings/IdeSettings.h"
 #include "shell/FormMainIDE.h"
+#include "tasks/DeviceTasks.h"
 #include "devices/Calibration.h"
 #include "slavetools/CalibrationDialogs.h"
 #include "slavetools/FrmCFGRilko.h"

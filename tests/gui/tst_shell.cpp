@@ -9,6 +9,7 @@
 #include "exchange/ExchangeCycle.h"
 #include "project/WorkFiles.h"
 #include "shell/FormMainIDE.h"
+#include "tasks/DeviceTasks.h"
 #include "shell/GuiOperator.h"
 #include "shell/Translations.h"
 #include "shell/SmallWindows.h"

@@ -8,6 +8,7 @@
 #include "config/ConfigPacking.h"
 #include "devices/SpaceVar.h"
 #include "tasks/DeviceTasks.h"
+#include "engine/Engine.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/LineParams.h"
 #include "link/LinkContext.h"
@@ -38,9 +39,10 @@ struct Rig
     LinkContext ctx{monitor, clock};
     test::ScriptedOperator op;
     Project project{op};
-    DeviceTasks tasks;
     ConnectSettings connect;
-    ExchangeCycle cycle{project, ctx, port, op, tasks, connect};
+    Engine engine{project, op, connect, {&ctx, &port}};
+    ExchangeCycle &cycle = engine.cycle();
+    DeviceTasks &tasks = engine.tasks();
     SimZelvar *zelvar = nullptr;
     QStringList monitorLines;
 

@@ -64,10 +64,10 @@ struct DriverRig
     Monitor monitor;
     LinkContext ctx{monitor, systemClock()};
     Project project{op};
-    DeviceTasks tasks;
     ConnectSettings connect;
     test::NoPort port;
-    std::unique_ptr<ExchangeCycle> cycle;
+    std::unique_ptr<Engine> engine;
+    ExchangeCycle *cycle = nullptr;
     std::unique_ptr<ServiceAccess> access;
 
     DriverRig()
@@ -87,7 +87,8 @@ struct DriverRig
         project.params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
         adoptMark(project);
         ctx.setExchangeOn([this] { return project.params().LocationMark != 0; });
-        cycle = std::make_unique<ExchangeCycle>(project, ctx, port, op, tasks, connect);
+        engine = std::make_unique<Engine>(project, op, connect, Engine::Seams{&ctx, &port});
+        cycle = &engine->cycle();
         access = std::make_unique<ServiceAccess>(project, *cycle, ctx, &connect);
     }
     // Two cycles, as the task timer runs them: the ping, then the exchange,
@@ -114,10 +115,11 @@ struct ModbusRig
     LinkContext ctx{monitor, clock};
     test::ScriptedOperator op;
     Project project{op};
-    DeviceTasks tasks;
     ConnectSettings connect;
     test::NoPort port;
-    ExchangeCycle cycle{project, ctx, port, op, tasks, connect};
+    Engine engine{project, op, connect, {&ctx, &port}};
+    ExchangeCycle &cycle = engine.cycle();
+    DeviceTasks &tasks = engine.tasks();
     TSpaceVar &type;
 
     explicit ModbusRig(const QString &typeName) : type(*devicetypes::byName(typeName))

@@ -10,6 +10,7 @@
 #include "config/FormShowEEPROM.h"
 #include "devices/SpaceVar.h"
 #include "events/FormBlackBox.h"
+#include "engine/Engine.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/FormCommunicationExtra.h"
 #include "project/Project.h"
@@ -27,7 +28,7 @@ namespace kelvo {
 
 void TFormMainIDE::setupServiceWindows()
 {
-    m_serviceAccess = std::make_unique<service::ServiceAccess>(*m_project, *m_cycle, *m_link, &m_connect);
+    m_serviceAccess = std::make_unique<service::ServiceAccess>(*m_project, m_engine->cycle(), m_engine->link(), &m_connect);
     // A command waiting for the exchange on the line shows the busy cursor.
     m_serviceAccess->waiting = [](bool on) {
         if (on)

@@ -34,8 +34,8 @@ struct Fixture
     Project project{op};
     WorkTabs tabs;
     DeviceTasks tasks;
-    int regim = 0;
-    WorkFiles files{project, op, tabs, tasks, regim};
+    ViewMode mode = ViewMode::Configuration;
+    WorkFiles files{project, op, tabs, tasks, mode};
     QStringList log;
     bool busy = false;
     int replaced = 0;
@@ -147,10 +147,10 @@ void TstWorkFiles::addingDeviceNeverReplacesAFileWithoutYes()
     TPribor &device = f.device(0);
     if (Answer(answer) == Answer::No) {
         QCOMPARE(configpacking::fileImage(device.VarConfig), bytes); // read into the device's record
-        QVERIFY(!f.files.workFilesChanged());
+        QVERIFY(!f.files.kinds().workFilesChanged());
     } else {
         QCOMPARE(configpacking::fileImage(device.VarConfig), configpacking::fileImage(TVarConf()));
-        QVERIFY(f.files.workFilesChanged()); // the defaults are not on disk yet
+        QVERIFY(f.files.kinds().workFilesChanged()); // the defaults are not on disk yet
     }
     // "Сохранить все" writes the file only when Yes allowed it.
     QVERIFY(f.files.saveAll());
@@ -197,7 +197,7 @@ void TstWorkFiles::createConfigAsksBeforeReplacing()
     f.op.files = {file};
     f.op.answers = {Answer(answer)};
     f.project.pribors().setCurrent(2);
-    QCOMPARE(f.files.createConfigFile(1892), created);
+    QCOMPARE(f.files.kinds().configImages().create(1892), created);
     // A dialog that names a file to be made, not one that must exist.
     QVERIFY(f.op.dialogs.first().startsWith(QStringLiteral("Создать файл|")));
     QCOMPARE(f.op.questions, exists ? QStringList{workfiletexts::kReplaceChosen} : QStringList{});
@@ -205,7 +205,7 @@ void TstWorkFiles::createConfigAsksBeforeReplacing()
         QCOMPARE(test::readAll(file), configpacking::fileImage(TVarConf()));
         QCOMPARE(f.rec(0).NameConfig, file);
         QCOMPARE(f.tabs.tags(), QList<int>{1892});
-        QVERIFY(!f.files.workFilesChanged());
+        QVERIFY(!f.files.kinds().workFilesChanged());
     } else {
         QCOMPARE(test::readAll(file), QByteArray("not a configuration"));
         QCOMPARE(f.rec(0).NameConfig, kNoFile);
@@ -321,15 +321,15 @@ void TstWorkFiles::refusedOpenKeepsTheArchiveFolder()
     TPribor &dorvik = f.device(1);
     const QString own = f.path(QStringLiteral("Виз.vsl"));
     dorvik.tables().buildVisualEmpty(own);
-    QVERIFY(f.files.saveTableFile(tag, own));
-    QVERIFY(f.files.openTableFile(tag, own));
+    QVERIFY(f.files.kinds().visual().save(tag, own));
+    QVERIFY(f.files.kinds().visual().open(tag, own));
     vars::VariablesSide &v = dorvik.tables().visual();
     QCOMPARE(v.ctx.workFile, own);
 
     QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("чужая")));
     const QString other = f.path(QStringLiteral("чужая/Виз.vsl"));
     QVERIFY(test::writeAll(other, refused));
-    QVERIFY(!f.files.openTableFile(tag, other));
+    QVERIFY(!f.files.kinds().visual().open(tag, other));
     QCOMPARE(v.ctx.workFile, own);
     QCOMPARE(f.rec(1).NameVisual, own);
     // A graph page added now keeps its archives beside the device's own file.
@@ -360,7 +360,7 @@ void TstWorkFiles::reopenedAtStartWithTabsIsUnchanged()
         f.writeConfig(0, 21.5f);
         QVERIFY(f.files.openWorkFile(1892));
         f.device(1).tables().buildVisualEmpty(f.rec(1).NameVisual);
-        QVERIFY(f.files.saveTableFile(2405, f.rec(1).NameVisual));
+        QVERIFY(f.files.kinds().visual().save(2405, f.rec(1).NameVisual));
         QVERIFY(f.files.openWorkFile(2405));
         const int active = marked == 0 ? 1892 : 2405;
         QVERIFY(f.files.activateTab(f.tabs.indexOfTag(active)));
@@ -381,8 +381,8 @@ void TstWorkFiles::reopenedAtStartWithTabsIsUnchanged()
     Project project(op);
     WorkTabs tabs;
     DeviceTasks tasks;
-    int regim = 0;
-    WorkFiles files{project, op, tabs, tasks, regim};
+    ViewMode mode = ViewMode::Configuration;
+    WorkFiles files{project, op, tabs, tasks, mode};
     QVERIFY(openLastOrTestProject(project, projectPath, f.dir.path() + QLatin1Char('/')).opened);
     files.restoreTabs(tabTags, activeTag);
     QCOMPARE(tabs.tags(), tabTags);
@@ -456,7 +456,7 @@ void TstWorkFiles::removeWorkFile()
     const QString file = f.rec(0).NameConfig;
     QVERIFY(f.files.openWorkFile(1892));
     f.op.answers = {Answer(answer)};
-    QCOMPARE(f.files.removeWorkFile(1892), removed);
+    QCOMPARE(f.files.kinds().removeWorkFile(1892), removed);
     QCOMPARE(f.op.questions, QStringList{QStringLiteral("Удалить файл из проекта?")});
     QVERIFY(f.op.questionHadCancel.last());
     QCOMPARE(f.rec(0).NameConfig, removed ? kNoFile : file);
@@ -566,9 +566,9 @@ void TstWorkFiles::loadsRefusedDuringTransfer()
     f.busy = true;
     f.op.files = {f.rec(0).NameConfig};
     QVERIFY(!f.files.chooseAndOpenConfigFile(1892));
-    QVERIFY(!f.files.loadConfigFile(1892, f.rec(0).NameConfig));
+    QVERIFY(!f.files.kinds().configImages().load(1892, f.rec(0).NameConfig));
     f.op.files = {f.path(QStringLiteral("new.bin"))};
-    QVERIFY(!f.files.createConfigFile(1892));
+    QVERIFY(!f.files.kinds().configImages().create(1892));
     QCOMPARE(f.op.messages, (QStringList{workfiletexts::kWaitExchange, workfiletexts::kWaitExchange, workfiletexts::kWaitExchange}));
     QCOMPARE(configpacking::fileImage(f.device(0).VarConfig), before);
 }

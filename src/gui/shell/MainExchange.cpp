@@ -50,7 +50,7 @@ void TFormMainIDE::setupExchange()
     m_cycle->hooks.progress = m_info;
     m_cycle->hooks.errorTotal = [this](int n) { m_communicationExtra->setErrorTotal(n); };
     m_cycle->hooks.configurationRead = [this] {
-        m_ide.regim = 0;
+        m_ide.regim = ViewMode::Configuration;
         applyView();
         m_cfg->VarConfigToIDE(); // the pages show what was read (or repaired)
     };

@@ -6,6 +6,7 @@
 #include "devices/SpaceVar.h"
 #include "tasks/DeviceTasks.h"
 #include "exchange/ExchangeCycle.h"
+#include "project/EventCommands.h"
 #include "project/MarkParams.h"
 #include "project/Project.h"
 #include "project/ProjectTreeModel.h"
@@ -92,6 +93,8 @@ private slots:
     void refusedOpenKeepsTheArchiveFolder();
     void saveActiveWorkFile();
     void commandsFollowTheKindsKept();
+    void popupCommandActsWhereTheOldDispatchDid_data();
+    void popupCommandActsWhereTheOldDispatchDid();
     void removeWorkFile_data();
     void removeWorkFile();
     void tabRules();
@@ -436,6 +439,99 @@ void TstWorkFiles::commandsFollowTheKindsKept()
     f.files.command({QStringLiteral("Открыть файл"), QStringLiteral("OpenEvents"), 2149});
     QCOMPARE(f.rec(1).NameEvent, before);
     QVERIFY(f.op.dialogs.isEmpty());
+}
+
+void TstWorkFiles::popupCommandActsWhereTheOldDispatchDid_data()
+{
+    // What each command word does on each kind of node: the first dialog,
+    // question, message, hook or task it leads to; empty when it does nothing.
+    // Every dialog is cancelled and every question answered No, so nothing
+    // else changes. Devices: 0 the controller, 1 the Dorvik (no event log).
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<bool>("readEventsHook");
+    QTest::addColumn<QString>("expected"); // a prefix of what is observed
+    using namespace workfiletexts;
+    const QString events = eventcommands::kFileFilter;
+    const struct
+    {
+        const char *name, *command;
+        int tag;
+        bool hook;
+        QString expected;
+    } rows[] = {
+        {"open config: controller image", "OpenConfig", 1892, false, "dialog: Прочитать из файла |" + kConfigFilter},
+        {"open config: Dorvik table", "OpenConfig", 1893, false, "dialog:Открыть файл|" + kConfigTableFilter},
+        {"open config on a visual node", "OpenConfig", 2404, false, ""},
+        {"open config on an event node", "OpenConfig", 2148, false, ""},
+        {"save config as: controller image", "SaveConfigAs", 1892, false, "dialog: Записать в файл |" + kConfigFilter},
+        {"save config as: Dorvik table", "SaveConfigAs", 1893, false, "dialog:Сохранить файл как...|" + kConfigTableFilter},
+        {"save config as on a visual node", "SaveConfigAs", 2405, false, ""},
+        {"create config: controller image", "CreateConfig", 1892, false, "dialog:Создать файл|" + kConfigFilter},
+        {"create config: Dorvik table", "CreateConfig", 1893, false, "dialog:Создать файл|" + kConfigTableFilter},
+        {"create config on a visual node", "CreateConfig", 2405, false, ""},
+        {"open visual", "OpenVisual", 2404, false, "dialog:Открыть файл|" + kVisualFilter},
+        {"open visual on a config node", "OpenVisual", 1892, false, ""},
+        {"save visual as", "SaveVisualAs", 2405, false, "dialog:Сохранить файл как...|" + kVisualFilter},
+        {"save visual as on a config node", "SaveVisualAs", 1893, false, ""},
+        {"create visual", "CreateVisual", 2404, false, "dialog:Создать файл|" + kVisualFilter},
+        {"create visual on a config node", "CreateVisual", 1892, false, ""},
+        {"open events: controller", "OpenEvents", 2148, false, "dialog:Открыть файл событий|" + events},
+        {"open events: Dorvik keeps none", "OpenEvents", 2149, false, ""},
+        {"open events on a config node", "OpenEvents", 1892, false, ""},
+        {"save events as: controller", "SaveEventsAs", 2148, false, "dialog:Сохранить файл событий как|" + events},
+        {"save events as: Dorvik keeps none", "SaveEventsAs", 2149, false, ""},
+        {"read events", "ReadEvents", 2148, true, "hook:2148"},
+        {"read events without the window", "ReadEvents", 2148, false, ""},
+        {"read events: Dorvik keeps none", "ReadEvents", 2149, true, ""},
+        {"remove a file", "DeleteFile", 2404, false, "question:Удалить файл из проекта?"},
+        {"delete a device", "Delete", 1381, false, "question:Удалить "},
+        {"add a single device", "AddSingle", 0, false, "question:Добавить одиночный прибор?"},
+        {"add a master", "AddMaster", 0, false, "question:Добавить мастер прибор?"},
+        {"add a slave", "AddSlave", 0, false, "question:Добавить ведомый прибор?"},
+        {"write config", "WriteConfig", 1892, false, "task:WriteConfig"},
+        {"read config: Dorvik table", "ReadConfig", 1893, false, "task:ReadConfig"},
+        {"a word the tree's window handles", "Edit", 1380, false, ""},
+    };
+    for (const auto &r : rows)
+        QTest::newRow(r.name) << QString::fromLatin1(r.command) << r.tag << r.hook << r.expected;
+}
+
+void TstWorkFiles::popupCommandActsWhereTheOldDispatchDid()
+{
+    QFETCH(QString, command);
+    QFETCH(int, tag);
+    QFETCH(bool, readEventsHook);
+    QFETCH(QString, expected);
+    Fixture f;
+    QList<int> readEvents;
+    if (readEventsHook)
+        f.files.hooks.readEvents = [&](int t) { readEvents << t; };
+    // The controller's event log was read before: there is a file to save as.
+    f.rec(0).NameEvent = f.path(QStringLiteral("События.blb"));
+    QVERIFY(test::writeAll(f.rec(0).NameEvent, QByteArray()));
+
+    const PopupItem item{QString(), command, tag};
+    QCOMPARE(f.files.popup().rowFor(item) != nullptr, !expected.isEmpty());
+    f.files.command(item);
+
+    QString observed;
+    if (!f.op.dialogs.isEmpty())
+        observed = QStringLiteral("dialog:") + f.op.dialogs.first();
+    else if (!f.op.questions.isEmpty())
+        observed = QStringLiteral("question:") + f.op.questions.first();
+    else if (!f.op.messages.isEmpty())
+        observed = QStringLiteral("message:") + f.op.messages.first();
+    else if (!readEvents.isEmpty())
+        observed = QStringLiteral("hook:%1").arg(readEvents.first());
+    else if (f.tasks.WriteConfig)
+        observed = QStringLiteral("task:WriteConfig");
+    else if (f.tasks.ReadConfig)
+        observed = QStringLiteral("task:ReadConfig");
+    if (expected.isEmpty())
+        QCOMPARE(observed, QString());
+    else
+        QVERIFY2(observed.startsWith(expected), qPrintable(observed));
 }
 
 void TstWorkFiles::removeWorkFile_data()

@@ -46,7 +46,6 @@ public:
     WorkFileSet &kinds() { return m_files; }
     DeviceTaskCommands &transfers() { return m_transfers; }
     const PopupCommands &popup() const { return m_popup; }
-    WorkFileContext &context() { return m_ctx; }
 
     // --- the project ---
     bool createProject() { return m_document.createProject(); }

@@ -94,7 +94,7 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
          [&w] {
              // The controller's configuration, its tab in front.
              w.workFiles().viewWorkFile(tags::tagOf(tags::Kind::Single, 0, tags::Node::Config));
-             w.setMode(0);
+             w.setMode(ViewMode::Configuration);
              return static_cast<QWidget *>(&w);
          },
          {}},
@@ -142,7 +142,7 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
          [&w] { w.findPriborsWindow().hide(); }},
         {QStringLiteral("events.png"),
          [&w] {
-             w.setMode(1);
+             w.setMode(ViewMode::Events);
              return static_cast<QWidget *>(&w.eventsWindow());
          },
          {}},
@@ -181,14 +181,14 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
          [&w] {
              w.workFiles().startVisualisation();
              fillDemoVariables(*w.project().CurrentPribor());
-             w.setMode(2, 0);
+             w.setMode(ViewMode::Visualisation, 0);
              return static_cast<QWidget *>(&w);
          },
          {}},
         {QStringLiteral("watch.png"),
          [&w] {
              w.setVisualisation(true);
-             w.setMode(2, 1);
+             w.setMode(ViewMode::Visualisation, 1);
              return static_cast<QWidget *>(&w);
          },
          {},
@@ -198,7 +198,7 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
          }},
         {QStringLiteral("tracks.png"),
          [&w] {
-             w.setMode(2, 2);
+             w.setMode(ViewMode::Visualisation, 2);
              return static_cast<QWidget *>(&w);
          },
          [&w] { w.setVisualisation(false); },
@@ -207,7 +207,7 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
         {QStringLiteral("graphs.png"),
          [&w] {
              fillDemoGraph(*w.project().CurrentPribor(), 1);
-             w.setMode(2, 2);
+             w.setMode(ViewMode::Visualisation, 2);
              return static_cast<QWidget *>(&w);
          },
          {}},
@@ -230,12 +230,12 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
                  *marked = true;
                  w.markWithoutAsking(tags::tagOf(tags::Kind::Single, 1, tags::Node::Device));
                  w.tasks().ReadConfig = true; // the table on show is read, without the question about saving it
-                 w.setMode(0);
+                 w.setMode(ViewMode::Configuration);
                  return false;
              }
              if (!w.exchange().LinkConnected || w.tasks().ReadConfig)
                  return false;
-             w.setMode(0);
+             w.setMode(ViewMode::Configuration);
              return true;
          }},
     };
@@ -244,7 +244,7 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
         const QString id = pages[i];
         m_shots.insert(1 + i, {QStringLiteral("config-%1.png").arg(id),
                                [&w, id] {
-                                   w.setMode(0);
+                                   w.setMode(ViewMode::Configuration);
                                    w.configurationWindow().showPage(id);
                                    return static_cast<QWidget *>(&w.configurationWindow());
                                },
@@ -253,7 +253,7 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
     // The service tools, on the simulated controller, its slaves and the I/O and power units' types.
     m_shots << Shot{QStringLiteral("service-window.png"),
                     [&w] {
-                        w.setMode(3);
+                        w.setMode(ViewMode::Service);
                         gui::TFormDeviceService &s = w.serviceWindow();
                         s.core().ServiceLinkCheck(127);
                         s.core().displayVersion();
@@ -268,7 +268,7 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
                         s.sync();
                         return static_cast<QWidget *>(&w);
                     },
-                    [&w] { w.setMode(0); }};
+                    [&w] { w.setMode(ViewMode::Configuration); }};
     m_shots << Shot{QStringLiteral("memory-dump.png"),
                     [&w] {
                         w.memoryDumpWindow().showOnTop();

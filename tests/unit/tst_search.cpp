@@ -168,8 +168,8 @@ struct FilesRig
     Project project{op};
     WorkTabs tabs;
     DeviceTasks tasks;
-    int regim = 0;
-    WorkFiles files{project, op, tabs, tasks, regim};
+    ViewMode mode = ViewMode::Configuration;
+    WorkFiles files{project, op, tabs, tasks, mode};
 
     FilesRig()
     {

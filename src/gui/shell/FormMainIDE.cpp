@@ -212,11 +212,11 @@ void TFormMainIDE::buildLayout()
         m_side[size_t(i)] = b;
         side->addWidget(b);
     }
-    connect(m_side[0], &QPushButton::clicked, this, [this] { setMode(0); });
-    connect(m_side[1], &QPushButton::clicked, this, [this] { setMode(1); });
-    connect(m_side[2], &QPushButton::clicked, this, [this] { setMode(2, 0); });
-    connect(m_side[3], &QPushButton::clicked, this, [this] { setMode(2, 1); });
-    connect(m_side[4], &QPushButton::clicked, this, [this] { setMode(2, 2); });
+    connect(m_side[0], &QPushButton::clicked, this, [this] { setMode(ViewMode::Configuration); });
+    connect(m_side[1], &QPushButton::clicked, this, [this] { setMode(ViewMode::Events); });
+    connect(m_side[2], &QPushButton::clicked, this, [this] { setMode(ViewMode::Visualisation, 0); });
+    connect(m_side[3], &QPushButton::clicked, this, [this] { setMode(ViewMode::Visualisation, 1); });
+    connect(m_side[4], &QPushButton::clicked, this, [this] { setMode(ViewMode::Visualisation, 2); });
     connect(m_side[5], &QPushButton::clicked, this, [this] { showCommunication(1); });
     side->addSpacing(12);
     auto *monitorButton = new QPushButton(QStringLiteral("МОНИТОР"));
@@ -445,16 +445,16 @@ void TFormMainIDE::runStartup()
         m_files->restoreTabs(m_ide.workFileTags, m_ide.activeWorkFileTag);
     } else {
         m_log->appendPlainText(actionLogLine(QDateTime::currentDateTime(), r.logAction));
-        m_ide.regim = 0;
+        m_ide.regim = ViewMode::Configuration;
         redrawTree(false);
     }
     if (!m_startupNote.isEmpty())
         m_log->appendPlainText(actionLogLine(QDateTime::currentDateTime(), m_startupNote));
 }
 
-void TFormMainIDE::setMode(int regim, int subRegimVis)
+void TFormMainIDE::setMode(ViewMode mode, int subRegimVis)
 {
-    m_ide.regim = regim;
+    m_ide.regim = mode;
     if (subRegimVis >= 0)
         m_ide.subRegimVis = subRegimVis;
     applyView();

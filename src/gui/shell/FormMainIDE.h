@@ -128,7 +128,7 @@ public:
     void showCommunication(int treeTag = 1);
     void showMonitor();
     void showFindPribors();
-    void setMode(int regim, int subRegimVis = -1);
+    void setMode(ViewMode mode, int subRegimVis = -1);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

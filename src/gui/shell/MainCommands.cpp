@@ -107,7 +107,7 @@ void TFormMainIDE::readEvents(int eventTag)
         return;
     m_tree->DrawTreeView();
     m_tree->ExpandNode(eventTag);
-    setMode(1);
+    setMode(ViewMode::Events);
 }
 
 } // namespace kelvo

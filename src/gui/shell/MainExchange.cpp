@@ -53,7 +53,7 @@ void TFormMainIDE::setupExchange()
     e.setProgress(m_info);
     connect(&e, &Engine::errorTotal, m_communicationExtra, &TFormCommunicationExtra::setErrorTotal);
     connect(&e, &Engine::configurationRead, this, [this] {
-        m_ide.regim = 0;
+        m_ide.regim = ViewMode::Configuration;
         applyView();
         m_cfg->VarConfigToIDE(); // the pages show what was read (or repaired)
     });

@@ -62,7 +62,7 @@ void TFormMainIDE::applyView()
     TPribor *cur = m_project->CurrentPribor();
     const TSpaceVar *type = cur ? cur->FSpaceVar : nullptr;
     ViewInputs in;
-    in.regim = m_ide.regim;
+    in.mode = m_ide.regim;
     in.subRegimVis = m_ide.subRegimVis;
     in.marked = p.LocationMark != 0;
     in.linkConnected = es.linkConnected;

@@ -154,6 +154,15 @@ void CycleSession::setUp(const TSpaceVar *t, quint8 ardaxAddress, int mbAddress)
     ctx = std::make_unique<LinkContext>(session.monitor, systemClock());
     cycle = std::make_unique<ExchangeCycle>(*project, *ctx, *port, session.op, tasks, connect);
     cycle->hooks.progress = &progress;
+    cycle->hooks.taskFinished = [this](const TaskResult &r) { results.append(r); };
+}
+
+const TaskResult *CycleSession::result(TaskKind kind) const
+{
+    for (qsizetype i = results.size() - 1; i >= 0; --i)
+        if (results[i].kind == kind)
+            return &results[i];
+    return nullptr;
 }
 
 TPribor &CycleSession::device() const

@@ -90,7 +90,16 @@ struct CycleSession
     // answer, or a controller's configuration version cannot be read.
     bool identify();
 
-    bool said(const QString &message) const { return session.op.messages().contains(message); }
+    // What the tasks raised came to, of every cycle run, in the order run:
+    // success is decided by these, never by the wording of a message.
+    QList<TaskResult> results;
+    // The latest result of that kind; nullptr when none ran.
+    const TaskResult *result(TaskKind kind) const;
+    bool done(TaskKind kind) const
+    {
+        const TaskResult *r = result(kind);
+        return r && r->done();
+    }
 
 private:
     int m_address = -1;

@@ -583,12 +583,12 @@ void TstWorkFiles::readFromDeviceAttachesWithoutReplacing()
     f.op.answers = {Answer::No};
     f.files.readConfigFromDevice(1892);
     QCOMPARE(f.op.questions, QStringList{workfiletexts::kExists});
-    QVERIFY(!f.tasks.ReadConfig);
+    QVERIFY(!f.tasks.has(TaskKind::ReadConfig));
     QCOMPARE(f.rec(0).NameConfig, kNoFile);
 
     f.op.answers = {Answer::Yes};
     f.files.readConfigFromDevice(1892);
-    QVERIFY(f.tasks.ReadConfig);
+    QVERIFY(f.tasks.has(TaskKind::ReadConfig));
     QCOMPARE(f.rec(0).NameConfig, file);
     QCOMPARE(f.tabs.tags(), QList<int>{1892});
     QCOMPARE(test::readAll(file), QByteArray("site data")); // written only when saved

@@ -344,8 +344,7 @@ void WorkFiles::raiseTableWrite()
     if (!table.FWriteFileConfig)
         return;
     table.FWriteFileConfig = false;
-    m_tasks.WriteConfig = true;
-    m_tasks.WriteConfigIndex = table.FCodeOp;
+    m_tasks.ask(DeviceTask::writeConfig(table.FCodeOp));
 }
 
 } // namespace kelvo

@@ -841,7 +841,7 @@ void WorkFiles::readConfigFromDevice(int configTag)
         }
         attachTableFile(tag, path);
     }
-    m_tasks.ReadConfig = true;
+    m_tasks.ask(TaskKind::ReadConfig);
     m_regim = 0;
     if (rec.NameConfig != kNoFile)
         CurrentConfigFile = rec.NameConfig;
@@ -856,8 +856,7 @@ void WorkFiles::writeConfigToDevice(int configTag)
         return;
     if (const int i = m_tabs.indexOfTag(configTag ? configTag : cur->FParamsPrib->BrenchConfigTab); i >= 0)
         m_tabs.setActive(i);
-    m_tasks.WriteConfig = true;
-    m_tasks.WriteConfigIndex = -1;
+    m_tasks.ask(DeviceTask::writeConfig());
 }
 
 void WorkFiles::resetDevice()
@@ -866,9 +865,9 @@ void WorkFiles::resetDevice()
     if (!cur || !cur->FSpaceVar)
         return;
     if (cur->FSpaceVar->isZelvar() && isArdaxFormat(m_project.params().ProtocolAndFormatCurrent))
-        m_tasks.ResetArdax = true;
+        m_tasks.ask(TaskKind::ResetArdax);
     else
-        m_tasks.ResetModbus = true;
+        m_tasks.ask(TaskKind::ResetModbus);
 }
 
 } // namespace kelvo

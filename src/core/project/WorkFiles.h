@@ -16,7 +16,7 @@ class Operator;
 class Project;
 class TPribor;
 class TSpaceVar;
-struct DeviceTasks;
+class DeviceTasks;
 struct PopupItem;
 namespace vars {
 struct VariablesSide;

@@ -290,6 +290,17 @@ void TstSystemTasks::allInOneCycle()
     QVERIFY(pauses >= 8 + 5); // one before each task, besides the identification's
     QVERIFY(r.t.has(TaskKind::ResetArdax));
     QVERIFY(!r.t.has(TaskKind::ReadDateTime) && !r.t.has(TaskKind::Sound) && !r.t.has(TaskKind::WriteMBParams));
+    // One result each, in the cycle's order, with what was read and what was said.
+    QStringList kinds;
+    for (const TaskResult &result : r.cycle.lastResults) {
+        kinds << taskName(result.kind);
+        QVERIFY(result.done());
+    }
+    QCOMPARE(kinds, (QStringList{u"ReadDateTime"_s, u"WriteDateTime"_s, u"ReadDelay"_s, u"WriteDelay"_s, u"WriteAddress"_s,
+                                 u"ReadMBParams"_s, u"WriteMBParams"_s, u"Sound"_s}));
+    QCOMPARE(r.cycle.lastResults[4].value.toInt(), 12); // the address written
+    QCOMPARE(r.cycle.lastResults[4].message, kWritten);
+    QCOMPARE(r.cycle.lastResults[5].message, kRead);
 }
 
 void TstSystemTasks::silentDevice_data()
@@ -325,6 +336,10 @@ void TstSystemTasks::silentDevice()
     QCOMPARE(r.tick(), QStringList{message});
     QVERIFY(r.cycle.LinkConnected);
     QVERIFY(!r.t.has(TaskKind::ResetArdax)); // no restart after a failed write
+    // The result says it failed, and carries the message shown.
+    QCOMPARE(r.cycle.lastResults.size(), 1);
+    QCOMPARE(int(r.cycle.lastResults[0].status), int(TaskStatus::Failed));
+    QCOMPARE(r.cycle.lastResults[0].message, message);
     // What the program keeps of the device is as before.
     QCOMPARE(int(r.device().AddressArdax), 127);
     QCOMPARE(int(r.project.CurrentPribor()->VarConfig.AddressArdax), 127);

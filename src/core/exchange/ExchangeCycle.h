@@ -32,8 +32,9 @@ struct TParamsProject;
 class TVarConf;
 
 // One exchange with the marked device: open and set up the line, identify the
-// device, then carry out the tasks raised since the last cycle, in their fixed
-// order, reporting each result through the operator. Everything runs on the
+// device, then carry out the tasks asked since the last cycle in the order of
+// the task table, each showing its message through the operator and giving
+// its result to `lastResults` and hooks.taskFinished. Everything runs on the
 // caller's thread; the waits inside keep an event loop going.
 class ExchangeCycle
 {

@@ -229,11 +229,11 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
              if (!*marked) {
                  *marked = true;
                  w.markWithoutAsking(tags::tagOf(tags::Kind::Single, 1, tags::Node::Device));
-                 w.tasks().ReadConfig = true; // the table on show is read, without the question about saving it
+                 w.tasks().ask(TaskKind::ReadConfig); // the table on show is read, without the question about saving it
                  w.setMode(ViewMode::Configuration);
                  return false;
              }
-             if (!w.exchange().LinkConnected || w.tasks().ReadConfig)
+             if (!w.exchange().LinkConnected || w.tasks().has(TaskKind::ReadConfig))
                  return false;
              w.setMode(ViewMode::Configuration);
              return true;
@@ -309,7 +309,7 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
     m_shots << Shot{QStringLiteral("calibration.png"),
                     [&w, dialogs] {
                         TSpaceVar &dorvik = *devicetypes::byName(TSpaceVar::kDorvik);
-                        auto *d = new gui::TClassCalibrAIn(&w, dorvik, variableWithAction(dorvik, QStringLiteral("CalibrAIn1")));
+                        auto *d = new gui::TClassCalibrAIn(&w, w.tasks(), dorvik, variableWithAction(dorvik, QStringLiteral("CalibrAIn1")));
                         dialogs->reset(d);
                         d->FEditRandomNumber->setText(QString::number(d->FRandomNumber));
                         d->FRGTypeConnect[1]->setChecked(true);
@@ -321,7 +321,7 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
     m_shots << Shot{QStringLiteral("capacity.png"),
                     [&w, dialogs] {
                         TSpaceVar &ferrel = *devicetypes::byName(TSpaceVar::kFerrel);
-                        auto *d = new gui::TClassCap(&w, ferrel, variableWithAction(ferrel, QStringLiteral("Action_StartCap")));
+                        auto *d = new gui::TClassCap(&w, w.tasks(), ferrel, variableWithAction(ferrel, QStringLiteral("Action_StartCap")));
                         dialogs->reset(d);
                         d->FEditRandomNumber->setText(QString::number(d->FRandomNumber));
                         d->FEditTimeValue->setText(QStringLiteral("600"));
@@ -346,7 +346,7 @@ void Gallery::start(std::function<void(int)> done)
         whenReady(
             this,
             [this] {
-                return m_window.exchange().LinkConnected && !m_window.tasks().ReadConfig && !m_window.exchange().running();
+                return m_window.exchange().LinkConnected && !m_window.tasks().has(TaskKind::ReadConfig) && !m_window.exchange().running();
             },
             30000,
             [this](bool ok) {
@@ -367,12 +367,10 @@ void Gallery::readEvents()
         next();
         return;
     }
-    DeviceTasks &tasks = m_window.tasks();
-    tasks.ReadEventsFile = m_window.project().projectDir() + QStringLiteral("События_") + cur->FParamsPrib->NamePrib + QStringLiteral(".blb");
-    tasks.ReadEventsBlock = 27;
-    tasks.ReadEvents = true;
+    m_window.tasks().ask(DeviceTask::readEvents(
+        m_window.project().projectDir() + QStringLiteral("События_") + cur->FParamsPrib->NamePrib + QStringLiteral(".blb"), 27));
     whenReady(
-        this, [this] { return !m_window.tasks().ReadEvents && !m_window.exchange().running(); }, 60000,
+        this, [this] { return !m_window.tasks().has(TaskKind::ReadEvents) && !m_window.exchange().running(); }, 60000,
         [this](bool ok) {
             if (!ok) {
                 std::fprintf(stderr, "The simulated event log was not read in time\n");

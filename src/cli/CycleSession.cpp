@@ -29,6 +29,7 @@ CycleSession::CycleSession()
 {
     engine->setProgress(&progress);
     QObject::connect(engine.get(), &Engine::logLine, [](const QString &line) { printErr(line); });
+    QObject::connect(engine.get(), &Engine::taskFinished, [this](const TaskResult &r) { results.append(r); });
 }
 
 CycleSession::~CycleSession() = default;
@@ -233,6 +234,14 @@ void CycleSession::setUp(const TSpaceVar *t, quint8 ardaxAddress, int mbAddress)
     connect = session.connect; // the serial port, or the driver the engine reaches with its own steps
     ports.setPath(1, session.port);
     engine->mark(tags::tagOf(tags::Kind::Single, 0, tags::Node::Device));
+}
+
+const TaskResult *CycleSession::result(TaskKind kind) const
+{
+    for (qsizetype i = results.size() - 1; i >= 0; --i)
+        if (results[i].kind == kind)
+            return &results[i];
+    return nullptr;
 }
 
 TPribor &CycleSession::device() const

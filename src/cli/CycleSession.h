@@ -91,7 +91,16 @@ struct CycleSession
     // answer, or a controller's configuration version cannot be read.
     bool identify();
 
-    bool said(const QString &message) const { return session.op.messages().contains(message); }
+    // What the tasks raised came to, of every cycle run, in the order run:
+    // success is decided by these, never by the wording of a message.
+    QList<TaskResult> results;
+    // The latest result of that kind; nullptr when none ran.
+    const TaskResult *result(TaskKind kind) const;
+    bool done(TaskKind kind) const
+    {
+        const TaskResult *r = result(kind);
+        return r && r->done();
+    }
 
     // The device came from --project: its line, addresses and Modbus parameters are the project's.
     bool fromProject() const { return m_projectDevice != 0; }

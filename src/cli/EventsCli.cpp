@@ -60,11 +60,9 @@ int readCommand(Args &args)
         return 1;
     EventProgress progress;
     s.cycle->hooks.progress = &progress;
-    s.tasks.ReadEventsFile = s.file;
-    s.tasks.ReadEventsBlock = block;
-    s.tasks.ReadEvents = true;
+    s.tasks.ask(DeviceTask::readEvents(s.file, block));
     s.runCycle();
-    return s.said(readtexts::kDone) ? 0 : 1;
+    return s.done(TaskKind::ReadEvents) ? 0 : 1;
 }
 
 std::optional<QDateTime> takeTime(Args &args, const QString &option, bool &bad)

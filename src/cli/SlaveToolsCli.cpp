@@ -269,25 +269,25 @@ int loopCommand(Args &parsed)
     return loop.setCounter(*rilko, *pelta, *value) ? 0 : 1;
 }
 
-// A single Dorvik or Ferrel on a Modbus line, its command left pending as the
-// dialog leaves it, then one exchange cycle that sends and reports it.
-int runPending(CycleSession &s, const QString &expected, const std::function<void(TSpaceVar &)> &request)
+// A single Dorvik or Ferrel on a Modbus line, its command asked for as the
+// dialog asks for it, then one exchange cycle that sends and reports it.
+int runPending(CycleSession &s, const DeviceTask &task)
 {
-    TSpaceVar *type = devicetypes::byName(s.project->CurrentPribor()->FSpaceVar->FSVName);
-    request(*type);
+    const TSpaceVar *type = s.project->CurrentPribor()->FSpaceVar;
+    s.tasks.ask(task);
     if (!s.runCycle()) {
-        type->FCalibrAIn = type->FStartCap = false;
+        s.tasks.take(task.kind);
         return 1;
     }
     if (!s.cycle->LinkConnected) {
-        type->FCalibrAIn = type->FStartCap = false;
+        s.tasks.take(task.kind);
         printErr(QStringLiteral("no valid Modbus answer from %1 at address %2 on %3")
                      .arg(type->FPrName)
                      .arg(s.record().MB_Address)
                      .arg(s.session.lineName()));
         return 1;
     }
-    return s.said(expected) ? 0 : 1;
+    return s.done(task.kind) ? 0 : 1;
 }
 
 // The options of both commands; the device's type, or nullptr after the message.
@@ -369,8 +369,7 @@ int calibrateCommand(Args &args)
         return 2;
     const int index = indexOfAction(*type, *inputName);
     printOut(QStringLiteral("%1: %2 мВ").arg(type->GetValue(index).Name).arg(step.value));
-    return runPending(s, slavetools::calibrationtexts::kCalibrated,
-                      [&](TSpaceVar &t) { slavetools::requestCalibration(t, index, step.value); });
+    return runPending(s, DeviceTask::calibration(index, step.value));
 }
 
 int capacityCommand(Args &args)
@@ -399,8 +398,7 @@ int capacityCommand(Args &args)
         return 2;
     const int index = indexOfAction(*type, QStringLiteral("Action_StartCap"));
     const int command = start ? slavetools::kCapacityStart : slavetools::kCapacityStop;
-    return runPending(s, start ? slavetools::calibrationtexts::kCapacityStarted : slavetools::calibrationtexts::kCapacityStopped,
-                      [&](TSpaceVar &t) { slavetools::requestCapacity(t, index, command, quint16(*seconds)); });
+    return runPending(s, DeviceTask::capacity(index, command, quint16(*seconds)));
 }
 
 } // namespace

@@ -645,8 +645,8 @@ void TstDriver::timerDrivenCyclesOverSimulatedDriver()
     QByteArray device = zelvar->bank0.left(TVarConf::kMemorySize);
     device[346 + 3] = char(0x41); // a setpoint of its own, to tell the read happened
     zelvar->bank0.replace(0, device.size(), device);
-    tasks.ReadConfig = true;
-    QTRY_VERIFY_WITH_TIMEOUT(!tasks.ReadConfig && !cycle.running(), 10000);
+    tasks.ask(TaskKind::ReadConfig);
+    QTRY_VERIFY_WITH_TIMEOUT(!tasks.has(TaskKind::ReadConfig) && !cycle.running(), 10000);
     QCOMPARE(op.messages, QStringList{});
     QByteArray expected = device;
     expected[323] = expected[329] = 0; // as the program keeps the year bytes

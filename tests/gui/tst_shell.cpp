@@ -288,12 +288,12 @@ void TstShell::markingAsksAndShows()
     // A "Связь" node while marked only says so.
     s.w->projectTree().activate(1636);
     QCOMPARE(s.op.messages.last(), QStringLiteral("Cнимите метку с прибора!"));
-    s.w->tasks().ReadConfig = true;
+    s.w->tasks().ask(TaskKind::ReadConfig);
     s.op.answers = {Answer::Yes};
     s.w->projectTree().activate(1381);
     QCOMPARE(s.op.questions.last(), QStringLiteral("Снять метку с прибора  \"Имя прибора 1 (Dorvik_v1.00)\" ?    "));
     QCOMPARE(s.w->project().params().LocationMark, 0);
-    QVERIFY(!s.w->tasks().ReadConfig); // taking the mark off cancels the tasks
+    QVERIFY(!s.w->tasks().has(TaskKind::ReadConfig)); // taking the mark off cancels the tasks
     QCOMPARE(s.w->statusPanel(4), QStringLiteral("Метка не установлена"));
 }
 

@@ -1,7 +1,7 @@
 // The engine's folders stand in layers, each including only folders below it:
 // a folder can then be read, tested and changed knowing only what lies under
 // it, and no change low down is held up by code high up that it cannot see.
-// Lowest first: the texts, the task flags and the settings; the RPC client
+// Lowest first: the texts, the task queue and the settings; the RPC client
 // and the line; the device types and the protocols spoken over the line; the
 // controller's configuration, the variable tables, the graphs over them and
 // the event records; the project with its devices and work files; the

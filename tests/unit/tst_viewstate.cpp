@@ -162,14 +162,14 @@ void TstViewState::cancellingTasks()
 {
     DeviceTasks t;
     bool vis = true;
-    t.ReadConfig = t.ResetArdax = t.IdentifyArdax = true;
+    t.ask(TaskKind::ReadConfig);
+    t.ask(TaskKind::ResetArdax);
     t.cancel(QStringLiteral("NoVisual"), vis);
     QVERIFY(!t.any());
-    QVERIFY(!t.IdentifyArdax);
     QVERIFY(vis);
-    t.WriteConfig = true;
+    t.ask(TaskKind::WriteConfig);
     t.cancel(QStringLiteral("Other"), vis);
-    QVERIFY(t.WriteConfig);
+    QVERIFY(t.has(TaskKind::WriteConfig));
     t.cancel(QStringLiteral("All"), vis);
     QVERIFY(!t.any());
     QVERIFY(!vis);

@@ -524,9 +524,9 @@ void TstWorkFiles::popupCommandActsWhereTheOldDispatchDid()
         observed = QStringLiteral("message:") + f.op.messages.first();
     else if (!readEvents.isEmpty())
         observed = QStringLiteral("hook:%1").arg(readEvents.first());
-    else if (f.tasks.WriteConfig)
+    else if (f.tasks.has(TaskKind::WriteConfig))
         observed = QStringLiteral("task:WriteConfig");
-    else if (f.tasks.ReadConfig)
+    else if (f.tasks.has(TaskKind::ReadConfig))
         observed = QStringLiteral("task:ReadConfig");
     if (expected.isEmpty())
         QCOMPARE(observed, QString());
@@ -679,12 +679,12 @@ void TstWorkFiles::readFromDeviceAttachesWithoutReplacing()
     f.op.answers = {Answer::No};
     f.files.readConfigFromDevice(1892);
     QCOMPARE(f.op.questions, QStringList{workfiletexts::kExists});
-    QVERIFY(!f.tasks.ReadConfig);
+    QVERIFY(!f.tasks.has(TaskKind::ReadConfig));
     QCOMPARE(f.rec(0).NameConfig, kNoFile);
 
     f.op.answers = {Answer::Yes};
     f.files.readConfigFromDevice(1892);
-    QVERIFY(f.tasks.ReadConfig);
+    QVERIFY(f.tasks.has(TaskKind::ReadConfig));
     QCOMPARE(f.rec(0).NameConfig, file);
     QCOMPARE(f.tabs.tags(), QList<int>{1892});
     QCOMPARE(test::readAll(file), QByteArray("site data")); // written only when saved

@@ -69,6 +69,7 @@ void Engine::build(Monitor &monitor, Clock &clock, const PortMap *ports)
     h.configurationRead = [this] { emit configurationRead(); };
     h.eventsRead = [this](const QString &path) { emit eventsRead(path); };
     h.taskInterval = [this](int ms) { emit taskIntervalChanged(ms); };
+    h.taskFinished = [this](const TaskResult &r) { emit taskFinished(r); };
 }
 
 Engine::~Engine()

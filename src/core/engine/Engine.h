@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tasks/DeviceTasks.h"
+
 #include <QObject>
 #include <QString>
 
@@ -21,7 +23,6 @@ class SearchPort;
 class SerialLink;
 class TransferProgress;
 struct ConnectSettings;
-struct DeviceTasks;
 
 // What a caller may put in place of the engine's own line: the in-process
 // simulator, a port that watches its traffic. Whatever is left empty the
@@ -125,6 +126,7 @@ signals:
     void eventsRead(const QString &path);  // the event file just written
     void errorTotal(int total);            // the link's error counters changed
     void taskIntervalChanged(int ms);
+    void taskFinished(const kelvo::TaskResult &result); // each task of a cycle, as it ends
 
 private:
     void build(Monitor &monitor, Clock &clock, const PortMap *ports);

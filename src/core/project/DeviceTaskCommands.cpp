@@ -55,7 +55,7 @@ void DeviceTaskCommands::readConfigFromDevice(int configTag)
         }
         m_files.configTables().attach(tag, path);
     }
-    m_tasks.ReadConfig = true;
+    m_tasks.ask(TaskKind::ReadConfig);
     m_ctx.mode = ViewMode::Configuration;
     if (rec.NameConfig != kNoFile)
         m_ctx.CurrentConfigFile = rec.NameConfig;
@@ -70,8 +70,7 @@ void DeviceTaskCommands::writeConfigToDevice(int configTag)
         return;
     if (const int i = m_ctx.tabs.indexOfTag(configTag ? configTag : cur->FParamsPrib->BrenchConfigTab); i >= 0)
         m_ctx.tabs.setActive(i);
-    m_tasks.WriteConfig = true;
-    m_tasks.WriteConfigIndex = -1;
+    m_tasks.ask(DeviceTask::writeConfig());
 }
 
 void DeviceTaskCommands::resetDevice()
@@ -80,9 +79,9 @@ void DeviceTaskCommands::resetDevice()
     if (!cur || !cur->FSpaceVar)
         return;
     if (cur->FSpaceVar->isZelvar() && isArdaxFormat(m_ctx.project.params().ProtocolAndFormatCurrent))
-        m_tasks.ResetArdax = true;
+        m_tasks.ask(TaskKind::ResetArdax);
     else
-        m_tasks.ResetModbus = true;
+        m_tasks.ask(TaskKind::ResetModbus);
 }
 
 void DeviceTaskCommands::raiseTableWrite()
@@ -94,8 +93,7 @@ void DeviceTaskCommands::raiseTableWrite()
     if (!table.FWriteFileConfig)
         return;
     table.FWriteFileConfig = false;
-    m_tasks.WriteConfig = true;
-    m_tasks.WriteConfigIndex = table.FCodeOp;
+    m_tasks.ask(DeviceTask::writeConfig(table.FCodeOp));
 }
 
 } // namespace kelvo

@@ -3,7 +3,7 @@
 namespace kelvo {
 
 class WorkFileSet;
-struct DeviceTasks;
+class DeviceTasks;
 struct WorkFileContext;
 
 // The commands that ask the next exchange cycle for a transfer: each makes

@@ -15,7 +15,7 @@ class Operator;
 class Project;
 class TPribor;
 class WorkTabs;
-struct DeviceTasks;
+class DeviceTasks;
 
 // Where the work-file commands reach the windows; all optional.
 struct WorkFileHooks

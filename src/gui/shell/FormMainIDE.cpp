@@ -239,7 +239,7 @@ void TFormMainIDE::buildLayout()
         page->setProperty("mode", QString::fromUtf8(pages[i]));
         m_modePages[size_t(i)] = page;
         if (i == int(ModeWindow::ConfigurationTable)) {
-            m_configForm = new TFormConfig(*m_op, this);
+            m_configForm = new TFormConfig(*m_op, m_engine->tasks(), this);
             m_modes->addWidget(m_configForm->page());
             delete page;
             m_modePages[size_t(i)] = nullptr;

@@ -38,7 +38,7 @@ class ServiceAccess;
 class DeviceSearch;
 class Engine;
 class ExchangeCycle;
-struct DeviceTasks;
+class DeviceTasks;
 class GuiOperator;
 class Monitor;
 class Operator;

@@ -1,0 +1,53 @@
+#include "JsonOut.h"
+
+#include <QJsonDocument>
+
+#include <cstdio>
+
+namespace kelvo::cli::json {
+namespace {
+bool g_on = false;
+}
+
+bool on()
+{
+    return g_on;
+}
+
+void setOn(bool on)
+{
+    g_on = on;
+}
+
+void write(const QJsonObject &object)
+{
+    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+QString hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
+void unread(QJsonObject &object, const QString &key, const QString &error)
+{
+    object.insert(key, QJsonValue::Null);
+    object.insert(QStringLiteral("error"), error);
+}
+
+QJsonValue number(const QString &text)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const qlonglong whole = t.toLongLong(&ok);
+    if (ok)
+        return QJsonValue(whole);
+    const double d = t.toDouble(&ok);
+    return ok ? QJsonValue(d) : QJsonValue(QJsonValue::Null);
+}
+
+} // namespace kelvo::cli::json

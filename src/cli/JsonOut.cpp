@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 
+#include <cmath>
 #include <cstdio>
 
 namespace kelvo::cli::json {
@@ -47,7 +48,7 @@ QJsonValue number(const QString &text)
     if (ok)
         return QJsonValue(whole);
     const double d = t.toDouble(&ok);
-    return ok ? QJsonValue(d) : QJsonValue(QJsonValue::Null);
+    return ok && std::isfinite(d) ? QJsonValue(d) : QJsonValue(QJsonValue::Null);
 }
 
 } // namespace kelvo::cli::json

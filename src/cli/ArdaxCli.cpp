@@ -85,7 +85,7 @@ int identifyCommand(Args &args)
         return s.noAnswer(QStringLiteral("identify"));
     const QJsonValue null(QJsonValue::Null);
     QJsonObject o{{QStringLiteral("address"), c.address}, {QStringLiteral("zelvar"), id->type == 32},
-                  {QStringLiteral("type"), id->type}, {QStringLiteral("version"), id->version},
+                  {QStringLiteral("deviceType"), id->type}, {QStringLiteral("version"), id->version},
                   {QStringLiteral("suffix"), null}, {QStringLiteral("panelVersion"), null},
                   {QStringLiteral("configurationVersion"), null}, {QStringLiteral("text"), null},
                   {QStringLiteral("status"), null}, {QStringLiteral("calibrationRunning"), null}, {QStringLiteral("notice"), null}};

@@ -3,6 +3,7 @@
 #include "DeviceCli.h"
 
 #include "CycleSession.h"
+#include "JsonOut.h"
 #include "config/pages/SlavesPage.h"
 #include "config/pages/SystemPage.h"
 #include "exchange/ExchangeCycle.h"
@@ -41,6 +42,7 @@ struct ControllerSession
         return s.identify() ? 0 : 1;
     }
     TSystemPage &page() { return s.cycle->systemPage(); }
+    QStringList messages; // the page's result texts of every run, for --json
     DeviceTasks &tasks() { return s.tasks; }
 
     // One cycle with the tasks raised, and the restart a write asks for in
@@ -62,12 +64,26 @@ struct ControllerSession
             s.cycle->run();
             ok = op.messages().mid(resetFrom).contains(kResetDone);
         }
-        for (const QString &m : op.messages().mid(from))
+        for (const QString &m : op.messages().mid(from)) {
+            messages << plain(m);
             printOut(plain(m));
+        }
         op.echo = true;
         return ok;
     }
     bool said(const QString &message) const { return s.said(message); }
+
+    // A command's result for --json: its values, whether the work was done,
+    // and the page's result texts; the status it returns.
+    int result(QJsonObject o, bool done)
+    {
+        if (json::on()) {
+            o.insert(QStringLiteral("done"), done);
+            o.insert(QStringLiteral("messages"), QJsonArray::fromStringList(messages));
+            json::write(o);
+        }
+        return done ? 0 : 1;
+    }
 };
 
 std::optional<int> numberOption(Args &args, const QString &option, int min, int max, bool &bad)
@@ -101,9 +117,10 @@ int clockCommand(Args &args)
     if (!set) {
         d.tasks().ReadDateTime = true;
         if (!d.run(&d.tasks().ReadDateTime))
-            return 1;
-        printOut(d.page().text("Date") + u' ' + d.page().text("Time"));
-        return 0;
+            return d.result({}, false);
+        if (!json::on())
+            printOut(d.page().text("Date") + u' ' + d.page().text("Time"));
+        return d.result({{QStringLiteral("date"), d.page().text("Date")}, {QStringLiteral("time"), d.page().text("Time")}}, true);
     }
     if (at.isValid()) {
         d.page().setFieldText("Date", at.date().toString(QStringLiteral("dd.MM.yyyy")));
@@ -112,11 +129,12 @@ int clockCommand(Args &args)
         d.page().press(TSystemPage::Button::PcDateTime);
     }
     d.tasks().WriteDateTime = true;
-    return d.run(&d.tasks().WriteDateTime) ? 0 : 1;
+    const bool done = d.run(&d.tasks().WriteDateTime);
+    return d.result({{QStringLiteral("date"), d.page().text("Date")}, {QStringLiteral("time"), d.page().text("Time")}}, done);
 }
 
 // A panel of the page read, or --set N typed into it and written.
-int panelCommand(Args &args, const char *panel, int min, int max, bool DeviceTasks::*read, bool DeviceTasks::*write)
+int panelCommand(Args &args, const char *panel, const char *key, int min, int max, bool DeviceTasks::*read, bool DeviceTasks::*write)
 {
     bool bad = false;
     const auto set = numberOption(args, QStringLiteral("--set"), min, max, bad);
@@ -128,23 +146,25 @@ int panelCommand(Args &args, const char *panel, int min, int max, bool DeviceTas
     if (set) {
         d.page().setFieldText(panel, QString::number(*set));
         d.tasks().*write = true;
-        return d.run(&(d.tasks().*write)) ? 0 : 1;
+        const bool done = d.run(&(d.tasks().*write));
+        return d.result({{QLatin1String(key), *set}}, done);
     }
     d.tasks().*read = true;
     if (!d.run(&(d.tasks().*read)))
-        return 1;
-    printOut(d.page().text(panel));
-    return 0;
+        return d.result({{QLatin1String(key), QJsonValue::Null}}, false);
+    if (!json::on())
+        printOut(d.page().text(panel));
+    return d.result({{QLatin1String(key), json::number(d.page().text(panel))}}, true);
 }
 
 int delayCommand(Args &args)
 {
-    return panelCommand(args, "ReplyDelay", 0, 255, &DeviceTasks::ReadDelay, &DeviceTasks::WriteDelay);
+    return panelCommand(args, "ReplyDelay", "delay", 0, 255, &DeviceTasks::ReadDelay, &DeviceTasks::WriteDelay);
 }
 
 int addressCommand(Args &args)
 {
-    return panelCommand(args, "AddressArdax", 1, 127, &DeviceTasks::ReadAddress, &DeviceTasks::WriteAddress);
+    return panelCommand(args, "AddressArdax", "ardaxAddress", 1, 127, &DeviceTasks::ReadAddress, &DeviceTasks::WriteAddress);
 }
 
 int mbparamsCommand(Args &args)
@@ -172,8 +192,18 @@ int mbparamsCommand(Args &args)
     // Written only after they were read: the lists are the device's then.
     d.tasks().ReadMBParams = true;
     if (!d.run(&d.tasks().ReadMBParams))
-        return 1;
+        return d.result({}, false);
+    auto values = [&] {
+        const TSystemPage &p = d.page();
+        return QJsonObject{{QStringLiteral("mbAddress"), json::number(p.text("MB_Address"))},
+                           {QStringLiteral("baud"), json::number(p.field(QStringLiteral("MB_Params.Baud"))->valueText())},
+                           {QStringLiteral("format"), p.field(QStringLiteral("MB_Params.Format"))->valueText()},
+                           {QStringLiteral("float"), p.field(QStringLiteral("MB_Params.bit7"))->valueText()},
+                           {QStringLiteral("set"), set}};
+    };
     auto print = [&] {
+        if (json::on())
+            return;
         const TSystemPage &p = d.page();
         const auto *b = p.field(QStringLiteral("MB_Params.Baud"));
         const auto *f = p.field(QStringLiteral("MB_Params.Format"));
@@ -182,7 +212,7 @@ int mbparamsCommand(Args &args)
     };
     print();
     if (!set)
-        return 0;
+        return d.result(values(), true);
     QString why;
     if (!d.page().chooseModbus(address, baud.value_or(QString()), format.value_or(QString()), &why)) {
         printErr(why);
@@ -192,9 +222,9 @@ int mbparamsCommand(Args &args)
         d.page().setFieldChoice("MB_Params.bit7", *order == QLatin1String("ord_mant") ? 1 : 0);
     d.tasks().WriteMBParams = true;
     if (!d.run(&d.tasks().WriteMBParams))
-        return 1;
+        return d.result(values(), false);
     print();
-    return 0;
+    return d.result(values(), true);
 }
 
 int soundCommand(Args &args)
@@ -210,7 +240,8 @@ int soundCommand(Args &args)
         return rc;
     d.page().setFieldChoice("SoundOn", on ? 0 : 1);
     d.page().press(TSystemPage::Button::Sound);
-    return d.run(&d.tasks().Sound) ? 0 : 1;
+    const bool done = d.run(&d.tasks().Sound);
+    return d.result({{QStringLiteral("sound"), on}}, done);
 }
 
 int resetCommand(Args &args)
@@ -220,7 +251,7 @@ int resetCommand(Args &args)
         return rc;
     d.tasks().ResetArdax = true;
     d.run(&d.tasks().ResetArdax);
-    return d.said(kResetDone) ? 0 : 1;
+    return d.result({}, d.said(kResetDone));
 }
 
 int toModbusCommand(Args &args)
@@ -232,8 +263,13 @@ int toModbusCommand(Args &args)
     d.run(&d.tasks().ToModbus);
     if (!d.said(QStringLiteral("Прибор переведен на протокол ModBus.\r\nПараметры связи с прибором помещены в ветку \"Связь\".\r\n"
                                "Сохраните файл проекта для сохранения параметров связи.")))
-        return 1;
+        return d.result({}, false);
     const TParamsProject &p = d.s.project->params();
+    if (json::on())
+        return d.result({{QStringLiteral("protocol"), p.ProtocolAndFormatCurrent},
+                         {QStringLiteral("baud"), json::number(p.BaudRateCurrent)},
+                         {QStringLiteral("mbAddress"), p.FSingle[0]->MBAddress}},
+                        true);
     printOut(QStringLiteral("--protocol \"%1\" --baud %2 --address %3").arg(p.ProtocolAndFormatCurrent, p.BaudRateCurrent).arg(p.FSingle[0]->MBAddress));
     return 0;
 }
@@ -245,7 +281,7 @@ int toArdaxCommand(Args &args)
         return rc;
     d.tasks().ToArdax = true;
     d.run(&d.tasks().ToArdax);
-    return d.said(QStringLiteral("Прибор переведен на протокол \"АРДАКС\".")) ? 0 : 1;
+    return d.result({}, d.said(QStringLiteral("Прибор переведен на протокол \"АРДАКС\".")));
 }
 
 int slaveSettingsCommand(Args &args)
@@ -272,11 +308,19 @@ int slaveSettingsCommand(Args &args)
     const bool ok = what == QLatin1String("version") ? page.askVersion(master, op)
                     : what == QLatin1String("reset") ? page.restart(master, op)
                                                      : page.changeAddress(master, op);
-    for (const QString &m : op.messages().mid(from))
+    for (const QString &m : op.messages().mid(from)) {
+        d.messages << plain(m);
         printOut(plain(m));
-    if (ok && what == QLatin1String("version"))
-        printOut(page.field(QStringLiteral("LblSlaveVersion"))->text);
-    return ok ? 0 : 1;
+    }
+    const QString version = page.field(QStringLiteral("LblSlaveVersion"))->text;
+    if (ok && what == QLatin1String("version") && !json::on())
+        printOut(version);
+    QJsonObject o{{QStringLiteral("slave"), json::number(*slave)}};
+    if (what == QLatin1String("version"))
+        o.insert(QStringLiteral("version"), ok ? QJsonValue(version) : QJsonValue(QJsonValue::Null));
+    if (to)
+        o.insert(QStringLiteral("newAddress"), json::number(*to));
+    return d.result(o, ok);
 }
 
 } // namespace

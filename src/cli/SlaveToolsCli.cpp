@@ -2,6 +2,7 @@
 
 #include "CycleSession.h"
 #include "DeviceCli.h"
+#include "JsonOut.h"
 #include "config/ConfigImageFile.h"
 #include "config/MemoryDump.h"
 #include "config/VarConf.h"
@@ -104,10 +105,20 @@ int slaveValues(MasterSession &m, const QString &slave, int rounds)
             idle = 0;
             if (line.KindAsk == 0) {
                 QStringList out;
-                for (size_t i = 0; i < line.rows.size(); ++i)
+                QJsonArray rows;
+                for (size_t i = 0; i < line.rows.size(); ++i) {
                     out << slavetools::SlaveLine::kRowNames[i].trimmed() + QLatin1Char('=') + line.rows[i];
-                printOut(out.join(QLatin1Char(' ')));
+                    const QJsonValue n = json::number(line.rows[i]);
+                    rows.append(QJsonObject{{QStringLiteral("name"), slavetools::SlaveLine::kRowNames[i].trimmed()},
+                                            {QStringLiteral("text"), line.rows[i]},
+                                            {QStringLiteral("value"), n.isNull() ? QJsonValue(line.rows[i]) : n}});
+                }
                 ++done;
+                if (json::on())
+                    json::write({{QStringLiteral("slave"), json::number(slave)}, {QStringLiteral("round"), done},
+                                 {QStringLiteral("rows"), rows}});
+                else
+                    printOut(out.join(QLatin1Char(' ')));
             }
         } else if (++idle > 50) {
             // The window would ask on; a script is told after five seconds.
@@ -131,6 +142,10 @@ int dumpCommand(Args &args)
     if (!configfile::ReadConfigFile(record, input[0], &error)) {
         printErr(error);
         return 1;
+    }
+    if (json::on()) {
+        json::write({{QStringLiteral("file"), input[0]}, {QStringLiteral("lines"), QJsonArray::fromStringList(memorydump::lines(record))}});
+        return 0;
     }
     for (const QString &line : memorydump::lines(record))
         printOut(line);
@@ -191,14 +206,26 @@ int slaveCommand(Args &parsed)
         const auto cells = line.readBytes(*slave, *from, QString::number(count));
         if (!cells)
             return 1;
-        for (const auto &c : *cells)
-            printOut(c.address + QLatin1Char(' ') + c.value);
+        QJsonArray bytes;
+        for (const auto &c : *cells) {
+            if (json::on())
+                bytes.append(QJsonObject{{QStringLiteral("address"), json::number(c.address)}, {QStringLiteral("value"), json::number(c.value)}});
+            else
+                printOut(c.address + QLatin1Char(' ') + c.value);
+        }
+        if (json::on())
+            json::write({{QStringLiteral("slave"), json::number(*slave)}, {QStringLiteral("from"), json::number(*from)},
+                         {QStringLiteral("bytes"), bytes}});
         return 0;
     }
     QStringList values;
     for (char b : std::as_const(data))
         values << QString::number(quint8(b));
-    return line.writeBytes(*slave, *from, QString::number(data.size()), values) ? 0 : 1;
+    const bool written = line.writeBytes(*slave, *from, QString::number(data.size()), values);
+    if (json::on())
+        json::write({{QStringLiteral("slave"), json::number(*slave)}, {QStringLiteral("from"), json::number(*from)},
+                     {QStringLiteral("written"), json::hex(data)}, {QStringLiteral("done"), written}});
+    return written ? 0 : 1;
 }
 
 int loopCommand(Args &parsed)
@@ -244,7 +271,17 @@ int loopCommand(Args &parsed)
         return rc;
     slavetools::RilkoLoop loop(*m.access, m.op());
     if (action == QLatin1String("types")) {
-        if (!loop.readTypes(*rilko)) {
+        const bool complete = loop.readTypes(*rilko);
+        if (json::on()) {
+            QJsonArray types;
+            for (int k = 1; k <= slavetools::RilkoLoop::kLoopAddresses && (complete || loop.types[size_t(k)] >= 0); ++k)
+                types.append(QJsonObject{{QStringLiteral("loopAddress"), k}, {QStringLiteral("type"), loop.types[size_t(k)]}});
+            json::write({{QStringLiteral("rilko"), json::number(*rilko)}, {QStringLiteral("complete"), complete},
+                         {QStringLiteral("text"), complete ? QJsonValue(loop.progressText) : QJsonValue(QJsonValue::Null)},
+                         {QStringLiteral("types"), types}});
+            return complete ? 0 : 1;
+        }
+        if (!complete) {
             for (int k = 1; k <= slavetools::RilkoLoop::kLoopAddresses && loop.types[size_t(k)] >= 0; ++k)
                 printOut(QStringLiteral("%1 %2").arg(k).arg(loop.types[size_t(k)]));
             return 1;
@@ -263,13 +300,20 @@ int loopCommand(Args &parsed)
                 printErr(QStringLiteral("no parameter from loop address %1").arg(*loopAddress));
                 return 1;
             }
-            if (tick == slavetools::RilkoLoop::Tick::Shown)
+            if (tick == slavetools::RilkoLoop::Tick::Shown && json::on())
+                json::write({{QStringLiteral("rilko"), json::number(*rilko)}, {QStringLiteral("loopAddress"), *loopAddress},
+                             {QStringLiteral("family"), *family}, {QStringLiteral("parameter"), loop.parameter}});
+            else if (tick == slavetools::RilkoLoop::Tick::Shown)
                 printOut(loop.parameter);
             m.clock().wait(200);
         }
         return 0;
     }
-    return loop.setCounter(*rilko, *pelta, *value) ? 0 : 1;
+    const bool set = loop.setCounter(*rilko, *pelta, *value);
+    if (json::on())
+        json::write({{QStringLiteral("rilko"), json::number(*rilko)}, {QStringLiteral("pelta"), json::number(*pelta)},
+                     {QStringLiteral("value"), json::number(*value)}, {QStringLiteral("done"), set}});
+    return set ? 0 : 1;
 }
 
 // A single Dorvik or Ferrel on a Modbus line, its command left pending as the
@@ -369,9 +413,14 @@ int calibrateCommand(Args &args)
     if (!noneLeft(args))
         return 2;
     const int index = indexOfAction(*type, *inputName);
-    printOut(QStringLiteral("%1: %2 мВ").arg(type->GetValue(index).Name).arg(step.value));
-    return runPending(s, slavetools::calibrationtexts::kCalibrated,
-                      [&](TSpaceVar &t) { slavetools::requestCalibration(t, index, step.value); });
+    if (!json::on())
+        printOut(QStringLiteral("%1: %2 мВ").arg(type->GetValue(index).Name).arg(step.value));
+    const int rc = runPending(s, slavetools::calibrationtexts::kCalibrated,
+                              [&](TSpaceVar &t) { slavetools::requestCalibration(t, index, step.value); });
+    if (json::on() && s.cycle->LinkConnected)
+        json::write({{QStringLiteral("input"), *inputName}, {QStringLiteral("variable"), type->GetValue(index).Name},
+                     {QStringLiteral("millivolts"), int(step.value)}, {QStringLiteral("done"), rc == 0}});
+    return rc;
 }
 
 int capacityCommand(Args &args)
@@ -400,8 +449,12 @@ int capacityCommand(Args &args)
         return 2;
     const int index = indexOfAction(*type, QStringLiteral("Action_StartCap"));
     const int command = start ? slavetools::kCapacityStart : slavetools::kCapacityStop;
-    return runPending(s, start ? slavetools::calibrationtexts::kCapacityStarted : slavetools::calibrationtexts::kCapacityStopped,
-                      [&](TSpaceVar &t) { slavetools::requestCapacity(t, index, command, quint16(*seconds)); });
+    const int rc = runPending(s, start ? slavetools::calibrationtexts::kCapacityStarted : slavetools::calibrationtexts::kCapacityStopped,
+                              [&](TSpaceVar &t) { slavetools::requestCapacity(t, index, command, quint16(*seconds)); });
+    if (json::on() && s.cycle->LinkConnected)
+        json::write({{QStringLiteral("action"), start ? QStringLiteral("start") : QStringLiteral("stop")},
+                     {QStringLiteral("seconds"), *seconds}, {QStringLiteral("done"), rc == 0}});
+    return rc;
 }
 
 } // namespace

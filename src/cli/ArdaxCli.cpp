@@ -90,8 +90,8 @@ int identifyCommand(Args &args)
                   {QStringLiteral("configurationVersion"), null}, {QStringLiteral("text"), null},
                   {QStringLiteral("status"), null}, {QStringLiteral("calibrationRunning"), null}, {QStringLiteral("notice"), null}};
     if (id->type != 32) {
-        if (json::on())
-            json::write(o);
+        if (jsonout::on())
+            jsonout::write(o);
         printOut(QStringLiteral("device type %1, version %2: not a Zelvar").arg(id->type).arg(versionText(id->version)));
         return 1;
     }
@@ -110,24 +110,24 @@ int identifyCommand(Args &args)
         o.insert(QStringLiteral("configurationVersion"), version == 0xFFFF ? null : QJsonValue(version));
     }
     o.insert(QStringLiteral("text"), text);
-    if (!json::on())
+    if (!jsonout::on())
         printOut(text);
     if (const auto status = c.ReadDeviceStatus()) {
         o.insert(QStringLiteral("status"), *status);
         o.insert(QStringLiteral("calibrationRunning"), bool(*status & 0x80));
-        if (!json::on())
+        if (!jsonout::on())
             printOut(QStringLiteral("status 0x%1%2").arg(*status, 2, 16, QLatin1Char('0'))
                          .arg(*status & 0x80 ? QStringLiteral(", calibration running") : QString()));
     }
     if (const auto notice = c.PollNotice()) {
         o.insert(QStringLiteral("notice"), notice->kind == 1 ? QStringLiteral("warning") : notice->kind == 2 ? QStringLiteral("data")
                                                                                                          : QStringLiteral("none"));
-        if (!json::on())
+        if (!jsonout::on())
             printOut(notice->kind == 1 ? QStringLiteral("notice: warning (!)") : notice->kind == 2 ? QStringLiteral("notice: data")
                                                                                                   : QStringLiteral("notice: none"));
     }
-    if (json::on())
-        json::write(o);
+    if (jsonout::on())
+        jsonout::write(o);
     return 0;
 }
 
@@ -175,9 +175,9 @@ int memCommand(Args &args)
             const auto got = s.commands->ReadDeviceMemory(start + quint32(done), chunk);
             if (!got) {
                 const QString what = QStringLiteral("mem read at 0x%1").arg(start + quint32(done), 0, 16);
-                if (json::on())
-                    json::write({{QStringLiteral("address"), s.commands->address}, {QStringLiteral("from"), qint64(start)},
-                                 {QStringLiteral("count"), count}, {QStringLiteral("data"), json::hex(all)},
+                if (jsonout::on())
+                    jsonout::write({{QStringLiteral("address"), s.commands->address}, {QStringLiteral("from"), qint64(start)},
+                                 {QStringLiteral("count"), count}, {QStringLiteral("data"), jsonout::hex(all)},
                                  {QStringLiteral("error"), QStringLiteral("%1: no valid answer from address %2").arg(what).arg(s.commands->address)}});
                 else if (!all.isEmpty())
                     printOut(hexDump(start, all));
@@ -186,9 +186,9 @@ int memCommand(Args &args)
             all += *got;
             done += chunk;
         }
-        if (json::on())
-            json::write({{QStringLiteral("address"), s.commands->address}, {QStringLiteral("from"), qint64(start)},
-                         {QStringLiteral("count"), count}, {QStringLiteral("data"), json::hex(all)}});
+        if (jsonout::on())
+            jsonout::write({{QStringLiteral("address"), s.commands->address}, {QStringLiteral("from"), qint64(start)},
+                         {QStringLiteral("count"), count}, {QStringLiteral("data"), jsonout::hex(all)}});
         else
             printOut(hexDump(start, all));
         return 0;
@@ -199,9 +199,9 @@ int memCommand(Args &args)
             return s.noAnswer(QStringLiteral("mem write at 0x%1").arg(start + quint32(done), 0, 16));
         done += chunk.size();
     }
-    if (json::on())
-        json::write({{QStringLiteral("address"), s.commands->address}, {QStringLiteral("from"), qint64(start)},
-                     {QStringLiteral("written"), json::hex(data)}, {QStringLiteral("count"), data.size()}});
+    if (jsonout::on())
+        jsonout::write({{QStringLiteral("address"), s.commands->address}, {QStringLiteral("from"), qint64(start)},
+                     {QStringLiteral("written"), jsonout::hex(data)}, {QStringLiteral("count"), data.size()}});
     else
         printOut(QStringLiteral("%1 bytes written").arg(data.size()));
     return 0;

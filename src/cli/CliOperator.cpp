@@ -9,7 +9,7 @@ namespace kelvo {
 void printOut(const QString &text)
 {
     // With --json, standard output is the JSON's alone.
-    std::FILE *to = cli::json::on() ? stderr : stdout;
+    std::FILE *to = cli::jsonout::on() ? stderr : stdout;
     std::fputs(text.toUtf8().constData(), to);
     std::fputc('\n', to);
 }

@@ -174,7 +174,7 @@ int run(const Command &c, const QStringList &argv)
     case Args::Parse::Ok:
         break;
     }
-    json::setOn(args.takeFlag(QStringLiteral("--json")));
+    jsonout::setOn(args.takeFlag(QStringLiteral("--json")));
     return c.run(args);
 }
 

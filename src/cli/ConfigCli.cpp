@@ -30,7 +30,7 @@ void writeTransfer(DeviceSession &s, const QString &file, const char *done)
     for (const char *name : {"Zelvar", "Dorvik", "Ferrel"}) // as --device names it
         if (devicetypes::byShortName(QLatin1String(name)) == s.type)
             device = QLatin1String(name);
-    json::write({{QStringLiteral("device"), device}, {QStringLiteral("file"), file}, {QLatin1String(done), true}});
+    jsonout::write({{QStringLiteral("device"), device}, {QStringLiteral("file"), file}, {QLatin1String(done), true}});
 }
 
 // A page's field as JSON: a check box is a boolean, a list its chosen item
@@ -52,7 +52,7 @@ QJsonObject fieldJson(const cfgpages::TCfgPage &page, const cfgpages::PageField 
         break;
     default: {
         o.insert(QStringLiteral("kind"), QStringLiteral("edit"));
-        const QJsonValue n = json::number(f.text);
+        const QJsonValue n = jsonout::number(f.text);
         o.insert(QStringLiteral("value"), n.isNull() ? QJsonValue(f.text) : n);
     }
     }
@@ -119,7 +119,7 @@ int readTable(DeviceSession &s, const QString &file)
         printErr(QStringLiteral("Ошибка сохранения файла ") + file + QStringLiteral(": ") + error);
         return 1;
     }
-    if (json::on())
+    if (jsonout::on())
         writeTransfer(s, file, "read");
     else
         printOut(QStringLiteral("Конфигурация прочитана: ") + file);
@@ -147,7 +147,7 @@ int writeTable(DeviceSession &s, const QString &file)
     s.runCycle();
     if (!s.said(vars::configtable::kWritten))
         return 1;
-    if (json::on())
+    if (jsonout::on())
         writeTransfer(s, file, "written");
     return 0;
 }
@@ -177,7 +177,7 @@ int readConfigCommand(Args &args)
         printErr(QStringLiteral("Ошибка сохранения файла ") + file + QStringLiteral(": ") + error);
         return 1;
     }
-    if (json::on())
+    if (jsonout::on())
         writeTransfer(s, file, "read");
     else
         printOut(QStringLiteral("Конфигурация прочитана: ") + file);
@@ -212,7 +212,7 @@ int writeConfigCommand(Args &args)
     }
     if (!s.said(QStringLiteral("Конфигурация записана!")))
         return 1;
-    if (json::on())
+    if (jsonout::on())
         writeTransfer(s, file, "written");
     return 0;
 }
@@ -243,7 +243,7 @@ int configShow(Args &parsed)
         printErr(QStringLiteral("no page named \"%1\"; pages: %2").arg(*page, cfgpages::pageIds().join(QStringLiteral(", "))));
         return 2;
     }
-    if (json::on()) {
+    if (jsonout::on()) {
         // The same fields, from the pages themselves.
         QJsonArray fields;
         auto pages = page ? std::vector<std::unique_ptr<cfgpages::TCfgPage>>{} : cfgpages::createPages();
@@ -257,7 +257,7 @@ int configShow(Args &parsed)
                 if (f.visible)
                     fields.append(fieldJson(*p, f));
         }
-        json::write({{QStringLiteral("file"), args[0]}, {QStringLiteral("fields"), fields}});
+        jsonout::write({{QStringLiteral("file"), args[0]}, {QStringLiteral("fields"), fields}});
         return 0;
     }
     for (const QString &line : lines)
@@ -297,14 +297,14 @@ int configSet(Args &parsed)
         printErr(QStringLiteral("Ошибка сохранения файла ") + target + QStringLiteral(": ") + error);
         return 1;
     }
-    if (json::on()) {
+    if (jsonout::on()) {
         QJsonArray changes;
         for (const QString &change : r.changes) {
             const QStringList kon = change.split(QLatin1Char('\t')); // key, old, new
             changes.append(QJsonObject{{QStringLiteral("key"), kon.value(0)}, {QStringLiteral("old"), kon.value(1)},
                                        {QStringLiteral("new"), kon.value(2)}});
         }
-        json::write({{QStringLiteral("file"), target}, {QStringLiteral("changes"), changes}});
+        jsonout::write({{QStringLiteral("file"), target}, {QStringLiteral("changes"), changes}});
         return 0;
     }
     for (const QString &change : r.changes)

@@ -77,10 +77,10 @@ struct ControllerSession
     // and the page's result texts; the status it returns.
     int result(QJsonObject o, bool done)
     {
-        if (json::on()) {
+        if (jsonout::on()) {
             o.insert(QStringLiteral("done"), done);
             o.insert(QStringLiteral("messages"), QJsonArray::fromStringList(messages));
-            json::write(o);
+            jsonout::write(o);
         }
         return done ? 0 : 1;
     }
@@ -118,7 +118,7 @@ int clockCommand(Args &args)
         d.tasks().ReadDateTime = true;
         if (!d.run(&d.tasks().ReadDateTime))
             return d.result({}, false);
-        if (!json::on())
+        if (!jsonout::on())
             printOut(d.page().text("Date") + u' ' + d.page().text("Time"));
         return d.result({{QStringLiteral("date"), d.page().text("Date")}, {QStringLiteral("time"), d.page().text("Time")}}, true);
     }
@@ -152,9 +152,9 @@ int panelCommand(Args &args, const char *panel, const char *key, int min, int ma
     d.tasks().*read = true;
     if (!d.run(&(d.tasks().*read)))
         return d.result({{QLatin1String(key), QJsonValue::Null}}, false);
-    if (!json::on())
+    if (!jsonout::on())
         printOut(d.page().text(panel));
-    return d.result({{QLatin1String(key), json::number(d.page().text(panel))}}, true);
+    return d.result({{QLatin1String(key), jsonout::number(d.page().text(panel))}}, true);
 }
 
 int delayCommand(Args &args)
@@ -195,14 +195,14 @@ int mbparamsCommand(Args &args)
         return d.result({}, false);
     auto values = [&] {
         const TSystemPage &p = d.page();
-        return QJsonObject{{QStringLiteral("mbAddress"), json::number(p.text("MB_Address"))},
-                           {QStringLiteral("baud"), json::number(p.field(QStringLiteral("MB_Params.Baud"))->valueText())},
+        return QJsonObject{{QStringLiteral("mbAddress"), jsonout::number(p.text("MB_Address"))},
+                           {QStringLiteral("baud"), jsonout::number(p.field(QStringLiteral("MB_Params.Baud"))->valueText())},
                            {QStringLiteral("format"), p.field(QStringLiteral("MB_Params.Format"))->valueText()},
                            {QStringLiteral("float"), p.field(QStringLiteral("MB_Params.bit7"))->valueText()},
                            {QStringLiteral("set"), set}};
     };
     auto print = [&] {
-        if (json::on())
+        if (jsonout::on())
             return;
         const TSystemPage &p = d.page();
         const auto *b = p.field(QStringLiteral("MB_Params.Baud"));
@@ -265,9 +265,9 @@ int toModbusCommand(Args &args)
                                "Сохраните файл проекта для сохранения параметров связи.")))
         return d.result({}, false);
     const TParamsProject &p = d.s.project->params();
-    if (json::on())
+    if (jsonout::on())
         return d.result({{QStringLiteral("protocol"), p.ProtocolAndFormatCurrent},
-                         {QStringLiteral("baud"), json::number(p.BaudRateCurrent)},
+                         {QStringLiteral("baud"), jsonout::number(p.BaudRateCurrent)},
                          {QStringLiteral("mbAddress"), p.FSingle[0]->MBAddress}},
                         true);
     printOut(QStringLiteral("--protocol \"%1\" --baud %2 --address %3").arg(p.ProtocolAndFormatCurrent, p.BaudRateCurrent).arg(p.FSingle[0]->MBAddress));
@@ -313,13 +313,13 @@ int slaveSettingsCommand(Args &args)
         printOut(plain(m));
     }
     const QString version = page.field(QStringLiteral("LblSlaveVersion"))->text;
-    if (ok && what == QLatin1String("version") && !json::on())
+    if (ok && what == QLatin1String("version") && !jsonout::on())
         printOut(version);
-    QJsonObject o{{QStringLiteral("slave"), json::number(*slave)}};
+    QJsonObject o{{QStringLiteral("slave"), jsonout::number(*slave)}};
     if (what == QLatin1String("version"))
         o.insert(QStringLiteral("version"), ok ? QJsonValue(version) : QJsonValue(QJsonValue::Null));
     if (to)
-        o.insert(QStringLiteral("newAddress"), json::number(*to));
+        o.insert(QStringLiteral("newAddress"), jsonout::number(*to));
     return d.result(o, ok);
 }
 

@@ -27,8 +27,8 @@ public:
     void step() override
     {
         // With --json every record read is said as it arrives.
-        if (++m_steps; json::on())
-            json::write({{QStringLiteral("type"), QStringLiteral("record")}, {QStringLiteral("record"), m_steps},
+        if (++m_steps; jsonout::on())
+            jsonout::write({{QStringLiteral("type"), QStringLiteral("record")}, {QStringLiteral("record"), m_steps},
                          {QStringLiteral("total"), m_total}});
         if (m_steps % 50 == 0)
             printOut(QStringLiteral("  записей: %1 из %2").arg(m_steps).arg(m_total));
@@ -70,8 +70,8 @@ int readCommand(Args &args)
     s.tasks.ReadEventsBlock = block;
     s.tasks.ReadEvents = true;
     s.runCycle();
-    if (json::on())
-        json::write({{QStringLiteral("type"), QStringLiteral("end")}, {QStringLiteral("records"), progress.steps()},
+    if (jsonout::on())
+        jsonout::write({{QStringLiteral("type"), QStringLiteral("end")}, {QStringLiteral("records"), progress.steps()},
                      {QStringLiteral("done"), s.said(readtexts::kDone)}, {QStringLiteral("file"), s.file}});
     return s.said(readtexts::kDone) ? 0 : 1;
 }
@@ -128,12 +128,12 @@ int showCommand(Args &parsed)
     }
     const EventViewData view = FillSG(*records, filter);
     QJsonArray rows;
-    if (!json::on())
+    if (!jsonout::on())
         printOut(view.summary);
     for (qsizetype i = 0; i < view.rows.size(); ++i) {
         const RowTexts t = rowTexts(view.rows[i]);
         const TEventRecord &r = view.rows[i];
-        if (json::on())
+        if (jsonout::on())
             rows.append(QJsonObject{{QStringLiteral("number"), i + 1}, {QStringLiteral("source"), t.source},
                                     {QStringLiteral("date"), t.date}, {QStringLiteral("time"), t.time},
                                     {QStringLiteral("event"), t.event}, {QStringLiteral("code"), r.code()},
@@ -141,8 +141,8 @@ int showCommand(Args &parsed)
         else
             printOut(QStringList{QString::number(i + 1), t.source, t.date, t.time, t.event}.join(QLatin1Char('\t')));
     }
-    if (json::on())
-        json::write({{QStringLiteral("summary"), view.summary}, {QStringLiteral("fileRecords"), view.fileRecords},
+    if (jsonout::on())
+        jsonout::write({{QStringLiteral("summary"), view.summary}, {QStringLiteral("fileRecords"), view.fileRecords},
                      {QStringLiteral("flags"), filter.EventFilterFlags}, {QStringLiteral("rows"), rows}});
     if (csv && !saveFileSafely(*csv, eventsCsv(view), &error)) {
         printErr(QStringLiteral("Ошибка сохранения файла ") + *csv + QStringLiteral(": ") + error);

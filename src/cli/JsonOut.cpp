@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace kelvo::cli::json {
+namespace kelvo::cli::jsonout {
 namespace {
 bool g_on = false;
 }
@@ -51,4 +51,4 @@ QJsonValue number(const QString &text)
     return ok && std::isfinite(d) ? QJsonValue(d) : QJsonValue(QJsonValue::Null);
 }
 
-} // namespace kelvo::cli::json
+} // namespace kelvo::cli::jsonout

@@ -12,7 +12,7 @@
 // streams writes one per pass, find or record. While --json is on, the text
 // a command would print goes to standard error with its messages, so
 // standard output holds JSON alone.
-namespace kelvo::cli::json {
+namespace kelvo::cli::jsonout {
 
 bool on();
 void setOn(bool on);
@@ -27,4 +27,4 @@ void unread(QJsonObject &object, const QString &key, const QString &error);
 // the text is not one.
 QJsonValue number(const QString &text);
 
-} // namespace kelvo::cli::json
+} // namespace kelvo::cli::jsonout

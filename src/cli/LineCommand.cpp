@@ -41,16 +41,16 @@ int lineCommand(Args &args)
     }
     const Line::ReadResult r = count ? line.read(count) : Line::ReadResult{};
     const QString shortAnswer = QStringLiteral("%1 of %2 bytes arrived").arg(r.data.size()).arg(count);
-    if (json::on()) {
-        QJsonObject o{{QStringLiteral("sent"), json::hex(request)}, {QStringLiteral("read"), count},
-                      {QStringLiteral("answer"), json::hex(r.data)}, {QStringLiteral("complete"), r.data.size() >= count}};
+    if (jsonout::on()) {
+        QJsonObject o{{QStringLiteral("sent"), jsonout::hex(request)}, {QStringLiteral("read"), count},
+                      {QStringLiteral("answer"), jsonout::hex(r.data)}, {QStringLiteral("complete"), r.data.size() >= count}};
         if (r.data.size() < count)
             o.insert(QStringLiteral("error"), shortAnswer);
-        json::write(o);
+        jsonout::write(o);
     }
     if (count == 0)
         return 0;
-    if (!r.data.isEmpty() && !json::on())
+    if (!r.data.isEmpty() && !jsonout::on())
         printOut(QString::fromLatin1(r.data.toHex().toUpper()));
     if (r.data.size() < count) {
         printErr(shortAnswer);

@@ -126,8 +126,8 @@ int modbusCommand(Args &parsed)
             return 1;
         }
         const TSpaceVar *found = devicetypes::byCode(id->type);
-        if (json::on()) {
-            json::write({{QStringLiteral("action"), action}, {QStringLiteral("address"), address},
+        if (jsonout::on()) {
+            jsonout::write({{QStringLiteral("action"), action}, {QStringLiteral("address"), address},
                          {QStringLiteral("deviceType"), id->type},
                          {QStringLiteral("typeName"), found ? QJsonValue(found->FPrName) : QJsonValue(QJsonValue::Null)},
                          {QStringLiteral("version"), id->version},
@@ -147,8 +147,8 @@ int modbusCommand(Args &parsed)
             printErr(result);
             return 1;
         }
-        if (json::on())
-            json::write({{QStringLiteral("action"), action}, {QStringLiteral("address"), address}, {QStringLiteral("restarted"), true}});
+        if (jsonout::on())
+            jsonout::write({{QStringLiteral("action"), action}, {QStringLiteral("address"), address}, {QStringLiteral("restarted"), true}});
         else
             printOut(QStringLiteral("restarted"));
         return 0;
@@ -165,7 +165,7 @@ int modbusCommand(Args &parsed)
             printErr(QStringLiteral("exception code %1").arg(quint16(mb.Bufer[0])));
         return 1;
     }
-    if (json::on()) {
+    if (jsonout::on()) {
         // Coils and inputs as booleans, registers as their unsigned values.
         QJsonArray values, written;
         if (mb.Func <= 4)
@@ -174,7 +174,7 @@ int modbusCommand(Args &parsed)
         else
             for (qint16 v : std::as_const(request.Bufer))
                 written.append(mb.Func == 5 ? QJsonValue(v != 0) : QJsonValue(int(quint16(v))));
-        json::write({{QStringLiteral("action"), action}, {QStringLiteral("address"), address},
+        jsonout::write({{QStringLiteral("action"), action}, {QStringLiteral("address"), address},
                      {QStringLiteral("function"), mb.Func}, {QStringLiteral("start"), qint64(request.RegAddress)},
                      {QStringLiteral("values"), values}, {QStringLiteral("written"), written}});
         return 0;

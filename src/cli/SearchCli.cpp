@@ -126,8 +126,8 @@ int searchCommand(Args &args)
     SerialSearchPort searchPort(link);
     DeviceSearch search(cycle, ctx, searchPort);
 
-    if (json::on())
-        json::write({{QStringLiteral("type"), QStringLiteral("estimate")}, {QStringLiteral("milliseconds"), plan->estimateMs()},
+    if (jsonout::on())
+        jsonout::write({{QStringLiteral("type"), QStringLiteral("estimate")}, {QStringLiteral("milliseconds"), plan->estimateMs()},
                      {QStringLiteral("text"), searchTimeText(plan->estimateMs())}});
     else
         printOut(QStringLiteral("Время поиска: ") + searchTimeText(plan->estimateMs()));
@@ -137,9 +137,9 @@ int searchCommand(Args &args)
         const QList<FoundDevice> found = search.results().devices();
         for (; printed < found.size(); ++printed) {
             const FoundDevice &d = found[printed];
-            if (json::on()) {
+            if (jsonout::on()) {
                 const QJsonValue null(QJsonValue::Null);
-                json::write({{QStringLiteral("type"), QStringLiteral("found")}, {QStringLiteral("format"), d.format},
+                jsonout::write({{QStringLiteral("type"), QStringLiteral("found")}, {QStringLiteral("format"), d.format},
                              {QStringLiteral("rate"), d.rate}, {QStringLiteral("address"), d.address},
                              {QStringLiteral("deviceType"), d.type}, {QStringLiteral("label"), foundTypeLabel(d.type)},
                              {QStringLiteral("version"), d.version}, {QStringLiteral("extra"), d.extra},
@@ -168,8 +168,8 @@ int searchCommand(Args &args)
         printErr(QStringLiteral("the search did not run: no line on %1").arg(session.lineName()) + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
         return 1;
     }
-    if (json::on())
-        json::write({{QStringLiteral("type"), QStringLiteral("end")}, {QStringLiteral("found"), search.results().found},
+    if (jsonout::on())
+        jsonout::write({{QStringLiteral("type"), QStringLiteral("end")}, {QStringLiteral("found"), search.results().found},
                      {QStringLiteral("completed"), search.completed()}});
     else
         printOut(QStringLiteral("Обнаружено приборов: %1").arg(search.results().found));

@@ -128,7 +128,7 @@ int simulateCommand(Args &args)
         }
         if (verbose)
             driver.log = [](const QString &line) { printErr(line); };
-        if (!json::on())
+        if (!jsonout::on())
             printOut(QStringLiteral("127.0.0.1:%1").arg(driver.port()));
     } else {
         if (!server.open(&error)) {
@@ -137,15 +137,15 @@ int simulateCommand(Args &args)
         }
         if (verbose)
             server.log = [](const QString &line) { printErr(line); };
-        if (!json::on())
+        if (!jsonout::on())
             printOut(server.path());
     }
-    if (json::on()) {
+    if (jsonout::on()) {
         QJsonArray kinds;
         for (sim::SimDevice *d : bus.devices())
             kinds.append(d->kind());
         const QJsonValue none(QJsonValue::Null);
-        json::write({{QStringLiteral("path"), driverPort ? none : QJsonValue(server.path())},
+        jsonout::write({{QStringLiteral("path"), driverPort ? none : QJsonValue(server.path())},
                      {QStringLiteral("driver"), driverPort ? QJsonValue(QStringLiteral("127.0.0.1:%1").arg(driver.port())) : none},
                      {QStringLiteral("lines"), driverPort ? lines : 0},
                      {QStringLiteral("devices"), kinds}});

@@ -108,14 +108,14 @@ int slaveValues(MasterSession &m, const QString &slave, int rounds)
                 QJsonArray rows;
                 for (size_t i = 0; i < line.rows.size(); ++i) {
                     out << slavetools::SlaveLine::kRowNames[i].trimmed() + QLatin1Char('=') + line.rows[i];
-                    const QJsonValue n = json::number(line.rows[i]);
+                    const QJsonValue n = jsonout::number(line.rows[i]);
                     rows.append(QJsonObject{{QStringLiteral("name"), slavetools::SlaveLine::kRowNames[i].trimmed()},
                                             {QStringLiteral("text"), line.rows[i]},
                                             {QStringLiteral("value"), n.isNull() ? QJsonValue(line.rows[i]) : n}});
                 }
                 ++done;
-                if (json::on())
-                    json::write({{QStringLiteral("slave"), json::number(slave)}, {QStringLiteral("round"), done},
+                if (jsonout::on())
+                    jsonout::write({{QStringLiteral("slave"), jsonout::number(slave)}, {QStringLiteral("round"), done},
                                  {QStringLiteral("rows"), rows}});
                 else
                     printOut(out.join(QLatin1Char(' ')));
@@ -143,8 +143,8 @@ int dumpCommand(Args &args)
         printErr(error);
         return 1;
     }
-    if (json::on()) {
-        json::write({{QStringLiteral("file"), input[0]}, {QStringLiteral("lines"), QJsonArray::fromStringList(memorydump::lines(record))}});
+    if (jsonout::on()) {
+        jsonout::write({{QStringLiteral("file"), input[0]}, {QStringLiteral("lines"), QJsonArray::fromStringList(memorydump::lines(record))}});
         return 0;
     }
     for (const QString &line : memorydump::lines(record))
@@ -208,13 +208,13 @@ int slaveCommand(Args &parsed)
             return 1;
         QJsonArray bytes;
         for (const auto &c : *cells) {
-            if (json::on())
-                bytes.append(QJsonObject{{QStringLiteral("address"), json::number(c.address)}, {QStringLiteral("value"), json::number(c.value)}});
+            if (jsonout::on())
+                bytes.append(QJsonObject{{QStringLiteral("address"), jsonout::number(c.address)}, {QStringLiteral("value"), jsonout::number(c.value)}});
             else
                 printOut(c.address + QLatin1Char(' ') + c.value);
         }
-        if (json::on())
-            json::write({{QStringLiteral("slave"), json::number(*slave)}, {QStringLiteral("from"), json::number(*from)},
+        if (jsonout::on())
+            jsonout::write({{QStringLiteral("slave"), jsonout::number(*slave)}, {QStringLiteral("from"), jsonout::number(*from)},
                          {QStringLiteral("bytes"), bytes}});
         return 0;
     }
@@ -222,9 +222,9 @@ int slaveCommand(Args &parsed)
     for (char b : std::as_const(data))
         values << QString::number(quint8(b));
     const bool written = line.writeBytes(*slave, *from, QString::number(data.size()), values);
-    if (json::on())
-        json::write({{QStringLiteral("slave"), json::number(*slave)}, {QStringLiteral("from"), json::number(*from)},
-                     {QStringLiteral("written"), json::hex(data)}, {QStringLiteral("done"), written}});
+    if (jsonout::on())
+        jsonout::write({{QStringLiteral("slave"), jsonout::number(*slave)}, {QStringLiteral("from"), jsonout::number(*from)},
+                     {QStringLiteral("written"), jsonout::hex(data)}, {QStringLiteral("done"), written}});
     return written ? 0 : 1;
 }
 
@@ -272,11 +272,11 @@ int loopCommand(Args &parsed)
     slavetools::RilkoLoop loop(*m.access, m.op());
     if (action == QLatin1String("types")) {
         const bool complete = loop.readTypes(*rilko);
-        if (json::on()) {
+        if (jsonout::on()) {
             QJsonArray types;
             for (int k = 1; k <= slavetools::RilkoLoop::kLoopAddresses && (complete || loop.types[size_t(k)] >= 0); ++k)
                 types.append(QJsonObject{{QStringLiteral("loopAddress"), k}, {QStringLiteral("type"), loop.types[size_t(k)]}});
-            json::write({{QStringLiteral("rilko"), json::number(*rilko)}, {QStringLiteral("complete"), complete},
+            jsonout::write({{QStringLiteral("rilko"), jsonout::number(*rilko)}, {QStringLiteral("complete"), complete},
                          {QStringLiteral("text"), complete ? QJsonValue(loop.progressText) : QJsonValue(QJsonValue::Null)},
                          {QStringLiteral("types"), types}});
             return complete ? 0 : 1;
@@ -300,8 +300,8 @@ int loopCommand(Args &parsed)
                 printErr(QStringLiteral("no parameter from loop address %1").arg(*loopAddress));
                 return 1;
             }
-            if (tick == slavetools::RilkoLoop::Tick::Shown && json::on())
-                json::write({{QStringLiteral("rilko"), json::number(*rilko)}, {QStringLiteral("loopAddress"), *loopAddress},
+            if (tick == slavetools::RilkoLoop::Tick::Shown && jsonout::on())
+                jsonout::write({{QStringLiteral("rilko"), jsonout::number(*rilko)}, {QStringLiteral("loopAddress"), *loopAddress},
                              {QStringLiteral("family"), *family}, {QStringLiteral("parameter"), loop.parameter}});
             else if (tick == slavetools::RilkoLoop::Tick::Shown)
                 printOut(loop.parameter);
@@ -310,9 +310,9 @@ int loopCommand(Args &parsed)
         return 0;
     }
     const bool set = loop.setCounter(*rilko, *pelta, *value);
-    if (json::on())
-        json::write({{QStringLiteral("rilko"), json::number(*rilko)}, {QStringLiteral("pelta"), json::number(*pelta)},
-                     {QStringLiteral("value"), json::number(*value)}, {QStringLiteral("done"), set}});
+    if (jsonout::on())
+        jsonout::write({{QStringLiteral("rilko"), jsonout::number(*rilko)}, {QStringLiteral("pelta"), jsonout::number(*pelta)},
+                     {QStringLiteral("value"), jsonout::number(*value)}, {QStringLiteral("done"), set}});
     return set ? 0 : 1;
 }
 
@@ -413,12 +413,12 @@ int calibrateCommand(Args &args)
     if (!noneLeft(args))
         return 2;
     const int index = indexOfAction(*type, *inputName);
-    if (!json::on())
+    if (!jsonout::on())
         printOut(QStringLiteral("%1: %2 мВ").arg(type->GetValue(index).Name).arg(step.value));
     const int rc = runPending(s, slavetools::calibrationtexts::kCalibrated,
                               [&](TSpaceVar &t) { slavetools::requestCalibration(t, index, step.value); });
-    if (json::on() && s.cycle->LinkConnected)
-        json::write({{QStringLiteral("input"), *inputName}, {QStringLiteral("variable"), type->GetValue(index).Name},
+    if (jsonout::on() && s.cycle->LinkConnected)
+        jsonout::write({{QStringLiteral("input"), *inputName}, {QStringLiteral("variable"), type->GetValue(index).Name},
                      {QStringLiteral("millivolts"), int(step.value)}, {QStringLiteral("done"), rc == 0}});
     return rc;
 }
@@ -451,8 +451,8 @@ int capacityCommand(Args &args)
     const int command = start ? slavetools::kCapacityStart : slavetools::kCapacityStop;
     const int rc = runPending(s, start ? slavetools::calibrationtexts::kCapacityStarted : slavetools::calibrationtexts::kCapacityStopped,
                               [&](TSpaceVar &t) { slavetools::requestCapacity(t, index, command, quint16(*seconds)); });
-    if (json::on() && s.cycle->LinkConnected)
-        json::write({{QStringLiteral("action"), start ? QStringLiteral("start") : QStringLiteral("stop")},
+    if (jsonout::on() && s.cycle->LinkConnected)
+        jsonout::write({{QStringLiteral("action"), start ? QStringLiteral("start") : QStringLiteral("stop")},
                      {QStringLiteral("seconds"), *seconds}, {QStringLiteral("done"), rc == 0}});
     return rc;
 }

@@ -338,9 +338,9 @@ void writeRows(DeviceSession &s, int passNo, bool reached)
         const QString format = watch.cell(p, r, col::Format);
         QJsonObject row{{QStringLiteral("name"), name}, {QStringLiteral("format"), format}, {QStringLiteral("text"), text}};
         // The format says the type; a value shown as a picture's state stays its text.
-        const QJsonValue n = json::number(text);
+        const QJsonValue n = jsonout::number(text);
         if (text.isEmpty() || text == QLatin1String("???"))
-            json::unread(row, QStringLiteral("value"),
+            jsonout::unread(row, QStringLiteral("value"),
                          reached ? QStringLiteral("not read") : QStringLiteral("the pass did not reach the device"));
         else if (format == QLatin1String("bool") && !n.isNull())
             row.insert(QStringLiteral("value"), n.toInteger() != 0);
@@ -350,12 +350,12 @@ void writeRows(DeviceSession &s, int passNo, bool reached)
             row.insert(QStringLiteral("value"), n);
         rows.append(row);
     }
-    json::write({{QStringLiteral("pass"), passNo}, {QStringLiteral("reached"), reached}, {QStringLiteral("rows"), rows}});
+    jsonout::write({{QStringLiteral("pass"), passNo}, {QStringLiteral("reached"), reached}, {QStringLiteral("rows"), rows}});
 }
 
 void printRows(DeviceSession &s, int passNo = 1, bool reached = true)
 {
-    if (json::on())
+    if (jsonout::on())
         return writeRows(s, passNo, reached);
     const TTabless &watch = *s.device().tables().visual().tableVis;
     const int p = watch.activePage();

@@ -80,6 +80,8 @@ struct ControllerSession
         if (jsonout::on()) {
             o.insert(QStringLiteral("done"), done);
             o.insert(QStringLiteral("messages"), QJsonArray::fromStringList(messages));
+            if (!done)
+                o.insert(QStringLiteral("error"), messages.isEmpty() ? QStringLiteral("not done") : messages.last());
             jsonout::write(o);
         }
         return done ? 0 : 1;

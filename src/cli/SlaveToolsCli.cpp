@@ -302,7 +302,9 @@ int loopCommand(Args &parsed)
             }
             if (tick == slavetools::RilkoLoop::Tick::Shown && jsonout::on())
                 jsonout::write({{QStringLiteral("rilko"), jsonout::number(*rilko)}, {QStringLiteral("loopAddress"), *loopAddress},
-                             {QStringLiteral("family"), *family}, {QStringLiteral("parameter"), loop.parameter}});
+                             {QStringLiteral("family"), *family}, {QStringLiteral("parameter"), loop.parameter},
+                             {QStringLiteral("value"), jsonout::number(loop.parameter).isNull() ? QJsonValue(loop.parameter)
+                                                                                                  : jsonout::number(loop.parameter)}});
             else if (tick == slavetools::RilkoLoop::Tick::Shown)
                 printOut(loop.parameter);
             m.clock().wait(200);

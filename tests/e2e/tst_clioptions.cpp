@@ -124,6 +124,7 @@ void TstCliOptions::everyCommandDeclaresItsOptions()
 {
     QFETCH(QStringList, command);
     QFETCH(QStringList, options);
+    options << u"--json"_s; // every command's
     QFETCH(QString, valueOption);
     QFETCH(QStringList, notOffered);
     const QString name = command.join(QLatin1Char(' '));
@@ -229,7 +230,7 @@ void TstCliOptions::shellCompletionOffersEachCommandsOptions_data()
     QTest::newRow("after a line option") << QStringList{"mem", "read", "--port", "/dev/null", "--c"} << QStringList{"--count"};
     QTest::newRow("no driver where the serial port only") << QStringList{"watch", "--d"} << QStringList{"--device"};
     QTest::newRow("a command's flags") << QStringList{"archive", "plot", "--"}
-                                       << QStringList{"--common-scale", "--help", "--png", "--size"};
+                                       << QStringList{"--common-scale", "--help", "--json", "--png", "--size"};
     QTest::newRow("help's command") << QStringList{"help", "wa"} << QStringList{"watch"};
 }
 

@@ -42,8 +42,13 @@ void unread(QJsonObject &object, const QString &key, const QString &error)
 QJsonValue number(const QString &text)
 {
     QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
+    // "$1F": a byte or a mask as the windows show it in hexadecimal.
+    if (t.startsWith(QLatin1Char('$'))) {
+        const qlonglong v = t.mid(1).toLongLong(&ok, 16);
+        return ok ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
+    }
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
     const qlonglong whole = t.toLongLong(&ok);
     if (ok)
         return QJsonValue(whole);

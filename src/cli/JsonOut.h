@@ -23,8 +23,8 @@ void write(const QJsonObject &object);
 QString hex(const QByteArray &bytes);
 // A value that could not be read: null, and the program's own message.
 void unread(QJsonObject &object, const QString &key, const QString &error);
-// A number from a text the command holds ("12", "-3,5", "21.50"); null when
-// the text is not one.
+// A number from a text the command holds ("12", "-3,5", "21.50", "$1F");
+// null when the text is not one.
 QJsonValue number(const QString &text);
 
 } // namespace kelvo::cli::jsonout

@@ -166,11 +166,14 @@ int modbusCommand(Args &parsed)
         return 1;
     }
     if (jsonout::on()) {
-        // Coils and inputs as booleans, registers as their unsigned values.
+        // Coils and inputs one boolean each, registers their unsigned values.
         QJsonArray values, written;
-        if (mb.Func <= 4)
+        if (mb.Func <= 2) // the answer's bytes carry eight coils or inputs each, the first in bit 0
+            for (quint32 i = 0; i < request.NumberPoints && qsizetype(i / 8) < mb.Bufer.size(); ++i)
+                values.append(bool((quint8(mb.Bufer[qsizetype(i / 8)]) >> (i % 8)) & 1));
+        else if (mb.Func <= 4)
             for (qint16 v : std::as_const(mb.Bufer))
-                values.append(mb.Func <= 2 ? QJsonValue(quint8(v) != 0) : QJsonValue(int(quint16(v))));
+                values.append(int(quint16(v)));
         else
             for (qint16 v : std::as_const(request.Bufer))
                 written.append(mb.Func == 5 ? QJsonValue(v != 0) : QJsonValue(int(quint16(v))));

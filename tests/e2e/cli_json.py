@@ -209,10 +209,11 @@ def check_streaming(runner):
                           "--protocol", "MODBUS RTU 8E1", "Год", "--count", "3", "--interval", "2000", "--json"],
                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     first = p.stdout.readline()
-    running = p.poll() is None
+    first_at = time.monotonic()
     rest = p.stdout.read()
     p.wait(timeout=60)
-    if not running:
+    # Two more passes, two seconds apart, came after the first.
+    if time.monotonic() - first_at < 3.0:
         fail("watch --json --count 3 --interval 2000: the first pass came only when the command ended")
     if not first or json.loads(first)["pass"] != 1 or len(rest.splitlines()) != 2:
         fail("watch --json --count 3: passes %r then %r" % (first, rest))

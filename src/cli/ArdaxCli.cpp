@@ -177,8 +177,8 @@ int memCommand(Args &args)
                 const QString what = QStringLiteral("mem read at 0x%1").arg(start + quint32(done), 0, 16);
                 if (jsonout::on())
                     jsonout::write({{QStringLiteral("address"), s.commands->address}, {QStringLiteral("from"), qint64(start)},
-                                 {QStringLiteral("count"), count}, {QStringLiteral("data"), jsonout::hex(all)},
-                                 {QStringLiteral("error"), QStringLiteral("%1: no valid answer from address %2").arg(what).arg(s.commands->address)}});
+                                    {QStringLiteral("count"), count}, {QStringLiteral("data"), jsonout::hex(all)},
+                                    {QStringLiteral("error"), QStringLiteral("%1: no valid answer from address %2").arg(what).arg(s.commands->address)}});
                 else if (!all.isEmpty())
                     printOut(hexDump(start, all));
                 return s.noAnswer(what);
@@ -188,7 +188,7 @@ int memCommand(Args &args)
         }
         if (jsonout::on())
             jsonout::write({{QStringLiteral("address"), s.commands->address}, {QStringLiteral("from"), qint64(start)},
-                         {QStringLiteral("count"), count}, {QStringLiteral("data"), jsonout::hex(all)}});
+                            {QStringLiteral("count"), count}, {QStringLiteral("data"), jsonout::hex(all)}});
         else
             printOut(hexDump(start, all));
         return 0;
@@ -201,7 +201,7 @@ int memCommand(Args &args)
     }
     if (jsonout::on())
         jsonout::write({{QStringLiteral("address"), s.commands->address}, {QStringLiteral("from"), qint64(start)},
-                     {QStringLiteral("written"), jsonout::hex(data)}, {QStringLiteral("count"), data.size()}});
+                        {QStringLiteral("written"), jsonout::hex(data)}, {QStringLiteral("count"), data.size()}});
     else
         printOut(QStringLiteral("%1 bytes written").arg(data.size()));
     return 0;

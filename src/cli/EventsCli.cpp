@@ -29,7 +29,7 @@ public:
         // With --json every record read is said as it arrives.
         if (++m_steps; jsonout::on())
             jsonout::write({{QStringLiteral("type"), QStringLiteral("record")}, {QStringLiteral("record"), m_steps},
-                         {QStringLiteral("total"), m_total}});
+                            {QStringLiteral("total"), m_total}});
         if (m_steps % 50 == 0)
             printOut(QStringLiteral("  записей: %1 из %2").arg(m_steps).arg(m_total));
     }
@@ -72,7 +72,7 @@ int readCommand(Args &args)
     s.runCycle();
     if (jsonout::on())
         jsonout::write({{QStringLiteral("type"), QStringLiteral("end")}, {QStringLiteral("records"), progress.steps()},
-                     {QStringLiteral("done"), s.said(readtexts::kDone)}, {QStringLiteral("file"), s.file}});
+                        {QStringLiteral("done"), s.said(readtexts::kDone)}, {QStringLiteral("file"), s.file}});
     return s.said(readtexts::kDone) ? 0 : 1;
 }
 
@@ -143,7 +143,7 @@ int showCommand(Args &parsed)
     }
     if (jsonout::on())
         jsonout::write({{QStringLiteral("summary"), view.summary}, {QStringLiteral("fileRecords"), view.fileRecords},
-                     {QStringLiteral("flags"), filter.EventFilterFlags}, {QStringLiteral("rows"), rows}});
+                        {QStringLiteral("flags"), filter.EventFilterFlags}, {QStringLiteral("rows"), rows}});
     if (csv && !saveFileSafely(*csv, eventsCsv(view), &error)) {
         printErr(QStringLiteral("Ошибка сохранения файла ") + *csv + QStringLiteral(": ") + error);
         return 1;

@@ -128,10 +128,10 @@ int modbusCommand(Args &parsed)
         const TSpaceVar *found = devicetypes::byCode(id->type);
         if (jsonout::on()) {
             jsonout::write({{QStringLiteral("action"), action}, {QStringLiteral("address"), address},
-                         {QStringLiteral("deviceType"), id->type},
-                         {QStringLiteral("typeName"), found ? QJsonValue(found->FPrName) : QJsonValue(QJsonValue::Null)},
-                         {QStringLiteral("version"), id->version},
-                         {QStringLiteral("panelVersion"), id->panel ? QJsonValue(id->panel) : QJsonValue(QJsonValue::Null)}});
+                            {QStringLiteral("deviceType"), id->type},
+                            {QStringLiteral("typeName"), found ? QJsonValue(found->FPrName) : QJsonValue(QJsonValue::Null)},
+                            {QStringLiteral("version"), id->version},
+                            {QStringLiteral("panelVersion"), id->panel ? QJsonValue(id->panel) : QJsonValue(QJsonValue::Null)}});
             return 0;
         }
         printOut(QStringLiteral("type %1%2\nversion %3\npanel %4")
@@ -178,8 +178,8 @@ int modbusCommand(Args &parsed)
             for (qint16 v : std::as_const(request.Bufer))
                 written.append(mb.Func == 5 ? QJsonValue(v != 0) : QJsonValue(int(quint16(v))));
         jsonout::write({{QStringLiteral("action"), action}, {QStringLiteral("address"), address},
-                     {QStringLiteral("function"), mb.Func}, {QStringLiteral("start"), qint64(request.RegAddress)},
-                     {QStringLiteral("values"), values}, {QStringLiteral("written"), written}});
+                        {QStringLiteral("function"), mb.Func}, {QStringLiteral("start"), qint64(request.RegAddress)},
+                        {QStringLiteral("values"), values}, {QStringLiteral("written"), written}});
         return 0;
     }
     if (mb.Func <= 4)

@@ -128,7 +128,7 @@ int searchCommand(Args &args)
 
     if (jsonout::on())
         jsonout::write({{QStringLiteral("type"), QStringLiteral("estimate")}, {QStringLiteral("milliseconds"), plan->estimateMs()},
-                     {QStringLiteral("text"), searchTimeText(plan->estimateMs())}});
+                        {QStringLiteral("text"), searchTimeText(plan->estimateMs())}});
     else
         printOut(QStringLiteral("Время поиска: ") + searchTimeText(plan->estimateMs()));
     // Each find as it comes: a long search shows what it has so far.
@@ -140,14 +140,14 @@ int searchCommand(Args &args)
             if (jsonout::on()) {
                 const QJsonValue null(QJsonValue::Null);
                 jsonout::write({{QStringLiteral("type"), QStringLiteral("found")}, {QStringLiteral("format"), d.format},
-                             {QStringLiteral("rate"), d.rate}, {QStringLiteral("address"), d.address},
-                             {QStringLiteral("deviceType"), d.type}, {QStringLiteral("label"), foundTypeLabel(d.type)},
-                             {QStringLiteral("version"), d.version}, {QStringLiteral("extra"), d.extra},
-                             {QStringLiteral("suffix"), d.mainSuffix},
-                             {QStringLiteral("displayVersion"), d.displayVersion ? QJsonValue(d.displayVersion) : null},
-                             {QStringLiteral("displaySuffix"), d.displayVersion ? QJsonValue(d.displaySuffix) : null},
-                             {QStringLiteral("configurationVersion"), d.configVersion ? QJsonValue(d.configVersion) : null},
-                             {QStringLiteral("details"), QJsonArray::fromStringList(d.details())}});
+                                {QStringLiteral("rate"), d.rate}, {QStringLiteral("address"), d.address},
+                                {QStringLiteral("deviceType"), d.type}, {QStringLiteral("label"), foundTypeLabel(d.type)},
+                                {QStringLiteral("version"), d.version}, {QStringLiteral("extra"), d.extra},
+                                {QStringLiteral("suffix"), d.mainSuffix},
+                                {QStringLiteral("displayVersion"), d.displayVersion ? QJsonValue(d.displayVersion) : null},
+                                {QStringLiteral("displaySuffix"), d.displayVersion ? QJsonValue(d.displaySuffix) : null},
+                                {QStringLiteral("configurationVersion"), d.configVersion ? QJsonValue(d.configVersion) : null},
+                                {QStringLiteral("details"), QJsonArray::fromStringList(d.details())}});
                 continue;
             }
             printOut((QStringList{d.format, QString::number(d.rate), d.line()} + d.details()).join(QLatin1Char('\t')));
@@ -170,7 +170,7 @@ int searchCommand(Args &args)
     }
     if (jsonout::on())
         jsonout::write({{QStringLiteral("type"), QStringLiteral("end")}, {QStringLiteral("found"), search.results().found},
-                     {QStringLiteral("completed"), search.completed()}});
+                        {QStringLiteral("completed"), search.completed()}});
     else
         printOut(QStringLiteral("Обнаружено приборов: %1").arg(search.results().found));
     if (csv) {

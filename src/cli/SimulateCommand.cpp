@@ -146,9 +146,9 @@ int simulateCommand(Args &args)
             kinds.append(d->kind());
         const QJsonValue none(QJsonValue::Null);
         jsonout::write({{QStringLiteral("path"), driverPort ? none : QJsonValue(server.path())},
-                     {QStringLiteral("driver"), driverPort ? QJsonValue(QStringLiteral("127.0.0.1:%1").arg(driver.port())) : none},
-                     {QStringLiteral("lines"), driverPort ? lines : 0},
-                     {QStringLiteral("devices"), kinds}});
+                        {QStringLiteral("driver"), driverPort ? QJsonValue(QStringLiteral("127.0.0.1:%1").arg(driver.port())) : none},
+                        {QStringLiteral("lines"), driverPort ? lines : 0},
+                        {QStringLiteral("devices"), kinds}});
     } else {
         for (sim::SimDevice *d : bus.devices())
             printOut(QStringLiteral("  %1").arg(d->kind()));

@@ -116,7 +116,7 @@ int slaveValues(MasterSession &m, const QString &slave, int rounds)
                 ++done;
                 if (jsonout::on())
                     jsonout::write({{QStringLiteral("slave"), jsonout::number(slave)}, {QStringLiteral("round"), done},
-                                 {QStringLiteral("rows"), rows}});
+                                    {QStringLiteral("rows"), rows}});
                 else
                     printOut(out.join(QLatin1Char(' ')));
             }
@@ -215,7 +215,7 @@ int slaveCommand(Args &parsed)
         }
         if (jsonout::on())
             jsonout::write({{QStringLiteral("slave"), jsonout::number(*slave)}, {QStringLiteral("from"), jsonout::number(*from)},
-                         {QStringLiteral("bytes"), bytes}});
+                            {QStringLiteral("bytes"), bytes}});
         return 0;
     }
     QStringList values;
@@ -224,7 +224,7 @@ int slaveCommand(Args &parsed)
     const bool written = line.writeBytes(*slave, *from, QString::number(data.size()), values);
     if (jsonout::on())
         jsonout::write({{QStringLiteral("slave"), jsonout::number(*slave)}, {QStringLiteral("from"), jsonout::number(*from)},
-                     {QStringLiteral("written"), jsonout::hex(data)}, {QStringLiteral("done"), written}});
+                        {QStringLiteral("written"), jsonout::hex(data)}, {QStringLiteral("done"), written}});
     return written ? 0 : 1;
 }
 
@@ -277,8 +277,8 @@ int loopCommand(Args &parsed)
             for (int k = 1; k <= slavetools::RilkoLoop::kLoopAddresses && (complete || loop.types[size_t(k)] >= 0); ++k)
                 types.append(QJsonObject{{QStringLiteral("loopAddress"), k}, {QStringLiteral("type"), loop.types[size_t(k)]}});
             jsonout::write({{QStringLiteral("rilko"), jsonout::number(*rilko)}, {QStringLiteral("complete"), complete},
-                         {QStringLiteral("text"), complete ? QJsonValue(loop.progressText) : QJsonValue(QJsonValue::Null)},
-                         {QStringLiteral("types"), types}});
+                            {QStringLiteral("text"), complete ? QJsonValue(loop.progressText) : QJsonValue(QJsonValue::Null)},
+                            {QStringLiteral("types"), types}});
             return complete ? 0 : 1;
         }
         if (!complete) {
@@ -302,8 +302,8 @@ int loopCommand(Args &parsed)
             }
             if (tick == slavetools::RilkoLoop::Tick::Shown && jsonout::on())
                 jsonout::write({{QStringLiteral("rilko"), jsonout::number(*rilko)}, {QStringLiteral("loopAddress"), *loopAddress},
-                             {QStringLiteral("family"), *family}, {QStringLiteral("parameter"), loop.parameter},
-                             {QStringLiteral("value"), jsonout::number(loop.parameter).isNull() ? QJsonValue(loop.parameter)
+                                {QStringLiteral("family"), *family}, {QStringLiteral("parameter"), loop.parameter},
+                                {QStringLiteral("value"), jsonout::number(loop.parameter).isNull() ? QJsonValue(loop.parameter)
                                                                                                   : jsonout::number(loop.parameter)}});
             else if (tick == slavetools::RilkoLoop::Tick::Shown)
                 printOut(loop.parameter);
@@ -314,7 +314,7 @@ int loopCommand(Args &parsed)
     const bool set = loop.setCounter(*rilko, *pelta, *value);
     if (jsonout::on())
         jsonout::write({{QStringLiteral("rilko"), jsonout::number(*rilko)}, {QStringLiteral("pelta"), jsonout::number(*pelta)},
-                     {QStringLiteral("value"), jsonout::number(*value)}, {QStringLiteral("done"), set}});
+                        {QStringLiteral("value"), jsonout::number(*value)}, {QStringLiteral("done"), set}});
     return set ? 0 : 1;
 }
 
@@ -421,7 +421,7 @@ int calibrateCommand(Args &args)
                               [&](TSpaceVar &t) { slavetools::requestCalibration(t, index, step.value); });
     if (jsonout::on() && s.cycle->LinkConnected)
         jsonout::write({{QStringLiteral("input"), *inputName}, {QStringLiteral("variable"), type->GetValue(index).Name},
-                     {QStringLiteral("millivolts"), int(step.value)}, {QStringLiteral("done"), rc == 0}});
+                        {QStringLiteral("millivolts"), int(step.value)}, {QStringLiteral("done"), rc == 0}});
     return rc;
 }
 
@@ -455,7 +455,7 @@ int capacityCommand(Args &args)
                               [&](TSpaceVar &t) { slavetools::requestCapacity(t, index, command, quint16(*seconds)); });
     if (jsonout::on() && s.cycle->LinkConnected)
         jsonout::write({{QStringLiteral("action"), start ? QStringLiteral("start") : QStringLiteral("stop")},
-                     {QStringLiteral("seconds"), *seconds}, {QStringLiteral("done"), rc == 0}});
+                        {QStringLiteral("seconds"), *seconds}, {QStringLiteral("done"), rc == 0}});
     return rc;
 }
 

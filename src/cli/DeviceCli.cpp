@@ -78,11 +78,8 @@ struct ControllerSession
     int result(QJsonObject o, bool done)
     {
         if (jsonout::on()) {
-            o.insert(QStringLiteral("done"), done);
             o.insert(QStringLiteral("messages"), QJsonArray::fromStringList(messages));
-            if (!done)
-                o.insert(QStringLiteral("error"), messages.isEmpty() ? QStringLiteral("not done") : messages.last());
-            jsonout::write(o);
+            jsonout::write(jsonout::done(o, done, messages));
         }
         return done ? 0 : 1;
     }

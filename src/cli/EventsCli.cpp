@@ -71,8 +71,9 @@ int readCommand(Args &args)
     s.tasks.ReadEvents = true;
     s.runCycle();
     if (jsonout::on())
-        jsonout::write({{QStringLiteral("type"), QStringLiteral("end")}, {QStringLiteral("records"), progress.steps()},
-                        {QStringLiteral("done"), s.said(readtexts::kDone)}, {QStringLiteral("file"), s.file}});
+        jsonout::write(jsonout::done({{QStringLiteral("type"), QStringLiteral("end")}, {QStringLiteral("records"), progress.steps()},
+                                      {QStringLiteral("file"), s.file}},
+                                     s.said(readtexts::kDone), s.session.op.messages()));
     return s.said(readtexts::kDone) ? 0 : 1;
 }
 

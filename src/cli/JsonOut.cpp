@@ -39,6 +39,14 @@ void unread(QJsonObject &object, const QString &key, const QString &error)
     object.insert(QStringLiteral("error"), error);
 }
 
+QJsonObject done(QJsonObject object, bool done, const QStringList &messages)
+{
+    object.insert(QStringLiteral("done"), done);
+    if (!done)
+        object.insert(QStringLiteral("error"), messages.isEmpty() ? QStringLiteral("not done") : messages.last().trimmed());
+    return object;
+}
+
 QJsonValue number(const QString &text)
 {
     QString t = text.trimmed();

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 // The --json output every command shares: one compact JSON object a line on
 // standard output, flushed as it is written so a script reading the pipe has
@@ -23,6 +24,9 @@ void write(const QJsonObject &object);
 QString hex(const QByteArray &bytes);
 // A value that could not be read: null, and the program's own message.
 void unread(QJsonObject &object, const QString &key, const QString &error);
+// `object` with "done", and when the work was not done an "error": the last
+// of the program's messages that said why.
+QJsonObject done(QJsonObject object, bool done, const QStringList &messages);
 // A number from a text the command holds ("12", "-3,5", "21.50", "$1F");
 // null when the text is not one.
 QJsonValue number(const QString &text);

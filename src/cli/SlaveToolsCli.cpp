@@ -223,8 +223,9 @@ int slaveCommand(Args &parsed)
         values << QString::number(quint8(b));
     const bool written = line.writeBytes(*slave, *from, QString::number(data.size()), values);
     if (jsonout::on())
-        jsonout::write({{QStringLiteral("slave"), jsonout::number(*slave)}, {QStringLiteral("from"), jsonout::number(*from)},
-                        {QStringLiteral("written"), jsonout::hex(data)}, {QStringLiteral("done"), written}});
+        jsonout::write(jsonout::done({{QStringLiteral("slave"), jsonout::number(*slave)}, {QStringLiteral("from"), jsonout::number(*from)},
+                                      {QStringLiteral("written"), jsonout::hex(data)}},
+                                     written, m.cycle.session.op.messages()));
     return written ? 0 : 1;
 }
 
@@ -313,8 +314,9 @@ int loopCommand(Args &parsed)
     }
     const bool set = loop.setCounter(*rilko, *pelta, *value);
     if (jsonout::on())
-        jsonout::write({{QStringLiteral("rilko"), jsonout::number(*rilko)}, {QStringLiteral("pelta"), jsonout::number(*pelta)},
-                        {QStringLiteral("value"), jsonout::number(*value)}, {QStringLiteral("done"), set}});
+        jsonout::write(jsonout::done({{QStringLiteral("rilko"), jsonout::number(*rilko)}, {QStringLiteral("pelta"), jsonout::number(*pelta)},
+                                      {QStringLiteral("value"), jsonout::number(*value)}},
+                                     set, m.cycle.session.op.messages()));
     return set ? 0 : 1;
 }
 
@@ -420,8 +422,9 @@ int calibrateCommand(Args &args)
     const int rc = runPending(s, slavetools::calibrationtexts::kCalibrated,
                               [&](TSpaceVar &t) { slavetools::requestCalibration(t, index, step.value); });
     if (jsonout::on() && s.cycle->LinkConnected)
-        jsonout::write({{QStringLiteral("input"), *inputName}, {QStringLiteral("variable"), type->GetValue(index).Name},
-                        {QStringLiteral("millivolts"), int(step.value)}, {QStringLiteral("done"), rc == 0}});
+        jsonout::write(jsonout::done({{QStringLiteral("input"), *inputName}, {QStringLiteral("variable"), type->GetValue(index).Name},
+                                      {QStringLiteral("millivolts"), int(step.value)}},
+                                     rc == 0, s.session.op.messages()));
     return rc;
 }
 
@@ -454,8 +457,9 @@ int capacityCommand(Args &args)
     const int rc = runPending(s, start ? slavetools::calibrationtexts::kCapacityStarted : slavetools::calibrationtexts::kCapacityStopped,
                               [&](TSpaceVar &t) { slavetools::requestCapacity(t, index, command, quint16(*seconds)); });
     if (jsonout::on() && s.cycle->LinkConnected)
-        jsonout::write({{QStringLiteral("action"), start ? QStringLiteral("start") : QStringLiteral("stop")},
-                        {QStringLiteral("seconds"), *seconds}, {QStringLiteral("done"), rc == 0}});
+        jsonout::write(jsonout::done({{QStringLiteral("action"), start ? QStringLiteral("start") : QStringLiteral("stop")},
+                                      {QStringLiteral("seconds"), *seconds}},
+                                     rc == 0, s.session.op.messages()));
     return rc;
 }
 

@@ -10,6 +10,7 @@
 #include "project/Project.h"
 #include "search/DeviceSearch.h"
 #include "search/SearchPort.h"
+#include "service/ServiceAccess.h"
 #include "settings/ConnectSettings.h"
 #include "tasks/DeviceTasks.h"
 
@@ -61,6 +62,7 @@ void Engine::build(Monitor &monitor, Clock &clock, const PortMap *ports)
     m_tasks = std::make_unique<DeviceTasks>();
     m_cycle = std::make_unique<ExchangeCycle>(m_project, *m_link, *m_port, op, *m_tasks, connect);
     m_search = std::make_unique<DeviceSearch>(*m_cycle, *m_link, *m_searchPort);
+    m_service = std::make_unique<service::ServiceAccess>(m_project, *m_cycle, *m_link, &m_connect);
 
     ExchangeCycle::Hooks &h = m_cycle->hooks;
     h.stopExchange = [this] { unmark(); };
@@ -75,6 +77,7 @@ void Engine::build(Monitor &monitor, Clock &clock, const PortMap *ports)
 Engine::~Engine()
 {
     // The search unhooks itself from the cycle: it goes first.
+    m_service.reset();
     m_search.reset();
     m_cycle.reset();
 }

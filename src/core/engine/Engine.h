@@ -23,6 +23,9 @@ class SearchPort;
 class SerialLink;
 class TransferProgress;
 struct ConnectSettings;
+namespace service {
+class ServiceAccess;
+}
 
 // What a caller may put in place of the engine's own line: the in-process
 // simulator, a port that watches its traffic. Whatever is left empty the
@@ -111,6 +114,9 @@ public:
     const ExchangeCycle &cycle() const { return *m_cycle; }
     DeviceTasks &tasks() { return *m_tasks; }
     DeviceSearch &search() { return *m_search; }
+    // How the service tools reach the marked controller between cycles (over
+    // the driver each command opens its own link, as a cycle does).
+    service::ServiceAccess &service() { return *m_service; }
     LinkContext &link() { return *m_link; }
     PortControl &port() { return *m_port; }
     SerialLink *serial() { return m_serial; }
@@ -146,6 +152,7 @@ private:
     std::unique_ptr<DeviceTasks> m_tasks;
     std::unique_ptr<ExchangeCycle> m_cycle;
     std::unique_ptr<DeviceSearch> m_search;
+    std::unique_ptr<service::ServiceAccess> m_service;
     CycleOutcome m_lastOutcome = CycleOutcome::Ran;
 };
 

@@ -105,6 +105,13 @@ public:
     enum class Identification { Identified, LineFailed, MarkRefused, NoAnswer, NoConfigVersion };
     Identification identify(int cycles = 3);
 
+    // A line for a command of raw requests (memory, Modbus, bytes), with
+    // nothing marked: opened and set up for the protocol as a cycle would (over
+    // the driver the ping waited for), the link context on it until
+    // closeLine(). False with `why` said when it cannot be had.
+    bool openLine(const QString &protocolAndFormat, const QString &baud, QString *why);
+    void closeLine();
+
     // The progress window the transfers fill (optional).
     void setProgress(TransferProgress *progress);
     // The project was created: the task timer speeds up.
@@ -154,6 +161,7 @@ private:
     std::unique_ptr<DeviceSearch> m_search;
     std::unique_ptr<service::ServiceAccess> m_service;
     CycleOutcome m_lastOutcome = CycleOutcome::Ran;
+    PortControl *m_rawLine = nullptr; // openLine()'s port, until closeLine()
 };
 
 } // namespace kelvo

@@ -10,6 +10,7 @@
 #include "config/pages/SlavesPage.h"
 #include "events/EventRead.h"
 #include "link/Clock.h"
+#include "project/DeviceTables.h"
 #include "project/Project.h"
 #include "service/DeviceService.h"
 #include "service/ServiceAccess.h"
@@ -181,6 +182,7 @@ class TstServiceTools : public QObject
     Q_OBJECT
 
 private slots:
+    void configTableWriteRaisedByTheEngine();
     void linkCheck_data();
     void linkCheck();
     void commands();
@@ -778,6 +780,31 @@ void TstServiceTools::capacityDialogRules()
     QCOMPARE(QStringList({flag(s.confirmed), s.timeText, flag(s.valid), QString::number(s.seconds)}).join(u' '), result);
     const auto r = capacityRegisters(9, 600);
     QCOMPARE(QList<int>({r[0], r[1], r[2]}), (QList<int>{9, 2, 88}));
+}
+
+// The configuration table's write button only marks the table; the engine
+// raises the one-variable write before its next cycle, which carries it out.
+void TstServiceTools::configTableWriteRaisedByTheEngine()
+{
+    ModbusRig m(TSpaceVar::kDorvik);
+    TPribor &device = *m.project.CurrentPribor();
+    device.tables().buildConfigEmpty();
+    vars::TTabless &table = *device.tables().config().tableVis;
+    table.FWriteFileConfig = true;
+    table.FCodeOp = m.type.indexOfName(u"TimeOut"_s);
+    QVERIFY(table.FCodeOp >= 0);
+    m.engine.tick();
+    QVERIFY(m.cycle.LinkConnected);
+    QVERIFY(!table.FWriteFileConfig);
+    QVERIFY(!m.tasks.has(TaskKind::WriteConfig));
+    const auto written = std::find_if(m.cycle.lastResults.cbegin(), m.cycle.lastResults.cend(),
+                                      [](const TaskResult &r) { return r.kind == TaskKind::WriteConfig; });
+    QVERIFY(written != m.cycle.lastResults.cend());
+    QVERIFY2(written->done(), qPrintable(written->message));
+    // Nothing is raised twice.
+    m.engine.tick();
+    QVERIFY(std::none_of(m.cycle.lastResults.cbegin(), m.cycle.lastResults.cend(),
+                         [](const TaskResult &r) { return r.kind == TaskKind::WriteConfig; }));
 }
 
 void TstServiceTools::calibrationThroughTheCycle()

@@ -7,6 +7,7 @@
 #include "link/LinkContext.h"
 #include "link/SerialLink.h"
 #include "link/SerialPortControl.h"
+#include "project/DeviceTaskCommands.h"
 #include "project/MarkParams.h"
 #include "project/Project.h"
 #include "search/DeviceSearch.h"
@@ -170,6 +171,8 @@ void Engine::tick()
 {
     const State before = state();
     syncMark();
+    // A configuration-table cell written while connected goes in this cycle.
+    DeviceTaskCommands::raiseTableWrite(m_project, *m_tasks);
     m_cycle->tick();
     syncMark();
     emitIfChanged(before);
@@ -179,6 +182,7 @@ Engine::CycleOutcome Engine::runCycle()
 {
     const State before = state();
     syncMark();
+    DeviceTaskCommands::raiseTableWrite(m_project, *m_tasks);
     // The cycle as the task timer runs it.
     m_cycle->tick();
     CycleOutcome outcome = CycleOutcome::Ran;

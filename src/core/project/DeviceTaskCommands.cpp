@@ -84,16 +84,16 @@ void DeviceTaskCommands::resetDevice()
         m_tasks.ask(TaskKind::ResetModbus);
 }
 
-void DeviceTaskCommands::raiseTableWrite()
+void DeviceTaskCommands::raiseTableWrite(Project &project, DeviceTasks &tasks)
 {
-    TPribor *device = m_ctx.project.CurrentPribor();
+    TPribor *device = project.CurrentPribor();
     if (!device || !device->hasTables())
         return;
     vars::TTabless &table = *device->tables().config().tableVis;
     if (!table.FWriteFileConfig)
         return;
     table.FWriteFileConfig = false;
-    m_tasks.ask(DeviceTask::writeConfig(table.FCodeOp));
+    tasks.ask(DeviceTask::writeConfig(table.FCodeOp));
 }
 
 } // namespace kelvo

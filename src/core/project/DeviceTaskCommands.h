@@ -4,6 +4,7 @@ namespace kelvo {
 
 class WorkFileSet;
 class DeviceTasks;
+class Project;
 struct WorkFileContext;
 
 // The commands that ask the next exchange cycle for a transfer: each makes
@@ -18,7 +19,8 @@ public:
     void writeConfigToDevice(int configTag);
     void resetDevice();
     // The configuration table's "Запиcать" asked for one variable: the task is raised.
-    void raiseTableWrite();
+    // A one-variable write the configuration table asked for, raised as a task.
+    static void raiseTableWrite(Project &project, DeviceTasks &tasks);
 
 private:
     WorkFileContext &m_ctx;

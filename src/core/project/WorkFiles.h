@@ -83,7 +83,6 @@ public:
     void readConfigFromDevice(int configTag) { m_transfers.readConfigFromDevice(configTag); }
     void writeConfigToDevice(int configTag) { m_transfers.writeConfigToDevice(configTag); }
     void resetDevice() { m_transfers.resetDevice(); }
-    void raiseTableWrite() { m_transfers.raiseTableWrite(); }
 
 private:
     WorkTabsController m_tabs{m_ctx};

@@ -141,7 +141,6 @@ void TFormMainIDE::applyView()
         vars::TTabless &table = *cur->tables().config().tableVis;
         table.FControlView = v.linkConnected && !es.visualisation;
         m_configForm->view().updateButtons();
-        m_files->raiseTableWrite();
     }
     // The log is read from the marked device only, with nothing else on the line.
     m_events->setReadEnabled(v.linkConnected && p.LocationMark != 0 && device && device->FParamsPrib

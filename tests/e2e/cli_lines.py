@@ -14,6 +14,7 @@ import argparse
 import json
 import os
 import shlex
+import socket
 import subprocess
 import sys
 import tempfile
@@ -65,6 +66,13 @@ def steady(v):
     return v
 
 
+def free_port():
+    """A port for the driver's answers that no other test's client holds."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
 def serve(cli, extra):
     p = subprocess.Popen([cli, "simulate", "--json"] + extra, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     first = json.loads(p.stdout.readline().decode("utf-8"))
@@ -83,7 +91,7 @@ def main():
             servers.append(pty)
             drv, second = serve(a.cli, ["--driver", "0"])
             servers.append(drv)
-            lines = {"port": ["--port", first["path"]], "driver": ["--driver", second["driver"]]}
+            lines = {"port": ["--port", first["path"]], "driver": ["--driver", second["driver"], "--self-port", str(free_port())]}
             for command in COMMANDS:
                 got = {}
                 for name, line in lines.items():

@@ -5,6 +5,7 @@
 #include "CycleSession.h"
 #include "config/pages/SlavesPage.h"
 #include "config/pages/SystemPage.h"
+#include "devices/DeviceAddress.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/LineParams.h"
 #include "project/Project.h"
@@ -162,7 +163,7 @@ int mbparamsCommand(Args &args)
         printErr(QStringLiteral("give --set to write the Modbus parameters"));
         return 2;
     }
-    if (order && *order != QLatin1String("mant_ord") && *order != QLatin1String("ord_mant")) {
+    if (order && !floatOrderNamed(*order)) {
         printErr(QStringLiteral("--float takes mant_ord or ord_mant"));
         return 2;
     }
@@ -189,7 +190,7 @@ int mbparamsCommand(Args &args)
         return 2;
     }
     if (order)
-        d.page().setFieldChoice("MB_Params.bit7", *order == QLatin1String("ord_mant") ? 1 : 0);
+        d.page().setFieldChoice("MB_Params.bit7", int(*floatOrderNamed(*order)));
     d.tasks().WriteMBParams = true;
     if (!d.run(&d.tasks().WriteMBParams))
         return 1;

@@ -283,7 +283,7 @@ int runPending(CycleSession &s, const QString &expected, const std::function<voi
         type->FCalibrAIn = type->FStartCap = false;
         printErr(QStringLiteral("no valid Modbus answer from %1 at address %2 on %3")
                      .arg(type->FPrName)
-                     .arg(s.record().MB_Address)
+                     .arg(s.device().address.modbus)
                      .arg(s.session.port));
         return 1;
     }

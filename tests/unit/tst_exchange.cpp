@@ -5,7 +5,9 @@
 #include "SimLine.h"
 #include "SimModbusDevice.h"
 #include "SimZelvar.h"
+#include "config/ConfigImageFile.h"
 #include "config/ConfigPacking.h"
+#include "devices/DeviceAddress.h"
 #include "devices/SpaceVar.h"
 #include "tasks/DeviceTasks.h"
 #include "exchange/ExchangeCycle.h"
@@ -15,9 +17,13 @@
 #include "project/MarkParams.h"
 #include "project/Pribor.h"
 #include "project/Project.h"
+#include "project/TreeTags.h"
+#include "project/WorkFiles.h"
+#include "project/WorkTabs.h"
 #include "settings/ConnectSettings.h"
 #include "devices/Calibration.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kelvo;
@@ -95,6 +101,8 @@ private slots:
     void resets();
     void noMarkNoCycle();
     void mbParamsBits();
+    void aConfigurationLeavesTheMarkedDeviceWhereItIs_data();
+    void aConfigurationLeavesTheMarkedDeviceWhereItIs();
     void errorsFoundClearedWhenReadStarts();
     void failedVersionReadClearsItsTexts();
     void cycleKeepsTheDeviceItIdentified();
@@ -455,9 +463,54 @@ void TstExchange::mbParamsBits()
                  {0xA2, "19200", "MODBUS RTU 8E1"},
                  {0x3F, "38400", "MODBUS RTU 8N2"}};
     for (const auto &c : cases) {
-        QCOMPARE(mbParamsBaud(c.bits), QString::fromLatin1(c.baud));
-        QCOMPARE(mbParamsFormat(c.bits), QString::fromLatin1(c.format));
+        QCOMPARE(ModbusLineParams::decode(c.bits).baud(), QString::fromLatin1(c.baud));
+        QCOMPARE(ModbusLineParams::decode(c.bits).frame(), QString::fromLatin1(c.format));
     }
+}
+
+// The controller is marked at one Modbus address; a configuration file made for
+// another is opened. The file is the image (a write would send its address),
+// and the cycle still polls the controller where it was marked.
+void TstExchange::aConfigurationLeavesTheMarkedDeviceWhereItIs_data()
+{
+    QTest::addColumn<bool>("inTheWindow");
+    QTest::newRow("opened in the window") << true;
+    QTest::newRow("read into the image") << false;
+}
+
+void TstExchange::aConfigurationLeavesTheMarkedDeviceWhereItIs()
+{
+    QFETCH(bool, inTheWindow);
+    Rig r;
+    TParamsPrib &rec = *r.project.params().FSingle[0];
+    rec.ProtocolAndFormat = QStringLiteral("MODBUS RTU 8N1");
+    rec.BaudRate = QStringLiteral("19200");
+    rec.MBAddress = 33;
+    QVERIFY(adoptMark(r.project));
+    r.zelvar->bank0[5] = char(33);
+    r.zelvar->modbusMode = true;
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("other.bin"));
+    TVarConf other;
+    other.MB_Address = 99;
+    other.MB_Params = 0x12;
+    QVERIFY(configfile::WriteConfToFile(other, file));
+    if (inTheWindow) {
+        WorkTabs tabs;
+        int regim = 0;
+        WorkFiles files{r.project, r.op, tabs, r.tasks, regim};
+        QVERIFY(files.loadConfigFile(tags::tagOf(tags::Kind::Single, 0, tags::Node::Config), file));
+    } else {
+        QVERIFY(configfile::ReadConfigFile(r.image(), file));
+    }
+    QCOMPARE(int(r.image().MB_Address), 99);
+    QCOMPARE(int(r.image().MB_Params), 0x12);
+
+    r.cycle.tick();
+    QVERIFY(r.cycle.LinkConnected);
+    QCOMPARE(r.cycle.identificationsCompleted, 1);
+    QCOMPARE(int(r.project.CurrentPribor()->address.modbus), 33);
 }
 
 void TstExchange::errorsFoundClearedWhenReadStarts()

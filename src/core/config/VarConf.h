@@ -160,13 +160,5 @@ public:
     void repairDates();
 };
 
-// The controller's Modbus line byte: bits 0-1 the baud rate (4800, 9600,
-// 19200, 38400), bits 4-5 the frame (8N1, 8O1, 8E1, 8N2).
-QString mbParamsBaud(quint8 mbParams);
-QString mbParamsFormat(quint8 mbParams);
-// Sets the rate and frame of the line byte, keeping the word order in bit 7;
-// false (the byte unchanged) for a line the controller cannot be set to.
-bool setMbParamsLine(quint8 &mbParams, int baud, const QString &format);
-
 
 } // namespace kelvo

@@ -234,7 +234,7 @@ void ExchangeCycle::identifyArdax(TPribor &device)
         return;
     }
     TVarConf &image = device.VarConfig;
-    m_ardax.address = image.AddressArdax;
+    m_ardax.address = device.address.ardax;
     ++identificationsStarted;
     m_ctx.pause();
     const auto id = m_ardax.ReadDeviceIdentity(0);
@@ -299,7 +299,7 @@ void ExchangeCycle::identifyModbus(TPribor &device)
 {
     ++identificationsStarted;
     m_ctx.pause();
-    const auto id = m_modbus.identify(m_project.params().ProtocolAndFormatCurrent, device.VarConfig.MB_Address,
+    const auto id = m_modbus.identify(m_project.params().ProtocolAndFormatCurrent, device.address.modbus,
                                       ModbusLink::identityRegisters(device.FSpaceVar->isZelvar()));
     if (!id) {
         LinkConnected = false;
@@ -325,7 +325,7 @@ void ExchangeCycle::runTasks(TPribor &device)
 {
     const bool zelvar = device.FSpaceVar->isZelvar();
     TVarConf &image = device.VarConfig;
-    m_ardax.address = image.AddressArdax;
+    m_ardax.address = device.address.ardax;
 
     if (m_tasks.ToArdax) {
         m_ctx.pause();
@@ -342,7 +342,8 @@ void ExchangeCycle::runTasks(TPribor &device)
     m_mbParamsRead = false;
     systemTasksFailed = 0;
     if (zelvar && isArdaxFormat(m_project.params().ProtocolAndFormatCurrent)) {
-        systemtasks::Target target{systemPage(), m_ardax, m_ctx, m_op, m_tasks, m_project.params(), device.FParamsPrib, &image};
+        systemtasks::Target target{systemPage(), m_ardax, m_ctx, m_op, m_tasks, m_project.params(), device.FParamsPrib, &image,
+                                     &device.address};
         const auto run = systemtasks::runSystemTasks(target);
         m_mbParamsRead = run.mbParamsRead;
         systemTasksFailed = run.failed;
@@ -391,7 +392,7 @@ void ExchangeCycle::runTasks(TPribor &device)
     }
     // A calibration of a Dorvik or a capacity command of a Ferrel left pending by its dialog.
     if (TSpaceVar *type = devicetypes::byName(device.FSpaceVar->FSVName))
-        slavetools::RunPendingCommands(*type, m_modbus, m_project.params().ProtocolAndFormatCurrent, image.MB_Address, m_op,
+        slavetools::RunPendingCommands(*type, m_modbus, m_project.params().ProtocolAndFormatCurrent, device.address.modbus, m_op,
                                        [this] { m_ctx.pause(); });
     if (m_tasks.ToModbus) {
         m_ctx.pause();
@@ -401,7 +402,7 @@ void ExchangeCycle::runTasks(TPribor &device)
     if (m_tasks.ResetModbus) {
         m_ctx.pause();
         const QString result = m_modbus.ResetModBus(device.FSpaceVar->FSVName, m_project.params().ProtocolAndFormatCurrent,
-                                                    image.MB_Address);
+                                                    device.address.modbus);
         m_op.inform(result.isEmpty() ? QStringLiteral("Сброс выполнен!") : QStringLiteral("Сброс не выполнен!"));
         m_tasks.ResetModbus = false;
     }
@@ -421,6 +422,7 @@ void ExchangeCycle::readConfiguration(TPribor &device)
         askVersionQuestions(false);
         return;
     }
+    image.AddressArdax = device.address.ardax; // the transfer goes where the cycle reaches the device
     const auto outcome = configtransfer::ReadCfg(image, m_ardax, m_ctx, hooks.progress);
     if (outcome.error) {
         m_op.inform(QStringLiteral("     Ошибка чтения конфигурации!     "));
@@ -447,6 +449,8 @@ void ExchangeCycle::writeConfiguration(TPribor &device)
     const bool repair = ConfigErrorsFound && !image.datesValid();
     if (repair)
         image.repairDates();
+    // The transfer goes where the cycle reaches the device, and its address byte keeps that address.
+    image.AddressArdax = device.address.ardax;
     if (!configtransfer::WriteFileConfigToPribor(image, m_ardax, m_ctx, hooks.progress)) {
         m_op.inform(QStringLiteral("Ошибка записи конфигурации!"));
         return;
@@ -464,7 +468,7 @@ void ExchangeCycle::writeConfiguration(TPribor &device)
 
 void ExchangeCycle::toArdax(TPribor &device)
 {
-    switch (m_modbus.ToArdax(device.VarConfig.MB_Address)) {
+    switch (m_modbus.ToArdax(device.address.modbus)) {
     case ModbusLink::Switch::Done:
         ArdaxParamsToProject(m_project.params(), device.FParamsPrib);
         m_op.inform(QStringLiteral("Прибор переведен на протокол \"АРДАКС\"."));
@@ -500,7 +504,10 @@ void ExchangeCycle::toModbus(TPribor &device)
         return;
     }
     MB_ParamsToProject(m_project.params(), device.FParamsPrib, settings->params, settings->address);
-    device.VarConfig.MB_Params = settings->params; // the next identification asks there
+    // The next identification asks there; the image holds what the device now does.
+    device.address.modbus = settings->address;
+    device.address.params = device.FParamsPrib ? device.FParamsPrib->MBParams : settings->params;
+    device.VarConfig.MB_Params = settings->params;
     device.VarConfig.MB_Address = settings->address;
     m_op.inform(QStringLiteral("Прибор переведен на протокол ModBus.\r\nПараметры связи с прибором помещены в ветку "
                                "\"Связь\".\r\nСохраните файл проекта для сохранения параметров связи."));

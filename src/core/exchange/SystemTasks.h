@@ -8,6 +8,7 @@ class ArdaxCommands;
 class LinkContext;
 class Operator;
 class TVarConf;
+struct DeviceAddress;
 struct DeviceTasks;
 struct TParamsPrib;
 struct TParamsProject;
@@ -33,7 +34,8 @@ struct Target
     DeviceTasks &tasks;
     TParamsProject &project;
     TParamsPrib *marked = nullptr; // the project's record of the marked device
-    TVarConf *image = nullptr;     // its configuration record: the addresses the cycle uses
+    TVarConf *image = nullptr;     // its configuration record: what a configuration write sends
+    DeviceAddress *address = nullptr; // where the cycle reaches it
 };
 
 bool ReadDataTimeArdax(Target &t);

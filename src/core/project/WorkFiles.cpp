@@ -563,6 +563,7 @@ void WorkFiles::restoreTabs(const QList<int> &tagList, int activeTag)
     const TPribor *opened = m_project.CurrentPribor();
     const quint8 ardax = opened ? opened->VarConfig.AddressArdax : 0;
     const quint8 modbus = opened ? opened->VarConfig.MB_Address : 0;
+    const DeviceAddress reached = opened ? opened->address : DeviceAddress{};
     for (const int tag : tagList)
         openWorkFile(tag);
     if (const int i = m_tabs.indexOfTag(activeTag); i >= 0 && activeTag > 0) {
@@ -572,6 +573,8 @@ void WorkFiles::restoreTabs(const QList<int> &tagList, int activeTag)
     if (TPribor *now = m_project.CurrentPribor(); opened && now != opened) {
         now->VarConfig.AddressArdax = ardax;
         now->VarConfig.MB_Address = modbus;
+        now->address.ardax = reached.ardax;
+        now->address.modbus = reached.modbus;
     }
 }
 

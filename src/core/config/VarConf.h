@@ -94,7 +94,7 @@ public:
     std::array<quint8, 131> ArrKod{};
     quint8 MB_Params = 128;
     quint8 Ardax_Modbus = 0;
-    quint8 AddressArdax = 0; // where memory commands go; not in the device memory
+    quint8 AddressArdax = 0; // where a transfer of this record goes (the cycle sets it from the device's DeviceAddress); not in the file
     quint8 MB_Address = 0;
     std::array<float, 15> calibration{}; // Rmin50 ... Rmax5000, never written by the program
     std::array<SensorEntry, 6> ArrSensors;

@@ -128,12 +128,6 @@ private:
     const TVarVisual &m_item;
 };
 
-QByteArray reversed(QByteArray b)
-{
-    std::reverse(b.begin(), b.end());
-    return b;
-}
-
 enum class Write { Done, Failed, Never };
 
 Write writeArdax(ArdaxItem &io, TVarVisual &item)

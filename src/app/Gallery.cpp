@@ -6,6 +6,7 @@
 #include "events/FormBlackBox.h"
 #include "events/FormTuneEvents.h"
 #include "exchange/ExchangeCycle.h"
+#include "tasks/DeviceTasks.h"
 #include "link/FormCOMMonitor.h"
 #include "link/FormCommunication.h"
 #include "link/FormCommunicationExtra.h"
@@ -93,7 +94,7 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
          [&w] {
              // The controller's configuration, its tab in front.
              w.workFiles().viewWorkFile(tags::tagOf(tags::Kind::Single, 0, tags::Node::Config));
-             w.setMode(0);
+             w.setMode(ViewMode::Configuration);
              return static_cast<QWidget *>(&w);
          },
          {}},
@@ -141,7 +142,7 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
          [&w] { w.findPriborsWindow().hide(); }},
         {QStringLiteral("events.png"),
          [&w] {
-             w.setMode(1);
+             w.setMode(ViewMode::Events);
              return static_cast<QWidget *>(&w.eventsWindow());
          },
          {}},
@@ -180,14 +181,14 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
          [&w] {
              w.workFiles().startVisualisation();
              fillDemoVariables(*w.project().CurrentPribor());
-             w.setMode(2, 0);
+             w.setMode(ViewMode::Visualisation, 0);
              return static_cast<QWidget *>(&w);
          },
          {}},
         {QStringLiteral("watch.png"),
          [&w] {
              w.setVisualisation(true);
-             w.setMode(2, 1);
+             w.setMode(ViewMode::Visualisation, 1);
              return static_cast<QWidget *>(&w);
          },
          {},
@@ -197,7 +198,7 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
          }},
         {QStringLiteral("tracks.png"),
          [&w] {
-             w.setMode(2, 2);
+             w.setMode(ViewMode::Visualisation, 2);
              return static_cast<QWidget *>(&w);
          },
          [&w] { w.setVisualisation(false); },
@@ -206,7 +207,7 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
         {QStringLiteral("graphs.png"),
          [&w] {
              fillDemoGraph(*w.project().CurrentPribor(), 1);
-             w.setMode(2, 2);
+             w.setMode(ViewMode::Visualisation, 2);
              return static_cast<QWidget *>(&w);
          },
          {}},
@@ -228,13 +229,13 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
              if (!*marked) {
                  *marked = true;
                  w.markWithoutAsking(tags::tagOf(tags::Kind::Single, 1, tags::Node::Device));
-                 w.tasks().ReadConfig = true; // the table on show is read, without the question about saving it
-                 w.setMode(0);
+                 w.tasks().ask(TaskKind::ReadConfig); // the table on show is read, without the question about saving it
+                 w.setMode(ViewMode::Configuration);
                  return false;
              }
-             if (!w.exchange().LinkConnected || w.tasks().ReadConfig)
+             if (!w.exchange().LinkConnected || w.tasks().has(TaskKind::ReadConfig))
                  return false;
-             w.setMode(0);
+             w.setMode(ViewMode::Configuration);
              return true;
          }},
     };
@@ -243,7 +244,7 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
         const QString id = pages[i];
         m_shots.insert(1 + i, {QStringLiteral("config-%1.png").arg(id),
                                [&w, id] {
-                                   w.setMode(0);
+                                   w.setMode(ViewMode::Configuration);
                                    w.configurationWindow().showPage(id);
                                    return static_cast<QWidget *>(&w.configurationWindow());
                                },
@@ -252,7 +253,7 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
     // The service tools, on the simulated controller, its slaves and the I/O and power units' types.
     m_shots << Shot{QStringLiteral("service-window.png"),
                     [&w] {
-                        w.setMode(3);
+                        w.setMode(ViewMode::Service);
                         gui::TFormDeviceService &s = w.serviceWindow();
                         s.core().ServiceLinkCheck(127);
                         s.core().displayVersion();
@@ -267,7 +268,7 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
                         s.sync();
                         return static_cast<QWidget *>(&w);
                     },
-                    [&w] { w.setMode(0); }};
+                    [&w] { w.setMode(ViewMode::Configuration); }};
     m_shots << Shot{QStringLiteral("memory-dump.png"),
                     [&w] {
                         w.memoryDumpWindow().showOnTop();
@@ -308,7 +309,7 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
     m_shots << Shot{QStringLiteral("calibration.png"),
                     [&w, dialogs] {
                         TSpaceVar &dorvik = *devicetypes::byName(TSpaceVar::kDorvik);
-                        auto *d = new gui::TClassCalibrAIn(&w, dorvik, variableWithAction(dorvik, QStringLiteral("CalibrAIn1")));
+                        auto *d = new gui::TClassCalibrAIn(&w, w.tasks(), dorvik, variableWithAction(dorvik, QStringLiteral("CalibrAIn1")));
                         dialogs->reset(d);
                         d->FEditRandomNumber->setText(QString::number(d->FRandomNumber));
                         d->FRGTypeConnect[1]->setChecked(true);
@@ -320,7 +321,7 @@ Gallery::Gallery(TFormMainIDE &w, const QString &dir, QObject *parent) : QObject
     m_shots << Shot{QStringLiteral("capacity.png"),
                     [&w, dialogs] {
                         TSpaceVar &ferrel = *devicetypes::byName(TSpaceVar::kFerrel);
-                        auto *d = new gui::TClassCap(&w, ferrel, variableWithAction(ferrel, QStringLiteral("Action_StartCap")));
+                        auto *d = new gui::TClassCap(&w, w.tasks(), ferrel, variableWithAction(ferrel, QStringLiteral("Action_StartCap")));
                         dialogs->reset(d);
                         d->FEditRandomNumber->setText(QString::number(d->FRandomNumber));
                         d->FEditTimeValue->setText(QStringLiteral("600"));
@@ -345,7 +346,7 @@ void Gallery::start(std::function<void(int)> done)
         whenReady(
             this,
             [this] {
-                return m_window.exchange().LinkConnected && !m_window.tasks().ReadConfig && !m_window.exchange().running();
+                return m_window.exchange().LinkConnected && !m_window.tasks().has(TaskKind::ReadConfig) && !m_window.exchange().running();
             },
             30000,
             [this](bool ok) {
@@ -366,12 +367,10 @@ void Gallery::readEvents()
         next();
         return;
     }
-    DeviceTasks &tasks = m_window.tasks();
-    tasks.ReadEventsFile = m_window.project().projectDir() + QStringLiteral("События_") + cur->FParamsPrib->NamePrib + QStringLiteral(".blb");
-    tasks.ReadEventsBlock = 27;
-    tasks.ReadEvents = true;
+    m_window.tasks().ask(DeviceTask::readEvents(
+        m_window.project().projectDir() + QStringLiteral("События_") + cur->FParamsPrib->NamePrib + QStringLiteral(".blb"), 27));
     whenReady(
-        this, [this] { return !m_window.tasks().ReadEvents && !m_window.exchange().running(); }, 60000,
+        this, [this] { return !m_window.tasks().has(TaskKind::ReadEvents) && !m_window.exchange().running(); }, 60000,
         [this](bool ok) {
             if (!ok) {
                 std::fprintf(stderr, "The simulated event log was not read in time\n");

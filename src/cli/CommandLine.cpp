@@ -30,6 +30,7 @@ const char *const kExitStatus = "Exit status: 0 done, 1 the work failed (the rea
 const QList<Option> kAnyLine = {
     {"--port", "PATH", "the serial port the device is on", true},
     {"--driver", "HOST:PORT", "or the line of the driver service at HOST:PORT (an IPv4 address, or localhost)", true},
+    {"--settings", "DIR", "or the line that DIR/Connect.ini names (and DIR/Ports.ini for a serial port)", true},
     {"--self-port", "N", "with --driver: our port its answers come to (1..65535, 40800 by default)"},
     {"--line", "N", "with --driver: the service's line N (1..99, 1 by default)"},
     {"--protocol", "P", "\"ARDAX 8N1\"|\"MODBUS RTU 8E1\"|... (the command's own when absent)"},
@@ -40,7 +41,8 @@ const QList<Option> kAnyLine = {
 // The options of the driver's line, which a command on the serial port alone does not take.
 bool drivers(const Option &o)
 {
-    return std::strcmp(o.name, "--driver") == 0 || std::strcmp(o.name, "--self-port") == 0 || std::strcmp(o.name, "--line") == 0;
+    return std::strcmp(o.name, "--driver") == 0 || std::strcmp(o.name, "--self-port") == 0 || std::strcmp(o.name, "--line") == 0
+           || std::strcmp(o.name, "--settings") == 0;
 }
 
 const QList<Option> kSerialLine = [] {
@@ -72,7 +74,7 @@ QStringList usageWords(const Command &c)
         words << optionToken(o);
     if (c.line != LineUse::None) {
         const QString port = QStringLiteral("--port PATH");
-        words << (c.line == LineUse::Any ? port + QStringLiteral("|--driver HOST:PORT") : port);
+        words << (c.line == LineUse::Any ? port + QStringLiteral("|--driver HOST:PORT|--settings DIR") : port);
         for (const Option &o : lineOptions(c.line))
             if (!o.required && !c.lineHidden.contains(QLatin1String(o.name)))
                 words << optionToken(o);
@@ -177,6 +179,15 @@ const QList<Option> &lineOptions(LineUse use)
 {
     static const QList<Option> none;
     return use == LineUse::Any ? kAnyLine : use == LineUse::Serial ? kSerialLine : none;
+}
+
+Command &offersProject(Command &c)
+{
+    c.options << Option{"--project", "FILE.prj",
+                        "take the device from a project (--device NAME): its line, type, addresses and Modbus parameters"};
+    if (!c.find(QStringLiteral("--device")))
+        c.options << Option{"--device", "NAME", "with --project: the project's device"};
+    return c;
 }
 
 QList<Option> Command::allOptions() const

@@ -47,6 +47,10 @@ struct Command
 // The line options shared by every command on a line.
 const QList<Option> &lineOptions(LineUse use);
 
+// Declares --project FILE.prj for a command on one device (and --device NAME
+// when it has no --device of its own): the device is then the project's.
+Command &offersProject(Command &c);
+
 // The options and operands of one command line, checked against the
 // command's declaration. A command takes what it reads; the options are
 // declared, so reading one that is not is a programming error.

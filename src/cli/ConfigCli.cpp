@@ -69,9 +69,9 @@ int readTable(DeviceSession &s, const QString &file)
 {
     if (!s.identify())
         return 1;
-    s.tasks.ReadConfig = true;
+    s.tasks.ask(TaskKind::ReadConfig);
     s.runCycle();
-    if (s.tasks.ReadConfig || !s.said(vars::configtable::kRead))
+    if (!s.done(TaskKind::ReadConfig))
         return 1;
     QStringList messages;
     const QString text = vars::tablefiles::documentText(s.device().tables(), vars::tablefiles::Kind::Configuration, &messages);
@@ -102,10 +102,9 @@ int writeTable(DeviceSession &s, const QString &file)
         return 1;
     if (!s.identify())
         return 1;
-    s.tasks.WriteConfig = true;
-    s.tasks.WriteConfigIndex = -1;
+    s.tasks.ask(DeviceTask::writeConfig());
     s.runCycle();
-    return s.said(vars::configtable::kWritten) ? 0 : 1;
+    return s.done(TaskKind::WriteConfig) ? 0 : 1;
 }
 
 int readConfigCommand(Args &args)
@@ -123,10 +122,10 @@ int readConfigCommand(Args &args)
                      .arg(versionText(record(s).CfgVersion)));
         return 1;
     }
-    s.tasks.ReadConfig = true;
+    s.tasks.ask(TaskKind::ReadConfig);
     if (!s.runCycle())
         return 1;
-    if (s.tasks.ReadConfig || s.said(QStringLiteral("     Ошибка чтения конфигурации!     ")))
+    if (!s.done(TaskKind::ReadConfig))
         return 1;
     QString error;
     if (!configfile::WriteConfToFile(record(s), file, &error)) {
@@ -157,15 +156,12 @@ int writeConfigCommand(Args &args)
         return 1;
     }
     // Two Yes answers during the identification have already written it.
-    if (!s.said(QStringLiteral("Конфигурация записана!")) && !s.said(QStringLiteral("Ошибка записи конфигурации!"))) {
-        s.tasks.WriteConfig = true;
-        s.tasks.WriteConfigIndex = -1;
+    if (!s.result(TaskKind::WriteConfig)) {
+        s.tasks.ask(DeviceTask::writeConfig());
         if (!s.runCycle())
             return 1;
     }
-    if (!s.said(QStringLiteral("Конфигурация записана!")))
-        return 1;
-    return 0;
+    return s.done(TaskKind::WriteConfig) ? 0 : 1;
 }
 
 // The record of a configuration file; false after saying why.
@@ -243,7 +239,7 @@ QList<Command> configCommands()
     const QList<Option> device{{"--device", "Zelvar|Dorvik|Ferrel", "the device's type (Zelvar by default)"},
                                {"--address", "N", "the controller's Ardax address (127 by default), or the Modbus address of a Dorvik or Ferrel"}};
     const Option page{"--page", "NAME", "only the fields of this page"};
-    return {
+    QList<Command> out{
         {QStringLiteral("read-config"), QStringLiteral("read a device's configuration (or configuration table) into a file"), QString(),
          device + QList<Option>{{"--out", "FILE", "the file to write", true}}, LineUse::Any,
          QStringLiteral("Zelvar (the default): reads a controller's whole configuration (13 blocks, up to four\n"
@@ -279,6 +275,10 @@ QList<Command> configCommands()
              + cfgpages::pageIds().join(QStringLiteral(", ")),
          &configSet},
     };
+    for (Command &c : out)
+        if (c.line != LineUse::None)
+            offersProject(c);
+    return out;
 }
 
 } // namespace kelvo::cli

@@ -1,13 +1,10 @@
 #include "CycleSession.h"
 
 #include "devices/SpaceVar.h"
-#include "exchange/DriverSteps.h"
+#include "engine/Engine.h"
 #include "exchange/ExchangeCycle.h"
-#include "project/MarkParams.h"
 #include "link/Clock.h"
 #include "link/LineParams.h"
-#include "link/LinkContext.h"
-#include "link/SerialPortControl.h"
 #include "project/Pribor.h"
 #include "project/Project.h"
 #include "project/TreeTags.h"
@@ -25,7 +22,16 @@ void ProgressLines::detail(const QString &text)
     printOut(QStringLiteral("  ") + text);
 }
 
-CycleSession::CycleSession() = default;
+CycleSession::CycleSession()
+    : project(std::make_unique<Project>(session.op)),
+      engine(std::make_unique<Engine>(*project, session.op, session.monitor, systemClock(), connect, ports)),
+      cycle(&engine->cycle()), ctx(&engine->link()), tasks(engine->tasks())
+{
+    engine->setProgress(&progress);
+    QObject::connect(engine.get(), &Engine::logLine, [](const QString &line) { printErr(line); });
+    QObject::connect(engine.get(), &Engine::taskFinished, [this](const TaskResult &r) { results.append(r); });
+}
+
 CycleSession::~CycleSession() = default;
 
 bool CycleSession::zelvar() const
@@ -33,19 +39,79 @@ bool CycleSession::zelvar() const
     return type && type->isZelvar();
 }
 
-bool CycleSession::takeOptions(Args &args, const QString &defaultType)
+bool CycleSession::takeProject(Args &args)
 {
-    // The commands on a controller alone do not declare --device.
-    const bool typed = args.command().find(QStringLiteral("--device"));
-    const QString name = (typed ? args.take(QStringLiteral("--device")) : std::nullopt).value_or(defaultType);
-    type = devicetypes::byShortName(name);
-    if (!type) {
-        printErr(QStringLiteral("unknown device type: ") + name + QStringLiteral(" (Zelvar, Dorvik or Ferrel)"));
+    const QString file = *args.take(QStringLiteral("--project"));
+    const auto name = args.take(QStringLiteral("--device"));
+    if (!name || name->isEmpty()) {
+        printErr(QStringLiteral("--project needs --device NAME, the name of one of its devices"));
         return false;
     }
-    // The line speaks the type's own protocol unless told otherwise.
-    if (!args.has(QStringLiteral("--protocol")))
-        session.protocol = type->FProtocolAndFormatDef;
+    if (!project->ParseFileProject(file))
+        return false; // the program's own message said why
+    TParamsProject &p = project->params();
+    QStringList names;
+    for (const PribRecords *list : {&p.FMaster, &p.FSlave, &p.FSingle}) {
+        for (const auto &rec : *list) {
+            names << rec->NamePrib;
+            if (rec->NamePrib == *name && !m_projectDevice)
+                m_projectDevice = tags::deviceTagOf(p, rec.get());
+        }
+    }
+    if (!m_projectDevice) {
+        printErr(QStringLiteral("%1 has no device \"%2\" (it has: %3)").arg(file, *name, names.join(QStringLiteral(", "))));
+        return false;
+    }
+    const TParamsPrib &rec = *tags::recordOf(p, m_projectDevice);
+    type = devicetypes::byName(rec.TypePribStr);
+    if (!type)
+        type = devicetypes::byCode(rec.TypePrib);
+    if (!type) {
+        printErr(QStringLiteral("%1: the device \"%2\" is of a type this program does not know (%3)").arg(file, *name, rec.TypePribStr));
+        return false;
+    }
+    // The line the window would open for it: a single device's own, the project's for a group's.
+    const bool single = tags::decode(m_projectDevice).kind == tags::Kind::Single;
+    session.protocol = single ? rec.ProtocolAndFormat : p.ProtocolAndFormatCurrent;
+    session.baud = single ? rec.BaudRate : p.BaudRateCurrent;
+    return true;
+}
+
+void CycleSession::markProjectDevice(quint8 ardaxAddress, int mbAddress)
+{
+    TParamsProject &p = project->params();
+    TParamsPrib &rec = *tags::recordOf(p, m_projectDevice);
+    if (tags::decode(m_projectDevice).kind == tags::Kind::Single) {
+        rec.ProtocolAndFormat = session.protocol;
+        rec.BaudRate = session.baud;
+    } else {
+        p.ProtocolAndFormatCurrent = session.protocol;
+        p.BaudRateCurrent = session.baud;
+    }
+    rec.AddressArdax = ardaxAddress;
+    if (mbAddress >= 0)
+        rec.MBAddress = quint8(mbAddress);
+    engine->mark(m_projectDevice);
+}
+
+bool CycleSession::takeOptions(Args &args, const QString &defaultType)
+{
+    if (args.has(QStringLiteral("--project"))) {
+        if (!takeProject(args))
+            return false;
+    } else {
+        // The commands on a controller alone do not declare --device.
+        const bool typed = args.command().find(QStringLiteral("--device"));
+        const QString name = (typed ? args.take(QStringLiteral("--device")) : std::nullopt).value_or(defaultType);
+        type = devicetypes::byShortName(name);
+        if (!type) {
+            printErr(QStringLiteral("unknown device type: ") + name + QStringLiteral(" (Zelvar, Dorvik or Ferrel)"));
+            return false;
+        }
+        // The line speaks the type's own protocol unless told otherwise.
+        if (!args.has(QStringLiteral("--protocol")))
+            session.protocol = type->FProtocolAndFormatDef;
+    }
     if (!session.takeOptions(args))
         return false;
     if (const auto a = args.take(QStringLiteral("--address"))) {
@@ -91,23 +157,31 @@ int CycleSession::parse(Args &args, const QString &fileOption, bool takesYes, co
 
 int CycleSession::parseDevice(Args &args, bool modbusLine)
 {
+    const bool withProject = args.has(QStringLiteral("--project"));
+    if (withProject && !takeProject(args))
+        return 2;
     if (!session.takeOptions(args))
         return 2;
+    if (withProject && !zelvar()) {
+        printErr(QStringLiteral("the project's device is a %1: these are a controller's settings").arg(type->FPrName));
+        return 2;
+    }
     if (isArdaxFormat(session.protocol) == modbusLine) {
         printErr(modbusLine ? QStringLiteral("the controller is asked over its Modbus line here: --protocol \"MODBUS RTU 8N1\" or another Modbus format")
                             : QStringLiteral("the controller's own settings travel over Ardax only (--protocol \"ARDAX 8N1\")"));
         return 2;
     }
-    quint8 address = 127;
+    const TParamsPrib *rec = withProject ? tags::recordOf(project->params(), m_projectDevice) : nullptr;
+    quint8 address = rec ? rec->AddressArdax : 127;
     if (modbusLine) {
         const auto a = args.take(QStringLiteral("--address"));
-        const auto n = a ? parseInt(*a) : std::nullopt;
+        const auto n = a ? parseInt(*a) : rec ? std::optional<int>(rec->MBAddress) : std::nullopt;
         if (!n || *n < 1 || *n > 247) {
             printErr(QStringLiteral("--address takes the controller's Modbus address, 1..247"));
             return 2;
         }
         address = quint8(*n);
-    } else if (!takeArdaxAddress(args, address)) {
+    } else if (args.has(QStringLiteral("--address")) && !takeArdaxAddress(args, address)) {
         return 2;
     }
     if (!args.operands.isEmpty()) {
@@ -116,8 +190,15 @@ int CycleSession::parseDevice(Args &args, bool modbusLine)
     }
     if (!session.lineGiven())
         return 2;
-    const TSpaceVar *zelvarType = devicetypes::byName(TSpaceVar::kZelvar);
-    setUp(zelvarType, modbusLine ? zelvarType->FAddressArdaxDef : address, modbusLine ? address : -1);
+    if (rec) {
+        session.startTrace();
+        connect = session.connect;
+        ports.setPath(1, session.port);
+        markProjectDevice(modbusLine ? rec->AddressArdax : address, modbusLine ? address : -1);
+    } else {
+        const TSpaceVar *zelvarType = devicetypes::byName(TSpaceVar::kZelvar);
+        setUp(zelvarType, modbusLine ? zelvarType->FAddressArdaxDef : address, modbusLine ? address : -1);
+    }
     // The controller's settings are reached whatever configuration it holds.
     cycle->ConfigVersionDeclined = true;
     return 0;
@@ -126,6 +207,14 @@ int CycleSession::parseDevice(Args &args, bool modbusLine)
 void CycleSession::start()
 {
     const bool ardax = zelvar() && isArdaxFormat(session.protocol);
+    if (fromProject()) {
+        const TParamsPrib &rec = *tags::recordOf(project->params(), m_projectDevice);
+        session.startTrace();
+        connect = session.connect;
+        ports.setPath(1, session.port);
+        markProjectDevice(ardax && m_address > 0 ? quint8(m_address) : rec.AddressArdax, !ardax && m_address > 0 ? m_address : -1);
+        return;
+    }
     setUp(type, ardax && m_address > 0 ? quint8(m_address) : type->FAddressArdaxDef, !ardax && m_address > 0 ? m_address : -1);
 }
 
@@ -133,7 +222,6 @@ void CycleSession::setUp(const TSpaceVar *t, quint8 ardaxAddress, int mbAddress)
 {
     type = t;
     session.startTrace();
-    project = std::make_unique<Project>(session.op);
     project->InitParPrj(type);
     project->AddVirtPrib();
     TParamsPrib *rec = project->addSingleDevice(type);
@@ -143,17 +231,17 @@ void CycleSession::setUp(const TSpaceVar *t, quint8 ardaxAddress, int mbAddress)
     rec->AddressArdax = ardaxAddress;
     if (mbAddress >= 0)
         rec->MBAddress = quint8(mbAddress);
-    project->params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
-    adoptMark(*project);
-
-    connect = session.connect; // the serial port, or the driver the cycle reaches with its own steps
+    connect = session.connect; // the serial port, or the driver the engine reaches with its own steps
     ports.setPath(1, session.port);
-    session.link = std::make_unique<SerialLink>(session.monitor, session.op, systemClock());
-    port = std::make_unique<SerialPortControl>(*session.link, connect, ports);
-    port->logLine = [](const QString &line) { printErr(line); };
-    ctx = std::make_unique<LinkContext>(session.monitor, systemClock());
-    cycle = std::make_unique<ExchangeCycle>(*project, *ctx, *port, session.op, tasks, connect);
-    cycle->hooks.progress = &progress;
+    engine->mark(tags::tagOf(tags::Kind::Single, 0, tags::Node::Device));
+}
+
+const TaskResult *CycleSession::result(TaskKind kind) const
+{
+    for (qsizetype i = results.size() - 1; i >= 0; --i)
+        if (results[i].kind == kind)
+            return &results[i];
+    return nullptr;
 }
 
 TPribor &CycleSession::device() const
@@ -168,38 +256,42 @@ TVarConf &CycleSession::record() const
 
 bool CycleSession::runCycle()
 {
-    cycle->run();
-    if (!session.usesDriver())
+    engine->runCycle();
+    return lineSound();
+}
+
+bool CycleSession::lineSound() const
+{
+    switch (engine->lastOutcome()) {
+    case Engine::CycleOutcome::Ran:
         return true;
-    if (cycle->StepDriver == 2) {
-        if (!cycle->driver().waitForPing()) {
-            printErr(QStringLiteral("the driver at %1 did not answer: %2").arg(session.lineName(), cycle->driver().lastFailure()));
-            return false;
-        }
-        cycle->run();
-    }
-    if (!cycle->DriverAvailable) {
-        printErr(QStringLiteral("the driver's line could not be set up: %1 %2").arg(session.lineName(), cycle->driver().lastFailure()));
+    case Engine::CycleOutcome::DriverSilent:
+        printErr(QStringLiteral("the driver at %1 did not answer: %2").arg(session.lineName(), engine->driverFailure()));
+        return false;
+    case Engine::CycleOutcome::DriverLineRefused:
+        printErr(QStringLiteral("the driver's line could not be set up: %1 %2").arg(session.lineName(), engine->driverFailure()));
         return false;
     }
-    return true;
+    return false;
 }
 
 bool CycleSession::identify()
 {
-    for (int attempt = 0; attempt < 3 && cycle->identificationsCompleted == 0; ++attempt) {
-        if (!runCycle() || project->params().LocationMark == 0)
-            return false; // refused: the reason was printed
+    const Engine::Identification result = engine->identify();
+    if (result == Engine::Identification::LineFailed) {
+        return lineSound(); // says why
     }
+    if (result == Engine::Identification::MarkRefused)
+        return false; // refused: the reason was said
     const bool ardax = isArdaxFormat(project->params().ProtocolAndFormatCurrent);
-    if (!cycle->LinkConnected) {
+    if (result == Engine::Identification::NoAnswer) {
         const DeviceAddress &c = device().address;
         printErr(ardax ? QStringLiteral("no valid answer from a controller at Ardax address %1 on %2").arg(c.ardax).arg(session.lineName())
                        : QStringLiteral("no valid answer from a %1 at Modbus address %2 on %3").arg(type->FPrName).arg(c.modbus).arg(session.lineName()));
         return false;
     }
-    (versionsOut ? printOut : printErr)(cycle->versionTexts());
-    if (ardax && cycle->identificationsCompleted == 0) {
+    (versionsOut ? printOut : printErr)(engine->state().versions);
+    if (result == Engine::Identification::NoConfigVersion) {
         printErr(QStringLiteral("the controller answers, but its configuration version could not be read"));
         return false;
     }

@@ -13,12 +13,12 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace kelvo::cli {
 namespace {
 
 using cfgpages::TSystemPage;
-
-const QString kResetDone = QStringLiteral("     Сброс выполнен!     ");
 
 // A message box's text as lines of a terminal.
 QString plain(const QString &message)
@@ -47,28 +47,28 @@ struct ControllerSession
     // One cycle with the tasks raised, and the restart a write asks for in
     // the next one, as the program's timer runs them. Every message of
     // theirs goes to standard output. True when all of it succeeded.
-    bool run(bool *const flag)
+    bool run(TaskKind asked)
     {
         CliOperator &op = s.session.op;
         op.echo = false;
         const qsizetype from = op.messages().size();
-        s.cycle->run();
-        bool ok = !*flag && s.cycle->systemTasksFailed == 0;
-        if (*flag) {
-            *flag = false;
-            printErr(QStringLiteral("the controller did not answer the identification: nothing was done"));
+        s.results.clear();
+        const bool line = s.runCycle(); // says why not
+        bool ok = line && std::all_of(s.results.cbegin(), s.results.cend(), [](const TaskResult &r) { return r.done(); });
+        if (s.tasks.take(asked)) {
+            ok = false;
+            if (line)
+                printErr(QStringLiteral("the controller did not answer the identification: nothing was done"));
         }
-        if (ok && s.tasks.ResetArdax) {
-            const qsizetype resetFrom = op.messages().size();
-            s.cycle->run();
-            ok = op.messages().mid(resetFrom).contains(kResetDone);
+        if (ok && s.tasks.has(TaskKind::ResetArdax)) {
+            s.runCycle();
+            ok = s.done(TaskKind::ResetArdax);
         }
         for (const QString &m : op.messages().mid(from))
             printOut(plain(m));
         op.echo = true;
         return ok;
     }
-    bool said(const QString &message) const { return s.said(message); }
 };
 
 std::optional<int> numberOption(Args &args, const QString &option, int min, int max, bool &bad)
@@ -100,8 +100,8 @@ int clockCommand(Args &args)
     if (const int rc = d.open(args))
         return rc;
     if (!set) {
-        d.tasks().ReadDateTime = true;
-        if (!d.run(&d.tasks().ReadDateTime))
+        d.tasks().ask(TaskKind::ReadDateTime);
+        if (!d.run(TaskKind::ReadDateTime))
             return 1;
         printOut(d.page().text("Date") + u' ' + d.page().text("Time"));
         return 0;
@@ -112,12 +112,12 @@ int clockCommand(Args &args)
     } else {
         d.page().press(TSystemPage::Button::PcDateTime);
     }
-    d.tasks().WriteDateTime = true;
-    return d.run(&d.tasks().WriteDateTime) ? 0 : 1;
+    d.tasks().ask(TaskKind::WriteDateTime);
+    return d.run(TaskKind::WriteDateTime) ? 0 : 1;
 }
 
 // A panel of the page read, or --set N typed into it and written.
-int panelCommand(Args &args, const char *panel, int min, int max, bool DeviceTasks::*read, bool DeviceTasks::*write)
+int panelCommand(Args &args, const char *panel, int min, int max, TaskKind read, TaskKind write)
 {
     bool bad = false;
     const auto set = numberOption(args, QStringLiteral("--set"), min, max, bad);
@@ -128,11 +128,11 @@ int panelCommand(Args &args, const char *panel, int min, int max, bool DeviceTas
         return rc;
     if (set) {
         d.page().setFieldText(panel, QString::number(*set));
-        d.tasks().*write = true;
-        return d.run(&(d.tasks().*write)) ? 0 : 1;
+        d.tasks().ask(write);
+        return d.run(write) ? 0 : 1;
     }
-    d.tasks().*read = true;
-    if (!d.run(&(d.tasks().*read)))
+    d.tasks().ask(read);
+    if (!d.run(read))
         return 1;
     printOut(d.page().text(panel));
     return 0;
@@ -140,12 +140,12 @@ int panelCommand(Args &args, const char *panel, int min, int max, bool DeviceTas
 
 int delayCommand(Args &args)
 {
-    return panelCommand(args, "ReplyDelay", 0, 255, &DeviceTasks::ReadDelay, &DeviceTasks::WriteDelay);
+    return panelCommand(args, "ReplyDelay", 0, 255, TaskKind::ReadDelay, TaskKind::WriteDelay);
 }
 
 int addressCommand(Args &args)
 {
-    return panelCommand(args, "AddressArdax", 1, 127, &DeviceTasks::ReadAddress, &DeviceTasks::WriteAddress);
+    return panelCommand(args, "AddressArdax", 1, 127, TaskKind::ReadAddress, TaskKind::WriteAddress);
 }
 
 int mbparamsCommand(Args &args)
@@ -171,8 +171,8 @@ int mbparamsCommand(Args &args)
     if (const int rc = d.open(args))
         return rc;
     // Written only after they were read: the lists are the device's then.
-    d.tasks().ReadMBParams = true;
-    if (!d.run(&d.tasks().ReadMBParams))
+    d.tasks().ask(TaskKind::ReadMBParams);
+    if (!d.run(TaskKind::ReadMBParams))
         return 1;
     auto print = [&] {
         const TSystemPage &p = d.page();
@@ -191,8 +191,8 @@ int mbparamsCommand(Args &args)
     }
     if (order)
         d.page().setFieldChoice("MB_Params.bit7", int(*floatOrderNamed(*order)));
-    d.tasks().WriteMBParams = true;
-    if (!d.run(&d.tasks().WriteMBParams))
+    d.tasks().ask(TaskKind::WriteMBParams);
+    if (!d.run(TaskKind::WriteMBParams))
         return 1;
     print();
     return 0;
@@ -211,7 +211,7 @@ int soundCommand(Args &args)
         return rc;
     d.page().setFieldChoice("SoundOn", on ? 0 : 1);
     d.page().press(TSystemPage::Button::Sound);
-    return d.run(&d.tasks().Sound) ? 0 : 1;
+    return d.run(TaskKind::Sound) ? 0 : 1;
 }
 
 int resetCommand(Args &args)
@@ -219,9 +219,9 @@ int resetCommand(Args &args)
     ControllerSession d;
     if (const int rc = d.open(args))
         return rc;
-    d.tasks().ResetArdax = true;
-    d.run(&d.tasks().ResetArdax);
-    return d.said(kResetDone) ? 0 : 1;
+    d.tasks().ask(TaskKind::ResetArdax);
+    d.run(TaskKind::ResetArdax);
+    return d.s.done(TaskKind::ResetArdax) ? 0 : 1;
 }
 
 int toModbusCommand(Args &args)
@@ -230,9 +230,8 @@ int toModbusCommand(Args &args)
     if (const int rc = d.open(args))
         return rc;
     d.page().press(TSystemPage::Button::ToModbus); // the parameter read and the switch
-    d.run(&d.tasks().ToModbus);
-    if (!d.said(QStringLiteral("Прибор переведен на протокол ModBus.\r\nПараметры связи с прибором помещены в ветку \"Связь\".\r\n"
-                               "Сохраните файл проекта для сохранения параметров связи.")))
+    d.run(TaskKind::ToModbus);
+    if (!d.s.done(TaskKind::ToModbus))
         return 1;
     const TParamsProject &p = d.s.project->params();
     printOut(QStringLiteral("--protocol \"%1\" --baud %2 --address %3").arg(p.ProtocolAndFormatCurrent, p.BaudRateCurrent).arg(p.FSingle[0]->MBAddress));
@@ -244,9 +243,9 @@ int toArdaxCommand(Args &args)
     ControllerSession d;
     if (const int rc = d.open(args, true))
         return rc;
-    d.tasks().ToArdax = true;
-    d.run(&d.tasks().ToArdax);
-    return d.said(QStringLiteral("Прибор переведен на протокол \"АРДАКС\".")) ? 0 : 1;
+    d.tasks().ask(TaskKind::ToArdax);
+    d.run(TaskKind::ToArdax);
+    return d.s.done(TaskKind::ToArdax) ? 0 : 1;
 }
 
 int slaveSettingsCommand(Args &args)
@@ -285,7 +284,7 @@ int slaveSettingsCommand(Args &args)
 QList<Command> deviceCommands()
 {
     const Option address{"--address", "N", "the controller's Ardax address (1..127, 127 by default)"};
-    return {
+    QList<Command> out{
         {QStringLiteral("clock"), QStringLiteral("read or set a controller's date and time"), QString(),
          {{"--set", "now|\"dd.mm.yyyy hh:mm:ss\"", "set the date and time (now: the computer's)"}, address}, LineUse::Any,
          QStringLiteral("read or set the date and time. The controller's own settings are each set as the page\n"
@@ -321,6 +320,9 @@ QList<Command> deviceCommands()
                         "are its Modbus format and rate) back to Ardax"),
          &toArdaxCommand},
     };
+    for (Command &c : out)
+        offersProject(c);
+    return out;
 }
 
 QList<Command> slaveSettingsCommands()

@@ -60,11 +60,9 @@ int readCommand(Args &args)
         return 1;
     EventProgress progress;
     s.cycle->hooks.progress = &progress;
-    s.tasks.ReadEventsFile = s.file;
-    s.tasks.ReadEventsBlock = block;
-    s.tasks.ReadEvents = true;
+    s.tasks.ask(DeviceTask::readEvents(s.file, block));
     s.runCycle();
-    return s.said(readtexts::kDone) ? 0 : 1;
+    return s.done(TaskKind::ReadEvents) ? 0 : 1;
 }
 
 std::optional<QDateTime> takeTime(Args &args, const QString &option, bool &bad)
@@ -134,7 +132,7 @@ int showCommand(Args &parsed)
 
 QList<Command> eventsCommands()
 {
-    return {
+    QList<Command> out{
         {QStringLiteral("events read"), QStringLiteral("read a controller's event log into a file, or show an event file"), QString(),
          {{"--address", "N", "the controller's Ardax address (1..127, 127 by default)"},
           {"--out", "FILE.blb", "the event file to write", true},
@@ -157,6 +155,8 @@ QList<Command> eventsCommands()
                         "writes the rows with the raw code, parameter and source"),
          &showCommand},
     };
+    offersProject(out[0]);
+    return out;
 }
 
 } // namespace kelvo::cli

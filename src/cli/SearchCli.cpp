@@ -3,15 +3,10 @@
 #include "CliOperator.h"
 #include "Session.h"
 #include "devices/SpaceVar.h"
-#include "tasks/DeviceTasks.h"
-#include "exchange/DriverSteps.h"
-#include "exchange/ExchangeCycle.h"
+#include "engine/Engine.h"
 #include "link/Clock.h"
-#include "link/LinkContext.h"
 #include "link/Monitor.h"
 #include "link/PortMap.h"
-#include "link/SerialLink.h"
-#include "link/SerialPortControl.h"
 #include "project/Project.h"
 #include "search/DeviceSearch.h"
 #include "settings/ConnectSettings.h"
@@ -116,14 +111,9 @@ int searchCommand(Args &args)
     const ConnectSettings &connect = session.connect;
     PortMap ports;
     ports.setPath(connect.portNumber, session.port);
-    SerialLink link(monitor, op, systemClock());
-    SerialPortControl portControl(link, connect, ports);
-    portControl.logLine = [](const QString &line) { printErr(line); };
-    LinkContext ctx(monitor, systemClock());
-    DeviceTasks tasks;
-    ExchangeCycle cycle(project, ctx, portControl, op, tasks, connect);
-    SerialSearchPort searchPort(link);
-    DeviceSearch search(cycle, ctx, searchPort);
+    Engine engine(project, op, monitor, systemClock(), connect, ports);
+    QObject::connect(&engine, &Engine::logLine, [](const QString &line) { printErr(line); });
+    DeviceSearch &search = engine.search();
 
     printOut(QStringLiteral("Время поиска: ") + searchTimeText(plan->estimateMs()));
     // Each find as it comes: a long search shows what it has so far.
@@ -139,14 +129,12 @@ int searchCommand(Args &args)
         printErr(why);
         return 1;
     }
-    cycle.tick();
-    // Over the driver the first cycle pings; the next, once it has answered, searches.
-    if (session.usesDriver() && cycle.StepDriver == 2 && cycle.driver().waitForPing())
-        cycle.tick();
+    // Over the driver the first cycle pings; the engine runs the next, which searches, once it has answered.
+    engine.runCycle();
     search.sync();
-    cycle.tick(); // nothing marked: the line closes
+    engine.tick(); // nothing marked: the line closes
     if (!search.results().began) {
-        const QString why = session.usesDriver() ? cycle.driver().lastFailure() : QString();
+        const QString why = session.usesDriver() ? engine.driverFailure() : QString();
         printErr(QStringLiteral("the search did not run: no line on %1").arg(session.lineName()) + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
         return 1;
     }

@@ -3,8 +3,11 @@
 #include "exchange/DriverSteps.h"
 #include "link/Clock.h"
 #include "link/LineParams.h"
+#include "link/PortMap.h"
 #include "text/Numbers.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHostAddress>
 
 namespace kelvo::cli {
@@ -89,6 +92,14 @@ bool Session::takeOptions(Args &args)
         }
         connect.accessPoint = QStringLiteral("DRIVER");
     }
+    if (const auto dir = driverLine ? args.take(QStringLiteral("--settings")) : std::nullopt) {
+        if (!port.isEmpty() || usesDriver()) {
+            printErr(QStringLiteral("--settings names a line as --port and --driver do: give one"));
+            return false;
+        }
+        if (!takeSettings(*dir))
+            return false;
+    }
     const struct
     {
         const char *name;
@@ -120,10 +131,32 @@ bool Session::takeOptions(Args &args)
     return true;
 }
 
+bool Session::takeSettings(const QString &given)
+{
+    // The settings' loaders take the folder with its separator, as the program keeps it.
+    const QString dir = QDir(given).absolutePath() + QLatin1Char('/');
+    // The line is what the program started on that folder would open.
+    if (!QFileInfo(dir + ConnectSettings::fileName()).isFile()) {
+        printErr(QStringLiteral("--settings: there is no %1 in %2").arg(ConnectSettings::fileName(), given));
+        return false;
+    }
+    const ConnectSettings loaded = ConnectSettings::load(dir);
+    if (loaded.accessPoint == QLatin1String("DRIVER")) {
+        connect = loaded;
+        return true;
+    }
+    if (loaded.accessPoint != QLatin1String("COM")) {
+        printErr(QStringLiteral("--settings: the link kind in %1 opens no line (%2)").arg(given, loaded.accessPoint));
+        return false;
+    }
+    port = PortMap::load(dir).pathFor(loaded.portNumber);
+    return true;
+}
+
 bool Session::lineGiven() const
 {
     if (port.isEmpty() && !usesDriver()) {
-        printErr(QStringLiteral("--port PATH or --driver HOST:PORT is required"));
+        printErr(QStringLiteral("--port PATH, --driver HOST:PORT or --settings DIR is required"));
         return false;
     }
     return true;

@@ -44,7 +44,9 @@ struct Session
     // Takes the line options out of `args`; false (after a message) when
     // one is malformed.
     bool takeOptions(Args &args);
-    // A line was named (--port or --driver); false after a message.
+    // The line of a settings folder's Connect.ini (and Ports.ini); false after a message.
+    bool takeSettings(const QString &dir);
+    // A line was named (--port, --driver or --settings); false after a message.
     bool lineGiven() const;
     // Opens the line and sets it up for the protocol; prints why not.
     bool openLine();

@@ -40,23 +40,20 @@ struct MasterSession
         }
         if (!takeArdaxAddress(args, m_address))
             return 2;
-        if (cycle.session.port.isEmpty()) {
-            printErr(QStringLiteral("--port PATH is required"));
-            return 2;
-        }
-        return 0;
+        return cycle.session.lineGiven() ? 0 : 2;
     }
     // The controller identified by its exchange cycle: 1 when it does not answer.
     int connect()
     {
         cycle.setUp(devicetypes::byName(TSpaceVar::kZelvar), m_address);
         cycle.cycle->ConfigVersionDeclined = true; // the configuration is not this command's business
-        cycle.cycle->run();
+        if (!cycle.runCycle())
+            return 1;
         if (!cycle.cycle->LinkConnected) {
-            printErr(QStringLiteral("no valid answer from a controller at Ardax address %1 on %2").arg(m_address).arg(cycle.session.port));
+            printErr(QStringLiteral("no valid answer from a controller at Ardax address %1 on %2").arg(m_address).arg(cycle.session.lineName()));
             return 1;
         }
-        access = std::make_unique<service::ServiceAccess>(*cycle.project, *cycle.cycle, *cycle.ctx);
+        access = std::make_unique<service::ServiceAccess>(*cycle.project, *cycle.cycle, *cycle.ctx, &cycle.connect);
         return 0;
     }
     Operator &op() { return cycle.session.op; }
@@ -272,22 +269,25 @@ int loopCommand(Args &parsed)
     return loop.setCounter(*rilko, *pelta, *value) ? 0 : 1;
 }
 
-// A single Dorvik or Ferrel on a Modbus line, its command left pending as the
-// dialog leaves it, then one exchange cycle that sends and reports it.
-int runPending(CycleSession &s, const QString &expected, const std::function<void(TSpaceVar &)> &request)
+// A single Dorvik or Ferrel on a Modbus line, its command asked for as the
+// dialog asks for it, then one exchange cycle that sends and reports it.
+int runPending(CycleSession &s, const DeviceTask &task)
 {
-    TSpaceVar *type = devicetypes::byName(s.project->CurrentPribor()->FSpaceVar->FSVName);
-    request(*type);
-    s.cycle->run();
+    const TSpaceVar *type = s.project->CurrentPribor()->FSpaceVar;
+    s.tasks.ask(task);
+    if (!s.runCycle()) {
+        s.tasks.take(task.kind);
+        return 1;
+    }
     if (!s.cycle->LinkConnected) {
-        type->FCalibrAIn = type->FStartCap = false;
+        s.tasks.take(task.kind);
         printErr(QStringLiteral("no valid Modbus answer from %1 at address %2 on %3")
                      .arg(type->FPrName)
                      .arg(s.device().address.modbus)
-                     .arg(s.session.port));
+                     .arg(s.session.lineName()));
         return 1;
     }
-    return s.said(expected) ? 0 : 1;
+    return s.done(task.kind) ? 0 : 1;
 }
 
 // The options of both commands; the device's type, or nullptr after the message.
@@ -317,8 +317,7 @@ TSpaceVar *openModbusDevice(CycleSession &s, Args &args, const QString &deviceNa
         printErr(QStringLiteral("this command changes the device's state: give --confirm to send it"));
         return nullptr;
     }
-    if (s.session.port.isEmpty()) {
-        printErr(QStringLiteral("--port PATH is required"));
+    if (!s.session.lineGiven()) {
         return nullptr;
     }
     s.setUp(type, 0, *address);
@@ -370,8 +369,7 @@ int calibrateCommand(Args &args)
         return 2;
     const int index = indexOfAction(*type, *inputName);
     printOut(QStringLiteral("%1: %2 мВ").arg(type->GetValue(index).Name).arg(step.value));
-    return runPending(s, slavetools::calibrationtexts::kCalibrated,
-                      [&](TSpaceVar &t) { slavetools::requestCalibration(t, index, step.value); });
+    return runPending(s, DeviceTask::calibration(index, step.value));
 }
 
 int capacityCommand(Args &args)
@@ -400,8 +398,7 @@ int capacityCommand(Args &args)
         return 2;
     const int index = indexOfAction(*type, QStringLiteral("Action_StartCap"));
     const int command = start ? slavetools::kCapacityStart : slavetools::kCapacityStop;
-    return runPending(s, start ? slavetools::calibrationtexts::kCapacityStarted : slavetools::calibrationtexts::kCapacityStopped,
-                      [&](TSpaceVar &t) { slavetools::requestCapacity(t, index, command, quint16(*seconds)); });
+    return runPending(s, DeviceTask::capacity(index, command, quint16(*seconds)));
 }
 
 } // namespace
@@ -421,7 +418,7 @@ QList<Command> slaveToolsCommands()
           address,
           {"--from", "A", "read, write: the first address (0..4095 of a bank)"},
           {"--count", "N", "values: rounds (1 by default); read: bytes (1..32)"}},
-         LineUse::Serial,
+         LineUse::Any,
          QStringLiteral("values [--count N]: the slave controller's six temperatures, two analog outputs, discrete\n"
                         "inputs and outputs, one line per round (N rounds, 1 by default), through the controller at\n"
                         "--address; read --from A --count N, write --from A HEXBYTES: the slave's memory through the\n"
@@ -439,7 +436,7 @@ QList<Command> slaveToolsCommands()
           {"--count", "N", "param: how many times (1..1000, 1 by default)"},
           {"--pelta", "A", "counter: the meter's address"},
           {"--value", "V", "counter: the counter's new value"}},
-         LineUse::Serial,
+         LineUse::Any,
          QStringLiteral("types: the device types of the loop controller's 128 loop addresses;\n"
                         "param --loop-address K --family 0|1|2 [--count N]: polls one parameter of a loop device\n"
                         "(family 2: Пелта) N times; counter --pelta A --value V: sets a Пелта meter's counter"),
@@ -451,14 +448,14 @@ QList<Command> slaveToolsCommands()
           {"--value", "MV", "the voltage applied, in mV"},
           {"--connection", "0|1", "0 a jumper, 1 a voltage", true},
           confirm},
-         LineUse::Serial,
+         LineUse::Any,
          QStringLiteral("calibrates an input: connection 0 a jumper (value 0), 1 a voltage (10000 mV for an analog\n"
                         "input, 24000 mV for a supply input unless --value is given); supply inputs take 1 only\n")
              + modbusText,
          &calibrateCommand},
         {QStringLiteral("capacity"), QStringLiteral("start or stop a Ferrel's battery-capacity measurement"), QStringLiteral("start|stop"),
          {{"--device", "Ferrel", "the device's type", true}, modbusAddress, {"--seconds", "T", "start: the measurement's time (0..4095 s)"}, confirm},
-         LineUse::Serial, QStringLiteral("starts (start --seconds T, 0..4095 s) or stops the battery-capacity measurement\n") + modbusText,
+         LineUse::Any, QStringLiteral("starts (start --seconds T, 0..4095 s) or stops the battery-capacity measurement\n") + modbusText,
          &capacityCommand},
     };
     return out;

@@ -1,6 +1,7 @@
 #include "WatchCli.h"
 
 #include "CycleSession.h"
+#include "engine/Engine.h"
 #include "config/ConfigImageFile.h"
 #include "devices/DeviceAddress.h"
 #include "devices/SpaceVar.h"
@@ -247,10 +248,8 @@ int prepare(DeviceSession &s, Args &args, WatchOptions &o, bool watchOptions)
         printErr(QStringLiteral("name at least one variable (or --table FILE.vsl)"));
         return 2;
     }
-    if (s.session.port.isEmpty()) {
-        printErr(QStringLiteral("--port PATH is required"));
+    if (!s.session.lineGiven())
         return 2;
-    }
     s.start();
     s.cycle->mergeReads.on = o.merge;
     s.cycle->mergeReads.gap = o.mergeGap;
@@ -263,6 +262,9 @@ int prepare(DeviceSession &s, Args &args, WatchOptions &o, bool watchOptions)
             return 2;
         }
     }
+    // A project's device keeps its own word order unless --float says otherwise.
+    if (s.fromProject() && !o.floatOrder)
+        o.floatOrder = ModbusLineParams::decode(s.device().FParamsPrib->MBParams).order;
     // The device's word order, as the communication window sets it; "ord_mant"
     // when not given (and said where it matters). A --config file changes
     // neither it nor the address the cycle polls.
@@ -317,9 +319,10 @@ bool pass(DeviceSession &s)
 {
     VariablesSide &v = s.device().tables().visual();
     const int before = v.distrib.FPasses;
-    s.cycle->VisualisationRunning = true;
+    s.engine->setVisualisation(true);
     s.device().tables().setVisualisationRunning(true);
-    s.cycle->run();
+    if (!s.runCycle())
+        return false;
     v.distrib.DistribDataToTablesVis(*v.tableVis);
     return v.distrib.FPasses != before && !v.distrib.FStale && s.cycle->LinkConnected;
 }
@@ -447,13 +450,13 @@ QList<Command> watchCommands()
     const Option address{"--address", "N", "the controller's Ardax address or the Modbus address of the others"};
     const Option order{"--float", "mant_ord|ord_mant", "the device's Modbus float word order"};
     const Option config{"--config", "FILE.bin", "the controller's configuration file: the places of its I/O points"};
-    return {
+    QList<Command> out{
         {QStringLiteral("watch"), QStringLiteral("poll variables of a device as the visualisation does"), QStringLiteral("VAR..."),
          {device, address, {"--count", "N", "the number of passes (1)"}, {"--interval", "MS", "the time from one pass to the next (1000)"},
           order, config, {"--table", "FILE.vsl", "poll a visualisation file's watch table and graph tracks"},
           {"--merge", nullptr, "read variables that lie side by side with one request"},
           {"--merge-gap", "N", "let up to N unused registers lie inside one merged read (0; implies --merge)"}},
-         LineUse::Serial,
+         LineUse::Any,
          QStringLiteral("polls variables as the visualisation does, one pass a cycle (identification first),\n"
                         "--count passes (1), one every --interval ms (1000); each pass prints NAME<TAB>VALUE per\n"
                         "row of the watch table and an empty line (\"???\": not read). VAR is NAME, NAME:IDENT,\n"
@@ -467,13 +470,16 @@ QList<Command> watchCommands()
                         "--merge-gap N letting up to N unused registers lie between them (0)"),
          &watchCommand},
         {QStringLiteral("set"), QStringLiteral("set a variable of a device as the watch table's set button does"), QStringLiteral("VAR VALUE"),
-         {device, address, {"--passes", "N", "the passes the write may take (3)"}, order, config}, LineUse::Serial,
+         {device, address, {"--passes", "N", "the passes the write may take (3)"}, order, config}, LineUse::Any,
          QStringLiteral("writes VALUE as the watch table's set button does, within --passes passes (3), then\n"
                         "reads the variable back and prints it; a value of two Modbus registers needs --float\n"
                         "(address: the controller's Ardax address or the Modbus address of the others;\n"
                         "exit 2 when a VAR is refused, 1 when no pass reached the device or the value was not set)"),
          &setCommand},
     };
+    for (Command &c : out)
+        offersProject(c);
+    return out;
 }
 
 } // namespace kelvo::cli

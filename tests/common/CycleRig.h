@@ -6,6 +6,7 @@
 #include "SimRig.h"
 #include "devices/SpaceVar.h"
 #include "tasks/DeviceTasks.h"
+#include "engine/Engine.h"
 #include "exchange/ExchangeCycle.h"
 #include "project/MarkParams.h"
 #include "link/PortControl.h"
@@ -31,10 +32,11 @@ struct CycleRig
     ArdaxSimRig sim;
     ScriptedOperator op;
     Project project{op};
-    DeviceTasks tasks;
     ConnectSettings connect;
     NoPort port;
-    ExchangeCycle cycle{project, sim.ctx, port, op, tasks, connect};
+    Engine engine{project, op, connect, {&sim.ctx, &port}};
+    ExchangeCycle &cycle = engine.cycle();
+    DeviceTasks &tasks = engine.tasks();
 
     CycleRig()
     {
@@ -43,8 +45,7 @@ struct CycleRig
         project.InitParPrj(zelvar);
         project.AddVirtPrib();
         project.addSingleDevice(zelvar);
-        project.params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
-        adoptMark(project);
+        engine.mark(tags::tagOf(tags::Kind::Single, 0, tags::Node::Device));
     }
     static int eventTag() { return tags::tagOf(tags::Kind::Single, 0, tags::Node::Event); }
     TParamsPrib &device() { return *project.params().FSingle[0]; }

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "devices/SpaceVar.h"
 #include "tasks/DeviceTasks.h"
+#include "engine/Engine.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/Clock.h"
 #include "link/LinkContext.h"
@@ -38,10 +39,9 @@ struct SerialSearchRig
     SerialLink serial{monitor, op, systemClock()};
     WatchedPort port{serial, connect, ports};
     LinkContext ctx{monitor, systemClock()};
-    DeviceTasks tasks;
-    ExchangeCycle cycle{project, ctx, port, op, tasks, connect};
-    SerialSearchPort searchPort{serial};
-    DeviceSearch search{cycle, ctx, searchPort};
+    Engine engine{project, op, connect, {&ctx, &port, &serial}};
+    ExchangeCycle &cycle = engine.cycle();
+    DeviceSearch &search = engine.search();
 
     explicit SerialSearchRig(const QString &path)
     {

@@ -17,11 +17,11 @@ test::ProcessResult cli(const QStringList &args)
     return test::run(test::cliPath(), args);
 }
 
-// The line options of a command that works on the serial port or on the
-// driver service's line.
-const QStringList kAnyLine{u"--port"_s, u"--driver"_s, u"--self-port"_s, u"--line"_s, u"--protocol"_s, u"--baud"_s, u"--trace"_s};
-// Those of a command on the serial port alone.
-const QStringList kSerialLine{u"--port"_s, u"--protocol"_s, u"--baud"_s, u"--trace"_s};
+// The line options of a command that works on the serial port, on the
+// driver service's line, or on the line a settings folder names.
+// A command on one device that takes it from a project.
+const QStringList kProject{u"--project"_s, u"--device"_s};
+const QStringList kAnyLine{u"--port"_s, u"--driver"_s, u"--settings"_s, u"--self-port"_s, u"--line"_s, u"--protocol"_s, u"--baud"_s, u"--trace"_s};
 
 // The block of README.md after "$ kelvo-cli --help", up to the closing fence.
 QString readmeHelp()
@@ -64,7 +64,6 @@ void TstCliOptions::everyCommandDeclaresItsOptions_data()
     QTest::addColumn<QStringList>("notOffered");  // refused as unknown, not in its help
 
     const QStringList none;
-    const QStringList driver{u"--driver"_s};
     auto row = [](const char *name, const QStringList &command, const QStringList &options, const QString &value,
                   const QStringList &notOffered) { QTest::newRow(name) << command << options << value << notOffered; };
 
@@ -75,26 +74,26 @@ void TstCliOptions::everyCommandDeclaresItsOptions_data()
     row("identify", {"identify"}, QStringList{"--address"} + kAnyLine, "--address", {"--count"});
     row("mem read", {"mem", "read"}, QStringList{"--from", "--count", "--address"} + kAnyLine, "--from", none);
     row("mem write", {"mem", "write"}, QStringList{"--from", "--address"} + kAnyLine, "--from", {"--count"});
-    row("clock", {"clock"}, QStringList{"--set", "--address"} + kAnyLine, "--set", none);
-    row("delay", {"delay"}, QStringList{"--set", "--address"} + kAnyLine, "--set", none);
-    row("address", {"address"}, QStringList{"--set", "--address"} + kAnyLine, "--set", none);
-    row("mbparams", {"mbparams"}, QStringList{"--set", "--mb-address", "--format", "--float", "--address"} + kAnyLine, "--mb-address",
+    row("clock", {"clock"}, QStringList{"--set", "--address"} + kAnyLine + kProject, "--set", none);
+    row("delay", {"delay"}, QStringList{"--set", "--address"} + kAnyLine + kProject, "--set", none);
+    row("address", {"address"}, QStringList{"--set", "--address"} + kAnyLine + kProject, "--set", none);
+    row("mbparams", {"mbparams"}, QStringList{"--set", "--mb-address", "--format", "--float", "--address"} + kAnyLine + kProject, "--mb-address",
         none);
-    row("sound", {"sound"}, QStringList{"--address"} + kAnyLine, "--address", none);
-    row("reset", {"reset"}, QStringList{"--address"} + kAnyLine, "--address", none);
-    row("to-modbus", {"to-modbus"}, QStringList{"--address"} + kAnyLine, "--address", none);
-    row("to-ardax", {"to-ardax"}, QStringList{"--address"} + kAnyLine, "--address", none);
-    row("read-config", {"read-config"}, QStringList{"--device", "--address", "--out"} + kAnyLine, "--out", {"--yes"});
-    row("write-config", {"write-config"}, QStringList{"--device", "--address", "--in", "--yes"} + kAnyLine, "--in", none);
+    row("sound", {"sound"}, QStringList{"--address"} + kAnyLine + kProject, "--address", none);
+    row("reset", {"reset"}, QStringList{"--address"} + kAnyLine + kProject, "--address", none);
+    row("to-modbus", {"to-modbus"}, QStringList{"--address"} + kAnyLine + kProject, "--address", none);
+    row("to-ardax", {"to-ardax"}, QStringList{"--address"} + kAnyLine + kProject, "--address", none);
+    row("read-config", {"read-config"}, QStringList{"--device", "--address", "--out"} + kAnyLine + QStringList{"--project"}, "--out", {"--yes"});
+    row("write-config", {"write-config"}, QStringList{"--device", "--address", "--in", "--yes"} + kAnyLine + QStringList{"--project"}, "--in", none);
     row("config show", {"config", "show"}, {"--page"}, "--page", {"--out"});
     row("config set", {"config", "set"}, {"--page", "--out"}, "--out", none);
-    row("events read", {"events", "read"}, QStringList{"--address", "--out", "--block"} + kAnyLine, "--block", none);
+    row("events read", {"events", "read"}, QStringList{"--address", "--out", "--block"} + kAnyLine + kProject, "--block", none);
     row("events show", {"events", "show"}, {"--flags", "--from", "--to", "--csv"}, "--csv", {"--port"});
     row("watch", {"watch"},
-        QStringList{"--device", "--address", "--count", "--interval", "--float", "--config", "--table"} + kSerialLine, "--config",
-        driver);
-    row("set", {"set"}, QStringList{"--device", "--address", "--passes", "--float", "--config"} + kSerialLine, "--config",
-        QStringList{"--driver", "--count"});
+        QStringList{"--device", "--address", "--count", "--interval", "--float", "--config", "--table"} + kAnyLine + QStringList{"--project"}, "--config",
+        {"--yes"});
+    row("set", {"set"}, QStringList{"--device", "--address", "--passes", "--float", "--config"} + kAnyLine + QStringList{"--project"}, "--config",
+        QStringList{"--count"});
     row("table show", {"table", "show"}, none, {}, {"--page"});
     row("modbus", {"modbus"}, QStringList{"--address", "--repeat", "--type"} + kAnyLine, "--repeat", none);
     row("search", {"search"},
@@ -106,15 +105,15 @@ void TstCliOptions::everyCommandDeclaresItsOptions_data()
         "--faults", {"--port"});
     row("dump", {"dump"}, none, {}, {"--page"});
     // Its help is the group's, whose settings sub-commands take the driver's line too.
-    row("slave", {"slave"}, QStringList{"--slave", "--address", "--from", "--count"} + kSerialLine, "--slave", none);
+    row("slave", {"slave"}, QStringList{"--slave", "--address", "--from", "--count"} + kAnyLine, "--slave", none);
     row("slave version", {"slave", "version"}, QStringList{"--slave", "--address"} + kAnyLine, "--slave", {"--new"});
     row("slave address", {"slave", "address"}, QStringList{"--slave", "--new", "--address"} + kAnyLine, "--new", none);
     row("loop", {"loop"},
-        QStringList{"--rilko", "--address", "--loop-address", "--family", "--count", "--pelta", "--value"} + kSerialLine, "--rilko",
-        driver);
+        QStringList{"--rilko", "--address", "--loop-address", "--family", "--count", "--pelta", "--value"} + kAnyLine, "--rilko",
+        {"--yes"});
     row("calibrate", {"calibrate"},
-        QStringList{"--device", "--address", "--input", "--value", "--connection", "--confirm"} + kSerialLine, "--connection", driver);
-    row("capacity", {"capacity"}, QStringList{"--device", "--address", "--seconds", "--confirm"} + kSerialLine, "--seconds", driver);
+        QStringList{"--device", "--address", "--input", "--value", "--connection", "--confirm"} + kAnyLine, "--connection", {"--yes"});
+    row("capacity", {"capacity"}, QStringList{"--device", "--address", "--seconds", "--confirm"} + kAnyLine, "--seconds", {"--yes"});
     row("archive show", {"archive", "show"}, none, {}, {"--csv"});
     row("archive export", {"archive", "export"}, {"--csv"}, "--csv", {"--png"});
     row("archive plot", {"archive", "plot"}, {"--png", "--size", "--common-scale"}, "--size", {"--csv"});
@@ -227,7 +226,7 @@ void TstCliOptions::shellCompletionOffersEachCommandsOptions_data()
     QTest::newRow("a sub-command's options") << QStringList{"events", "read", "--b"} << QStringList{"--baud", "--block"};
     QTest::newRow("not another sub-command's") << QStringList{"mem", "write", "--c"} << QStringList{};
     QTest::newRow("after a line option") << QStringList{"mem", "read", "--port", "/dev/null", "--c"} << QStringList{"--count"};
-    QTest::newRow("no driver where the serial port only") << QStringList{"watch", "--d"} << QStringList{"--device"};
+    QTest::newRow("the driver on every line command") << QStringList{"watch", "--d"} << QStringList{"--device", "--driver"};
     QTest::newRow("a command's flags") << QStringList{"archive", "plot", "--"}
                                        << QStringList{"--common-scale", "--help", "--png", "--size"};
     QTest::newRow("help's command") << QStringList{"help", "wa"} << QStringList{"watch"};

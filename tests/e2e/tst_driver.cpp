@@ -11,6 +11,7 @@
 #include "devices/SpaceVar.h"
 #include "tasks/DeviceTasks.h"
 #include "exchange/DriverSteps.h"
+#include "engine/Engine.h"
 #include "exchange/ExchangeCycle.h"
 #include "project/MarkParams.h"
 #include "link/Clock.h"
@@ -140,8 +141,8 @@ struct CycleRig
     Monitor monitor;
     Project project{op};
     LinkContext ctx{monitor, systemClock()};
-    DeviceTasks tasks;
-    std::unique_ptr<ExchangeCycle> cycle;
+    std::unique_ptr<Engine> engine;
+    ExchangeCycle *cycle = nullptr;
     TParamsPrib *device = nullptr;
 
     CycleRig(const QString &type, const ConnectSettings &connect)
@@ -152,7 +153,8 @@ struct CycleRig
         device = project.addSingleDevice(devicetypes::byName(type));
         project.params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
         ctx.setExchangeOn([this] { return project.params().LocationMark != 0; });
-        cycle = std::make_unique<ExchangeCycle>(project, ctx, noSerialPort, op, tasks, connect);
+        engine = std::make_unique<Engine>(project, op, connect, Engine::Seams{&ctx, &noSerialPort});
+        cycle = &engine->cycle();
     }
     // The device's record goes to its configuration record and the project's line.
     bool mark() { return adoptMark(project) != nullptr; }
@@ -612,7 +614,7 @@ void TstDriver::timerDrivenCyclesOverSimulatedDriver()
     QVERIFY(r.mark());
     ExchangeCycle &cycle = *r.cycle;
     Project &project = r.project;
-    DeviceTasks &tasks = r.tasks;
+    DeviceTasks &tasks = r.engine->tasks();
     test::ScriptedOperator &op = r.op;
     QTimer taskTimer;
     taskTimer.setSingleShot(true);
@@ -643,8 +645,8 @@ void TstDriver::timerDrivenCyclesOverSimulatedDriver()
     QByteArray device = zelvar->bank0.left(TVarConf::kMemorySize);
     device[346 + 3] = char(0x41); // a setpoint of its own, to tell the read happened
     zelvar->bank0.replace(0, device.size(), device);
-    tasks.ReadConfig = true;
-    QTRY_VERIFY_WITH_TIMEOUT(!tasks.ReadConfig && !cycle.running(), 10000);
+    tasks.ask(TaskKind::ReadConfig);
+    QTRY_VERIFY_WITH_TIMEOUT(!tasks.has(TaskKind::ReadConfig) && !cycle.running(), 10000);
     QCOMPARE(op.messages, QStringList{});
     QByteArray expected = device;
     expected[323] = expected[329] = 0; // as the program keeps the year bytes
@@ -738,7 +740,7 @@ void TstDriver::cliRefusals_data()
     QTest::newRow("line out of range") << QStringList{"identify", "--driver", nobody, "--line", "100"} << 2 << "--line takes 1..99";
     QTest::newRow("self port alone") << QStringList{"identify", "--port", "/dev/null", "--self-port", "5"} << 2 << "goes with --driver";
     QTest::newRow("two lines") << QStringList{"identify", "--driver", nobody, "--port", "/dev/null"} << 2 << "give one";
-    QTest::newRow("no line") << QStringList{"read-config", "--out", "x.bin"} << 2 << "--port PATH or --driver HOST:PORT is required";
+    QTest::newRow("no line") << QStringList{"read-config", "--out", "x.bin"} << 2 << "--port PATH, --driver HOST:PORT or --settings DIR is required";
 }
 
 void TstDriver::cliRefusals()

@@ -12,6 +12,7 @@
 #include "events/EventRead.h"
 #include "events/EventRecord.h"
 #include "tasks/DeviceTasks.h"
+#include "engine/Engine.h"
 #include "exchange/ExchangeCycle.h"
 #include "project/Project.h"
 #include "protocols/ModbusLink.h"
@@ -245,12 +246,12 @@ Outcome searchProbe(Rig &r)
 {
     test::ScriptedOperator op;
     Project project{op};
-    DeviceTasks tasks;
     ConnectSettings connect;
     test::SimPort simPort{r.line};
-    ExchangeCycle cycle{project, r.ctx, simPort, op, tasks, connect};
     MatrixPort port{r.line};
-    DeviceSearch search{cycle, r.ctx, port};
+    Engine engine{project, op, connect, {&r.ctx, &simPort, nullptr, &port}};
+    ExchangeCycle &cycle = engine.cycle();
+    DeviceSearch &search = engine.search();
     const TSpaceVar *zelvar = devicetypes::byName(TSpaceVar::kZelvar);
     project.InitParPrj(zelvar);
     project.AddVirtPrib();

@@ -254,7 +254,7 @@ void TstSaveKill::killedSaves()
     } else {
         k.path = dir + IdeSettings::fileName();
         settings[1].lastProject = dir + QStringLiteral("Другой проект/Проект.prj");
-        settings[1].regim = 2;
+        settings[1].regim = ViewMode::Visualisation;
         settings[1].workFileTags = {1001, 2001, 3001};
         for (int i = 0; i < 2; ++i) {
             QVERIFY(settings[i].save(dir));

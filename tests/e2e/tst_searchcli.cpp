@@ -138,7 +138,7 @@ void TstSearchCli::cliRefusals_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no port") << QStringList{u"--formats"_s, u"ARDAX 8N1"_s} << u"--port PATH or --driver HOST:PORT is required"_s;
+    QTest::newRow("no port") << QStringList{u"--formats"_s, u"ARDAX 8N1"_s} << u"--port PATH, --driver HOST:PORT or --settings DIR is required"_s;
     QTest::newRow("a line's protocol") << QStringList{u"--port"_s, u"/dev/null"_s, u"--protocol"_s, u"MODBUS RTU 8N1"_s}
                                        << u"--protocol: the search takes --formats and --bauds"_s;
     QTest::newRow("unknown format") << QStringList{u"--port"_s, u"/dev/null"_s, u"--formats"_s, u"ARDAX 8E1"_s}

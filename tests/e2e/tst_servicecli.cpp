@@ -62,6 +62,8 @@ private slots:
     void slaveCommands();
     void loopCommands();
     void calibrateAndCapacity();
+    void commandNotTaken_data();
+    void commandNotTaken();
 };
 
 void TstServiceCli::dumpFollowsTheMemoryMap()
@@ -212,6 +214,33 @@ void TstServiceCli::calibrateAndCapacity()
                   u"--confirm"_s});
     QCOMPARE(r.exitCode, 2);
     QCOMPARE(ferrel.capacityCommands.size(), 2);
+}
+
+// A command the device answers with an exception fails: exit code 1 from the
+// task's result, the device's refusal said as the dialog says it.
+void TstServiceCli::commandNotTaken_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("function"); // the Modbus function answered with an exception
+    QTest::addColumn<QString>("said");
+    QTest::newRow("calibration") << QStringList{"calibrate", "--device", "Dorvik", "--address", "16", "--input", "CalibrAIn2",
+                                                "--connection", "1", "--value", "5000", "--confirm"}
+                                 << 6 << u"Калибровка не выполнена!"_s;
+    QTest::newRow("capacity") << QStringList{"capacity", "--device", "Ferrel", "--address", "127", "start", "--seconds", "60",
+                                             "--confirm"}
+                              << 16 << u"Измеренеие емкости не выполнено!"_s;
+}
+
+void TstServiceCli::commandNotTaken()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, function);
+    QFETCH(QString, said);
+    SimulatedLine line;
+    line.bus.addFault({.kind = Fault::ModbusException, .code = function});
+    const test::ProcessResult r = line.cli(args);
+    QVERIFY2(r.exitCode == 1, r.err.constData());
+    QVERIFY2(QString::fromUtf8(r.err).contains(said), r.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TstServiceCli)

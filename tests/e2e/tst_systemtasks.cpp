@@ -89,15 +89,15 @@ void TstSystemTasks::clock()
     // "Дата и время  ПК" changes only the pickers; the device changes on "Записать в прибор".
     const qsizetype before = r.received();
     r.page.press(TSystemPage::Button::PcDateTime);
-    QVERIFY(!r.t.WriteDateTime);
+    QVERIFY(!r.t.has(TaskKind::WriteDateTime));
     r.page.setFieldText("Date", u"07.03.2025"_s);
     r.page.setFieldText("Time", u"14:05:09"_s);
     r.page.press(TSystemPage::Button::SendDateTime);
     QCOMPARE(r.tick(), QStringList{kWritten});
     QVERIFY(r.codes(before).contains(0x29));
     QCOMPARE(r.lastData(0x29).toHex(), QByteArray("0e0509070319"));
-    QVERIFY(!r.t.ResetArdax); // the clock needs no restart
-    r.t.ReadDateTime = true;
+    QVERIFY(!r.t.has(TaskKind::ResetArdax)); // the clock needs no restart
+    r.t.ask(TaskKind::ReadDateTime);
     r.tick();
     QCOMPARE(r.page.text("Date"), u"07.03.2025"_s);
 
@@ -119,7 +119,7 @@ void TstSystemTasks::delay()
     QVERIFY(r.page.press(TSystemPage::Button::ChangeDelay));
     QCOMPARE(r.tick(), QStringList{kWritten});
     QCOMPARE(int(r.sim.zelvar->replyDelay), 40);
-    QVERIFY(r.t.ResetArdax);
+    QVERIFY(r.t.has(TaskKind::ResetArdax));
     QCOMPARE(r.tick(), QStringList{kReset}); // the restart the write asked for
     r.page.setFieldText("ReplyDelay", u"2"_s);
     r.page.press(TSystemPage::Button::ReadDelay);
@@ -204,7 +204,7 @@ void TstSystemTasks::switchToModbusAndBack()
     r.op.answers = {Answer::Yes};
     QVERIFY(r.page.press(TSystemPage::Button::ToModbus));
     QVERIFY(!r.cycle.VisualisationRunning);
-    QVERIFY(r.t.ReadMBParams && r.t.ToModbus);
+    QVERIFY(r.t.has(TaskKind::ReadMBParams) && r.t.has(TaskKind::ToModbus));
     // The read says nothing of its own: the switch reports.
     QCOMPARE(r.tick(), QStringList{u"Прибор переведен на протокол ModBus.\r\nПараметры связи с прибором помещены в ветку \"Связь\".\r\n"
                                    "Сохраните файл проекта для сохранения параметров связи."_s});
@@ -236,7 +236,7 @@ void TstSystemTasks::switchNeedsTheRead()
     QCOMPARE(int(quint8(r.sim.zelvar->bank0[4])), 0);
     QVERIFY(!r.sim.zelvar->modbusMode);
     r.sim.bus.faults.clear();
-    r.t.ToModbus = true;
+    r.t.ask(TaskKind::ToModbus);
     QCOMPARE(r.tick(), QStringList{u"     Ошибка перехода!     "_s});
     QVERIFY(!r.sim.zelvar->modbusMode);
     QCOMPARE(r.project.params().ProtocolAndFormatCurrent, kArdaxFormat);
@@ -266,8 +266,9 @@ void TstSystemTasks::allInOneCycle()
     r.page.setFieldText("ReplyDelay", u"9"_s);
     r.page.setFieldText("AddressArdax", u"12"_s);
     r.page.setFieldChoice("SoundOn", 1);
-    r.t.Sound = r.t.WriteMBParams = r.t.ReadMBParams = r.t.WriteAddress = true;
-    r.t.WriteDelay = r.t.ReadDelay = r.t.WriteDateTime = r.t.ReadDateTime = true;
+    for (TaskKind k : {TaskKind::Sound, TaskKind::WriteMBParams, TaskKind::ReadMBParams, TaskKind::WriteAddress, TaskKind::WriteDelay,
+                       TaskKind::ReadDelay, TaskKind::WriteDateTime, TaskKind::ReadDateTime})
+        r.t.ask(k);
     const qsizetype before = r.received();
     const int lines = r.sim.monitor.lineCount();
     const QStringList said = r.tick();
@@ -287,8 +288,19 @@ void TstSystemTasks::allInOneCycle()
     for (int i = lines; i < r.sim.monitor.lineCount(); ++i)
         pauses += r.sim.monitor.line(i).startsWith(u"Задержка: "_s);
     QVERIFY(pauses >= 8 + 5); // one before each task, besides the identification's
-    QVERIFY(r.t.ResetArdax);
-    QVERIFY(!r.t.ReadDateTime && !r.t.Sound && !r.t.WriteMBParams);
+    QVERIFY(r.t.has(TaskKind::ResetArdax));
+    QVERIFY(!r.t.has(TaskKind::ReadDateTime) && !r.t.has(TaskKind::Sound) && !r.t.has(TaskKind::WriteMBParams));
+    // One result each, in the cycle's order, with what was read and what was said.
+    QStringList kinds;
+    for (const TaskResult &result : r.cycle.lastResults) {
+        kinds << taskName(result.kind);
+        QVERIFY(result.done());
+    }
+    QCOMPARE(kinds, (QStringList{u"ReadDateTime"_s, u"WriteDateTime"_s, u"ReadDelay"_s, u"WriteDelay"_s, u"WriteAddress"_s,
+                                 u"ReadMBParams"_s, u"WriteMBParams"_s, u"Sound"_s}));
+    QCOMPARE(r.cycle.lastResults[4].value.toInt(), 12); // the address written
+    QCOMPARE(r.cycle.lastResults[4].message, kWritten);
+    QCOMPARE(r.cycle.lastResults[5].message, kRead);
 }
 
 void TstSystemTasks::silentDevice_data()
@@ -323,7 +335,11 @@ void TstSystemTasks::silentDevice()
     r.sim.bus.addFault({.kind = Fault::Silence, .code = code});
     QCOMPARE(r.tick(), QStringList{message});
     QVERIFY(r.cycle.LinkConnected);
-    QVERIFY(!r.t.ResetArdax); // no restart after a failed write
+    QVERIFY(!r.t.has(TaskKind::ResetArdax)); // no restart after a failed write
+    // The result says it failed, and carries the message shown.
+    QCOMPARE(r.cycle.lastResults.size(), 1);
+    QCOMPARE(int(r.cycle.lastResults[0].status), int(TaskStatus::Failed));
+    QCOMPARE(r.cycle.lastResults[0].message, message);
     // What the program keeps of the device is as before.
     QCOMPARE(int(r.device().AddressArdax), 127);
     QCOMPARE(int(r.project.CurrentPribor()->VarConfig.AddressArdax), 127);

@@ -376,6 +376,30 @@ void TstWatch::floatWordOrderOfTheDevice()
     const test::ProcessResult py = test::runPython(QStringLiteral("float_orders.py"), held);
     QCOMPARE(py.exitCode, 0);
     QCOMPARE(QString::fromUtf8(py.out).split(QLatin1Char(' ')).value(1).trimmed().toDouble(), 21.0);
+
+    // From a project whose controller is on that Modbus line in "mant_ord"
+    // (bit 7 of its Modbus parameters clear): no option names the order, the
+    // line or the address, and the device's own order is used both ways.
+    QTemporaryDir dir;
+    const QString prj = dir.filePath(QStringLiteral("site.prj"));
+    QCOMPARE(cli({"project", "new", prj, "--device", "Zelvar"}).exitCode, 0);
+    QString text = cp1251::decode(test::readAll(prj));
+    for (const auto &[key, value] : {std::pair{"MBAddress", "17"}, std::pair{"MBParams", "1"}, std::pair{"ProtocolAndFormat", "MODBUS RTU 8N1"}})
+        text.replace(QRegularExpression(QStringLiteral("\"%1\": \"[^\"]*\"").arg(QLatin1String(key))),
+                     QStringLiteral("\"%1\": \"%2\"").arg(QLatin1String(key), QLatin1String(value)));
+    QVERIFY(test::writeAll(prj, cp1251::encode(text)));
+    const QStringList fromProject{"--port", pair.b, "--project", prj, "--device", "Имя прибора 0"};
+    r = cli(QStringList{"set"} + fromProject + QStringList{var, "-7,25"});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(registers(), (QStringList{"0", QString::number(0xE8C0)}));
+    r = cli(QStringList{"watch"} + fromProject + QStringList{var});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(shown(r), QStringLiteral("-7,25"));
+    QVERIFY2(!r.err.contains("ord_mant"), r.err.constData());
+    // An option on the command line still overrides the project.
+    r = cli(QStringList{"watch"} + fromProject + QStringList{"--float", "ord_mant", var});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY(shown(r) != QStringLiteral("-7,25"));
 }
 
 void TstWatch::mergedReadsShowTheSame_data()

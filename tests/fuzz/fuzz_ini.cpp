@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         buildTestProject(project, fuzz::workDir());
         WorkTabs tabs;
         DeviceTasks tasks;
-        int regim = 0;
-        WorkFiles files(project, op, tabs, tasks, regim);
+        ViewMode mode = ViewMode::Configuration;
+        WorkFiles files(project, op, tabs, tasks, mode);
         files.restoreTabs(ide.workFileTags, ide.activeWorkFileTag);
         fuzz::require(tabs.count() <= ide.workFileTags.size(), "no more tabs than the file names");
     }

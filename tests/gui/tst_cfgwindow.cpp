@@ -340,7 +340,7 @@ void TstCfgWindow::systemButtonsRaiseTasks()
     auto *baud = win.find<QComboBox>(QStringLiteral("CB_BR_MB"));
     QCOMPARE(baud->count(), 0);
     click(win.find<QPushButton>(QStringLiteral("Button4")));
-    QVERIFY(rig.tasks.ReadMBParams);
+    QVERIFY(rig.tasks.has(TaskKind::ReadMBParams));
     rig.cycle.tick();
     QCOMPARE(rig.op.messages.last(), QStringLiteral("     Чтение произведено!     "));
     QCOMPARE(baud->count(), 4);
@@ -362,7 +362,7 @@ void TstCfgWindow::systemButtonsRaiseTasks()
     QCOMPARE(rig.op.messages.last(), QStringLiteral("     Запись произведена!     "));
 
     click(radio(win.find<QGroupBox>(QStringLiteral("RadioGroup2")), QStringLiteral("Включить")));
-    QVERIFY(rig.tasks.Sound);
+    QVERIFY(rig.tasks.has(TaskKind::Sound));
     rig.cycle.tick();
     QCOMPARE(rig.op.messages.last(), QStringLiteral("     Звук включен!     "));
 
@@ -371,7 +371,7 @@ void TstCfgWindow::systemButtonsRaiseTasks()
     QVERIFY(!ardax->isEnabled() && modbus->isEnabled());
     QVERIFY(win.find<QPushButton>(QStringLiteral("Button3"))->isVisible());
     click(win.find<QPushButton>(QStringLiteral("Button3")));
-    QVERIFY(rig.tasks.ToArdax);
+    QVERIFY(rig.tasks.has(TaskKind::ToArdax));
     // No device marked: the panels say so.
     win.w.setLinkState(false, true, false);
     QCOMPARE(win.find<QLabel>(QStringLiteral("Panel17"))->text(), QStringLiteral("-"));

@@ -262,8 +262,8 @@ void TstEventsView::readFromTheDevice()
     rig.op.files = {path};
     QCOMPARE(view.findChild<QSpinBox *>()->value(), 27);
     button(view, u"Считать из прибора"_s)->click();
-    QVERIFY(rig.tasks.ReadEvents);
-    QCOMPARE(rig.tasks.ReadEventsBlock, 27);
+    QVERIFY(rig.tasks.has(TaskKind::ReadEvents));
+    QCOMPARE(rig.tasks.find(TaskKind::ReadEvents)->get<ReadEventsParams>()->block, 27);
     rig.cycle.run();
     QCOMPARE(rig.op.messages, QStringList{u"Файл событий прочитан и сохранен!"_s});
     QCOMPARE(test::readAll(path), rig.eventLog());

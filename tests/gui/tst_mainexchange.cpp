@@ -79,8 +79,8 @@ void TstMainExchange::markReadSaveWrite()
     b.zelvar->bank0.replace(0, device.size(), device);
     b.op.answers = {Answer::No}; // the open configuration tab is not saved first
     b.w->workFiles().readConfigFromDevice(0);
-    QVERIFY(b.w->tasks().ReadConfig);
-    QTRY_VERIFY_WITH_TIMEOUT(!b.w->tasks().ReadConfig && !b.w->exchange().running(), 20000);
+    QVERIFY(b.w->tasks().has(TaskKind::ReadConfig));
+    QTRY_VERIFY_WITH_TIMEOUT(!b.w->tasks().has(TaskKind::ReadConfig) && !b.w->exchange().running(), 20000);
     QCOMPARE(b.w->infoWindow().title(), QStringLiteral("Чтение данных из прибора"));
     QVERIFY(b.w->infoWindow().isHidden());
     QCOMPARE(b.op.messages, QStringList{});
@@ -133,7 +133,7 @@ void TstMainExchange::duringATransfer()
     b.w->projectTree().activate(1380);
     QTRY_VERIFY_WITH_TIMEOUT(b.w->exchange().LinkConnected, 10000);
     b.w->workFiles().readConfigFromDevice(0);
-    QVERIFY(b.w->tasks().ReadConfig);
+    QVERIFY(b.w->tasks().has(TaskKind::ReadConfig));
 
     // What the person tries while the read fills the record.
     bool tried = false;
@@ -165,7 +165,7 @@ void TstMainExchange::duringATransfer()
     QVERIFY(!closed);
     QCOMPARE(said, (QStringList{u"Дождитесь окончания обмена с прибором."_qs, u"Дождитесь окончания обмена с прибором."_qs}));
     // The read ended whole before the window closed.
-    QVERIFY(!b.w->tasks().ReadConfig);
+    QVERIFY(!b.w->tasks().has(TaskKind::ReadConfig));
     QCOMPARE(b.op.questions.last(), u"Имеются несохраненные данные! \r\nСохранить данные?"_qs);
 }
 
@@ -184,8 +184,8 @@ void TstMainExchange::readTheEventLogFromTheTree()
     auto read = std::find_if(items.begin(), items.end(), [](const PopupItem &i) { return i.command == QLatin1String("ReadEvents"); });
     QVERIFY(read != items.end() && read->enabled);
     b.w->workFiles().command(*read);
-    QVERIFY(b.w->tasks().ReadEvents);
-    QTRY_VERIFY_WITH_TIMEOUT(!b.w->tasks().ReadEvents && !b.w->exchange().running(), 60000);
+    QVERIFY(b.w->tasks().has(TaskKind::ReadEvents));
+    QTRY_VERIFY_WITH_TIMEOUT(!b.w->tasks().has(TaskKind::ReadEvents) && !b.w->exchange().running(), 60000);
     QCOMPARE(b.op.messages, QStringList{u"Файл событий прочитан и сохранен!"_qs});
     QCOMPARE(test::readAll(path), b.zelvar->bank0.mid(2048, 682 * 9));
     QVERIFY(b.w->eventsWindow().summaryText().startsWith(u"Таблица содержит"_qs));

@@ -24,6 +24,7 @@
 #include "settings/ConnectSettings.h"
 #include "settings/IdeSettings.h"
 #include "shell/FormMainIDE.h"
+#include "tasks/DeviceTasks.h"
 #include "devices/Calibration.h"
 #include "slavetools/CalibrationDialogs.h"
 #include "slavetools/FrmCFGRilko.h"
@@ -140,7 +141,7 @@ bool openConfiguration(TFormMainIDE &w, test::ScriptedOperator &op)
 {
     op.answers = {Answer::No};
     w.workFiles().readConfigFromDevice(0);
-    const bool done = QTest::qWaitFor([&w] { return !w.tasks().ReadConfig && !w.exchange().running(); }, 20000);
+    const bool done = QTest::qWaitFor([&w] { return !w.tasks().has(TaskKind::ReadConfig) && !w.exchange().running(); }, 20000);
     w.refresh();
     op.messages.clear();
     return done;
@@ -393,13 +394,14 @@ void TstServiceWindows::calibrationDialog()
         checked = true;
         d.FButtonCalibrAIn->click();
     });
-    gui::openCalibrationDialog(nullptr, op, dorvik, variable);
+    DeviceTasks tasks;
+    gui::openCalibrationDialog(nullptr, op, tasks, dorvik, variable);
     QVERIFY(checked);
     QCOMPARE(op.messages, QStringList{slavetools::calibrationtexts::kCalibrationNotice});
-    QVERIFY(dorvik.FCalibrAIn);
-    QCOMPARE(dorvik.FCodeOp, variable);
-    QCOMPARE(slavetools::pendingValues().calibrationValue, quint16(65535));
-    dorvik.FCalibrAIn = false;
+    QVERIFY(tasks.has(TaskKind::Calibration));
+    QCOMPARE(tasks.find(TaskKind::Calibration)->get<CalibrationParams>()->variable, variable);
+    QCOMPARE(tasks.find(TaskKind::Calibration)->get<CalibrationParams>()->millivolts, quint16(65535));
+    tasks.take(TaskKind::Calibration);
 
     // A supply input shows item 0 until the number is retyped, then the voltage; "Отмена" leaves nothing pending.
     whenUp<gui::TClassCalibrAIn>([](gui::TClassCalibrAIn &d) {
@@ -411,8 +413,8 @@ void TstServiceWindows::calibrationDialog()
         QCOMPARE(d.FEditCalibrValue->text(), u"24000"_s);
         d.FButtonCancelAIn->click();
     });
-    gui::openCalibrationDialog(nullptr, op, dorvik, dorvik.indexOfName(u"Calibr_UPower1"_s));
-    QVERIFY(!dorvik.FCalibrAIn);
+    gui::openCalibrationDialog(nullptr, op, tasks, dorvik, dorvik.indexOfName(u"Calibr_UPower1"_s));
+    QVERIFY(!tasks.any());
 }
 
 void TstServiceWindows::capacityDialog()
@@ -421,9 +423,10 @@ void TstServiceWindows::capacityDialog()
     TSpaceVar &ferrel = *devicetypes::byName(TSpaceVar::kFerrel);
     const int variable = ferrel.indexOfName(u"Изм_Емкости"_s);
     op.answers = {Answer::No};
-    gui::openCapacityDialog(nullptr, op, ferrel, variable);
+    DeviceTasks tasks;
+    gui::openCapacityDialog(nullptr, op, tasks, ferrel, variable);
     QCOMPARE(op.questions, QStringList{slavetools::calibrationtexts::kCapacityQuestion});
-    QVERIFY(!ferrel.FStartCap);
+    QVERIFY(!tasks.any());
 
     op.answers = {Answer::Yes};
     whenUp<gui::TClassCap>([](gui::TClassCap &d) {
@@ -440,11 +443,12 @@ void TstServiceWindows::capacityDialog()
         QVERIFY(d.FButtonStop->isEnabled());
         d.FButtonStop->click();
     });
-    gui::openCapacityDialog(nullptr, op, ferrel, variable);
-    QVERIFY(ferrel.FStartCap);
-    QCOMPARE(slavetools::pendingValues().capacityCommand, slavetools::kCapacityStop);
-    QCOMPARE(slavetools::pendingValues().capacitySeconds, quint16(600));
-    ferrel.FStartCap = false;
+    gui::openCapacityDialog(nullptr, op, tasks, ferrel, variable);
+    const CapacityParams *asked = tasks.has(TaskKind::Capacity) ? tasks.find(TaskKind::Capacity)->get<CapacityParams>() : nullptr;
+    QVERIFY(asked);
+    QCOMPARE(asked->variable, variable);
+    QCOMPARE(asked->command, slavetools::kCapacityStop);
+    QCOMPARE(asked->seconds, quint16(600));
 }
 
 void TstServiceWindows::serviceToolsOverTheDriver()

@@ -9,6 +9,7 @@
 #include "exchange/ExchangeCycle.h"
 #include "project/WorkFiles.h"
 #include "shell/FormMainIDE.h"
+#include "tasks/DeviceTasks.h"
 #include "shell/GuiOperator.h"
 #include "shell/Translations.h"
 #include "shell/SmallWindows.h"
@@ -287,12 +288,12 @@ void TstShell::markingAsksAndShows()
     // A "Связь" node while marked only says so.
     s.w->projectTree().activate(1636);
     QCOMPARE(s.op.messages.last(), QStringLiteral("Cнимите метку с прибора!"));
-    s.w->tasks().ReadConfig = true;
+    s.w->tasks().ask(TaskKind::ReadConfig);
     s.op.answers = {Answer::Yes};
     s.w->projectTree().activate(1381);
     QCOMPARE(s.op.questions.last(), QStringLiteral("Снять метку с прибора  \"Имя прибора 1 (Dorvik_v1.00)\" ?    "));
     QCOMPARE(s.w->project().params().LocationMark, 0);
-    QVERIFY(!s.w->tasks().ReadConfig); // taking the mark off cancels the tasks
+    QVERIFY(!s.w->tasks().has(TaskKind::ReadConfig)); // taking the mark off cancels the tasks
     QCOMPARE(s.w->statusPanel(4), QStringLiteral("Метка не установлена"));
 }
 
@@ -301,7 +302,7 @@ void TstShell::workFileTabs()
     Shell s;
     WorkFiles &files = s.w->workFiles();
     TParamsPrib &zelvar = *s.w->project().params().FSingle[0];
-    QVERIFY(files.saveConfigFile(1892, zelvar.NameConfig));
+    QVERIFY(files.kinds().configImages().save(1892, zelvar.NameConfig));
     const int treeWidth = s.w->findChild<QSplitter *>(QStringLiteral("SplitterHorizontal"))->sizes().value(1);
     s.w->projectTree().activate(1892); // a double click on the file node
     QTabBar *bar = s.w->workFileTabs().bar();
@@ -370,7 +371,7 @@ void TstShell::reopenedAndLeftAloneIsUnchanged()
     Shell s;
     const QString path = s.w->project().params().ProjectName;
     TParamsPrib &zelvar = *s.w->project().params().FSingle[0];
-    QVERIFY(s.w->workFiles().saveConfigFile(1892, zelvar.NameConfig));
+    QVERIFY(s.w->workFiles().kinds().configImages().save(1892, zelvar.NameConfig));
     s.w->projectTree().activate(1892); // its tab
     s.op.answers = {Answer::Yes};
     s.w->projectTree().activate(1380); // the controller marked: its addresses 127 and 100
@@ -608,7 +609,7 @@ void TstShell::configurationHiddenWithoutItsTab()
     Shell s;
     WorkFiles &files = s.w->workFiles();
     TParamsPrib &zelvar = *s.w->project().params().FSingle[0];
-    QVERIFY(files.saveConfigFile(1892, zelvar.NameConfig));
+    QVERIFY(files.kinds().configImages().save(1892, zelvar.NameConfig));
     auto *modes = s.w->findChild<QStackedWidget *>(QStringLiteral("ModeWindows"));
     s.w->projectTree().activate(1892);
     s.w->refresh();
@@ -655,11 +656,11 @@ void TstShell::workAreaFollowsTheTabLeftAfterDeletingADevice()
     Shell s;
     WorkFiles &files = s.w->workFiles();
     TParamsPrib &zelvar = *s.w->project().params().FSingle[0];
-    QVERIFY(files.saveConfigFile(1892, zelvar.NameConfig));
+    QVERIFY(files.kinds().configImages().save(1892, zelvar.NameConfig));
     s.w->projectTree().activate(1892);
     // The module's new visualisation file comes to the front.
     s.op.files = {s.appDir + QStringLiteral("Виз_Модуль.vsl")};
-    QVERIFY(files.createTableFile(tags::tagOf(tags::Kind::Single, 1, tags::Node::Visual)));
+    QVERIFY(files.kinds().visual().create(tags::tagOf(tags::Kind::Single, 1, tags::Node::Visual)));
     s.w->refresh();
     auto *modes = s.w->findChild<QStackedWidget *>(QStringLiteral("ModeWindows"));
     QVERIFY(modes->currentWidget() != &s.w->configurationWindow());
@@ -676,7 +677,7 @@ void TstShell::configurationWindowForgetsTheDevice()
     Shell s;
     WorkFiles &files = s.w->workFiles();
     TParamsPrib &zelvar = *s.w->project().params().FSingle[0];
-    QVERIFY(files.saveConfigFile(1892, zelvar.NameConfig));
+    QVERIFY(files.kinds().configImages().save(1892, zelvar.NameConfig));
     s.w->projectTree().activate(1892);
     s.w->refresh();
     gui::TFCfg &cfg = s.w->configurationWindow();

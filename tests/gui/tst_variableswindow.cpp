@@ -355,8 +355,8 @@ void TstVariablesWindow::watchAndSetOnTheSimulatedController()
     // Declare in the variable table by the name box, watch it by the choice box.
     w.markWithoutAsking(1380);
     QTRY_VERIFY_WITH_TIMEOUT(w.exchange().LinkConnected, 10000);
-    w.workFiles().attachTableFile(2404, b.dir.path() + QStringLiteral("/Виз.vsl"));
-    w.setMode(2, 0);
+    w.workFiles().kinds().visual().attach(2404, b.dir.path() + QStringLiteral("/Виз.vsl"));
+    w.setMode(ViewMode::Visualisation, 0);
     TFormVisualisation &vis = w.visualisationWindow();
     TVariableTableView &variables = vis.view(TFormVisualisation::Variables);
     QVERIFY(variables.table());
@@ -366,7 +366,7 @@ void TstVariablesWindow::watchAndSetOnTheSimulatedController()
     QVERIFY(box);
     box->setCurrentIndex(box->findText(QStringLiteral("Уставка_Тканальная")));
     emit box->activated(box->currentIndex());
-    w.setMode(2, 1);
+    w.setMode(ViewMode::Visualisation, 1);
     TVariableTableView &watch = vis.view(TFormVisualisation::Watch);
     watch.click(0, 1, col::Variable);
     watch.click(0, 1, col::Variable);

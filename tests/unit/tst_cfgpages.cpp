@@ -1493,12 +1493,9 @@ void TstCfgPages::systemPageButtons()
     const auto b = TSystemPage::Button(button);
     QCOMPARE(page.press(b), !raised.isEmpty());
     QStringList got;
-    for (auto [name, flag] : {std::pair{"ReadDateTime", &DeviceTasks::ReadDateTime}, std::pair{"WriteDelay", &DeviceTasks::WriteDelay},
-                              std::pair{"WriteAddress", &DeviceTasks::WriteAddress}, std::pair{"ResetArdax", &DeviceTasks::ResetArdax},
-                              std::pair{"ReadMBParams", &DeviceTasks::ReadMBParams}, std::pair{"ToModbus", &DeviceTasks::ToModbus},
-                              std::pair{"ToArdax", &DeviceTasks::ToArdax}, std::pair{"Sound", &DeviceTasks::Sound}})
-        if (tasks.*flag)
-            got << QLatin1String(name);
+    for (const TaskOrder &o : taskOrder()) // in the cycle's order
+        if (tasks.has(o.kind))
+            got << QLatin1String(o.name);
     QCOMPARE(got.join(u' '), raised);
     QCOMPARE(op.messages, message.isEmpty() ? QStringList() : QStringList{message});
     if (b == TSystemPage::Button::ChangeDelay || b == TSystemPage::Button::ChangeAddress)

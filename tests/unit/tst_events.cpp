@@ -609,13 +609,13 @@ void TstEvents::readTaskInTheCycle()
     QCOMPARE(r.op.dialogs, QStringList{u"Сохранить события в файл|Файлы событий (*.blb)|*.blb|Все файлы|*.*|"_s
                                        + dir.filePath(u"События_Имя прибора 0.blb"_s)});
     QCOMPARE(r.device().NameEvent, kNoFile); // the device names the file once it is written
-    QVERIFY(r.tasks.ReadEvents);
+    QVERIFY(r.tasks.has(TaskKind::ReadEvents));
     QVERIFY(!QFileInfo::exists(path)); // nothing is written before the read
 
     r.cycle.hooks.progress = nullptr;
     r.op.messages.clear();
     r.cycle.run();
-    QVERIFY(!r.tasks.ReadEvents);
+    QVERIFY(!r.tasks.has(TaskKind::ReadEvents));
     QCOMPARE(r.op.messages, QStringList{u"Файл событий прочитан и сохранен!"_s});
     QCOMPARE(test::readAll(path), r.eventLog());
     QCOMPARE(logReads(r.sim.line.written).size(), 26);
@@ -664,15 +664,14 @@ void TstEvents::readTaskInTheCycle()
     r.op.files = {other};
     QVERIFY(eventcommands::StartEventRead(r.project, r.op, r.tasks, CycleRig::eventTag(), visualising));
     r.cycle.stopExchange();
-    QVERIFY(!r.tasks.ReadEvents);
+    QVERIFY(!r.tasks.has(TaskKind::ReadEvents));
     QCOMPARE(r.device().NameEvent, path);
     r.project.params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
 
     // Raised with no file chosen: nothing is read.
     r.op.messages.clear();
     r.sim.line.written.clear();
-    r.tasks.ReadEventsFile.clear();
-    r.tasks.ReadEvents = true;
+    r.tasks.ask(DeviceTask::readEvents(QString(), 1));
     r.cycle.run();
     QCOMPARE(r.op.messages, QStringList{u"Ошибка чтения файла событий!\r\nНе выбран файл событий."_s});
     QCOMPARE(logReads(r.sim.line.written), QList<int>{});
@@ -713,12 +712,14 @@ void TstEvents::startRead()
         bool visualising = c.visualising;
         const bool raised = eventcommands::StartEventRead(r.project, r.op, r.tasks, c.tag, visualising, 99);
         QVERIFY2(raised == c.raised, c.name);
-        QVERIFY2(r.tasks.ReadEvents == c.raised, c.name);
+        QVERIFY2(r.tasks.has(TaskKind::ReadEvents) == c.raised, c.name);
         QVERIFY2(r.op.questions == c.questions, c.name);
         QVERIFY2(visualising == (c.visualising && !c.raised), c.name);
         QVERIFY2(r.device().NameEvent == kNoFile, c.name); // named only once the read wrote it
         if (c.raised)
-            QVERIFY2(r.tasks.ReadEventsFile == *c.file && r.tasks.ReadEventsBlock == 27, c.name);
+            QVERIFY2(r.tasks.find(TaskKind::ReadEvents)->get<ReadEventsParams>()->file == *c.file
+                         && r.tasks.find(TaskKind::ReadEvents)->get<ReadEventsParams>()->block == 27,
+                     c.name);
         QCOMPARE(test::readAll(existing), QByteArray("old")); // nothing written before the read
     }
     CycleRig r;

@@ -10,6 +10,7 @@
 #include "devices/DeviceAddress.h"
 #include "devices/SpaceVar.h"
 #include "tasks/DeviceTasks.h"
+#include "engine/Engine.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/LineParams.h"
 #include "link/LinkContext.h"
@@ -46,9 +47,10 @@ struct Rig
     LinkContext ctx{monitor, clock};
     test::ScriptedOperator op;
     Project project{op};
-    DeviceTasks tasks;
     ConnectSettings connect;
-    ExchangeCycle cycle{project, ctx, port, op, tasks, connect};
+    Engine engine{project, op, connect, {&ctx, &port}};
+    ExchangeCycle &cycle = engine.cycle();
+    DeviceTasks &tasks = engine.tasks();
     SimZelvar *zelvar = nullptr;
     QStringList monitorLines;
 
@@ -156,12 +158,12 @@ void TstExchange::refusesWhatCannotBeMarked()
     Rig r;
     r.zelvar->type = quint8(type);
     r.zelvar->version = quint16(version);
-    r.tasks.ReadConfig = true;
+    r.tasks.ask(TaskKind::ReadConfig);
     r.cycle.tick();
     QCOMPARE(r.op.messages, QStringList{message});
     QCOMPARE(r.project.params().LocationMark, 0);
     QVERIFY(!r.cycle.LinkConnected);
-    QVERIFY(!r.tasks.ReadConfig); // the mark off cancels the tasks
+    QVERIFY(!r.tasks.has(TaskKind::ReadConfig)); // the mark off cancels the tasks
     QVERIFY(r.zelvar->memoryWrites.isEmpty());
 }
 
@@ -197,10 +199,10 @@ void TstExchange::configurationVersionQuestions()
 
     // A read asked for a foreign version asks again, whatever was declined.
     if (!written) {
-        r.tasks.ReadConfig = true;
+        r.tasks.ask(TaskKind::ReadConfig);
         r.cycle.tick();
         QCOMPARE(r.op.questions.size(), answers.size() + 1);
-        QVERIFY(!r.tasks.ReadConfig);
+        QVERIFY(!r.tasks.has(TaskKind::ReadConfig));
         QCOMPARE(r.writesAt(1192), 0);
     }
 }
@@ -211,11 +213,11 @@ void TstExchange::readThenWriteInOneCycle()
     r.cycle.tick();
     const int before = int(r.zelvar->received.size());
     // Two tasks raised between cycles: both run in the next one, read first.
-    r.tasks.WriteConfig = true;
-    r.tasks.ReadConfig = true;
+    r.tasks.ask(TaskKind::WriteConfig);
+    r.tasks.ask(TaskKind::ReadConfig);
     r.image().InitialParamsEEPROM();
     r.cycle.tick();
-    QVERIFY(!r.tasks.ReadConfig && !r.tasks.WriteConfig);
+    QVERIFY(!r.tasks.has(TaskKind::ReadConfig) && !r.tasks.has(TaskKind::WriteConfig));
     QCOMPARE(r.op.messages, QStringList{u"Конфигурация записана!"_qs});
     const QList<QByteArray> requests = r.zelvar->received.mid(before);
     int firstWrite = -1, lastRead = -1;
@@ -239,7 +241,7 @@ void TstExchange::readFindsBrokenDatesAndRepairs()
     Rig r;
     r.zelvar->bank0[318 + 3] = 30, r.zelvar->bank0[318 + 4] = 2; // summer begins on 30 February
     r.zelvar->bank0[334] = 25;                                   // night at 25 o'clock
-    r.tasks.ReadConfig = true;
+    r.tasks.ask(TaskKind::ReadConfig);
     r.op.answers = {Answer::Yes};
     r.cycle.tick();
     QCOMPARE(r.op.questions, QStringList{u"Конфигурация контроллера содержит ошибки.\rИсправить ошибки сейчас?"_qs});
@@ -253,7 +255,7 @@ void TstExchange::readFindsBrokenDatesAndRepairs()
     // A repair write that fails says so, and the errors stay to be repaired.
     Rig s;
     s.zelvar->bank0[318 + 3] = 30, s.zelvar->bank0[318 + 4] = 2;
-    s.tasks.ReadConfig = true;
+    s.tasks.ask(TaskKind::ReadConfig);
     s.op.answers = {Answer::Yes};
     s.bus.addFault({.kind = Fault::Silence, .code = 0x41}); // memory writes go unanswered
     s.cycle.tick();
@@ -268,7 +270,7 @@ void TstExchange::failuresReported()
         Rig r;
         r.cycle.tick();
         r.bus.addFault({.kind = Fault::FailRange, .from = 3, .to = 1191});
-        r.tasks.ReadConfig = true;
+        r.tasks.ask(TaskKind::ReadConfig);
         r.cycle.tick();
         QCOMPARE(r.op.messages, QStringList{u"     Ошибка чтения конфигурации!     "_qs});
         QVERIFY(r.cycle.LinkConnected);
@@ -277,12 +279,12 @@ void TstExchange::failuresReported()
         // A silent line: not connected, the error total grows, nothing said.
         Rig r;
         r.bus.addFault({Fault::Silence});
-        r.tasks.ReadConfig = true;
+        r.tasks.ask(TaskKind::ReadConfig);
         r.cycle.tick();
         QVERIFY(!r.cycle.LinkConnected);
         QVERIFY(r.cycle.errorTotal() >= 1);
         QVERIFY(r.op.messages.isEmpty());
-        QVERIFY(r.tasks.ReadConfig); // kept for when the device answers
+        QVERIFY(r.tasks.has(TaskKind::ReadConfig)); // kept for when the device answers
         int reported = -1;
         r.cycle.hooks.errorTotal = [&](int n) { reported = n; };
         r.cycle.tick();
@@ -369,7 +371,8 @@ void TstExchange::protocolSwitches()
     r.image().MB_Params = 0xA2;
     r.image().MB_Address = 33;
     r.cycle.tick();
-    r.tasks.ReadMBParams = r.tasks.ToModbus = true; // as "Перейти на ModBus" raises them
+    r.tasks.ask(TaskKind::ReadMBParams); // as "Перейти на ModBus" raises them
+    r.tasks.ask(TaskKind::ToModbus);
     r.cycle.tick();
     QCOMPARE(r.op.messages.last(),
              u"Прибор переведен на протокол ModBus.\r\nПараметры связи с прибором помещены в ветку \"Связь\".\r\n"
@@ -385,7 +388,7 @@ void TstExchange::protocolSwitches()
     r.cycle.tick();
     QVERIFY(r.cycle.LinkConnected);
     QCOMPARE(r.port.setups.last(), u"MODBUS 19200 2"_qs);
-    r.tasks.ToArdax = true;
+    r.tasks.ask(TaskKind::ToArdax);
     r.cycle.tick();
     QCOMPARE(r.op.messages.last(), u"Прибор переведен на протокол \"АРДАКС\"."_qs);
     QCOMPARE(p.ProtocolAndFormatCurrent, kArdaxFormat);
@@ -404,16 +407,16 @@ void TstExchange::protocolSwitches()
     d.project.params().ProtocolAndFormatCurrent = QStringLiteral("MODBUS RTU 8N1");
     d.bus.add(std::make_unique<SimModbusDevice>(SimModbusDevice::Model::Dorvik, d.image().MB_Address));
     d.bus.addFault({.kind = Fault::ModbusException, .code = 6});
-    d.tasks.ToArdax = true;
+    d.tasks.ask(TaskKind::ToArdax);
     d.cycle.tick();
     QCOMPARE(d.op.messages, QStringList{u"Переход не выполнен! Попробуйте вручную устнановить\r\nпротокол \"АРДАКС\" в ветке \"Связь\"!"_qs});
-    QVERIFY(!d.tasks.ToArdax);
+    QVERIFY(!d.tasks.has(TaskKind::ToArdax));
 }
 
 void TstExchange::resets()
 {
     Rig r;
-    r.tasks.ResetArdax = true;
+    r.tasks.ask(TaskKind::ResetArdax);
     r.cycle.tick();
     QCOMPARE(r.op.messages, QStringList{u"     Сброс выполнен!     "_qs});
 
@@ -422,12 +425,12 @@ void TstExchange::resets()
     auto dev = std::make_unique<SimModbusDevice>(SimModbusDevice::Model::Dorvik, d.image().MB_Address);
     SimModbusDevice *dorvik = dev.get();
     d.bus.add(std::move(dev));
-    d.tasks.ResetModbus = true;
+    d.tasks.ask(TaskKind::ResetModbus);
     d.cycle.tick();
     QCOMPARE(d.op.messages, QStringList{u"Сброс выполнен!"_qs});
     QCOMPARE(dorvik->restarts, 1);
     d.bus.addFault({.kind = Fault::Silence, .code = 6});
-    d.tasks.ResetModbus = true;
+    d.tasks.ask(TaskKind::ResetModbus);
     d.cycle.tick();
     QCOMPARE(d.op.messages.last(), u"Сброс не выполнен!"_qs);
 }
@@ -544,18 +547,18 @@ void TstExchange::errorsFoundClearedWhenReadStarts()
 {
     Rig r;
     r.zelvar->bank0[334] = 25; // night at 25 o'clock
-    r.tasks.ReadConfig = true;
+    r.tasks.ask(TaskKind::ReadConfig);
     r.op.answers = {Answer::No}; // not repaired now
     r.cycle.tick();
     QVERIFY(r.cycle.ConfigErrorsFound);
     // A later read fails: the errors it did not find are not claimed repaired.
     r.bus.addFault({.kind = Fault::FailRange, .from = 0, .to = 1000});
-    r.tasks.ReadConfig = true;
+    r.tasks.ask(TaskKind::ReadConfig);
     r.cycle.tick();
     QCOMPARE(r.op.messages.last(), u"     Ошибка чтения конфигурации!     "_qs);
     QVERIFY(!r.cycle.ConfigErrorsFound);
     r.bus.faults.clear();
-    r.tasks.WriteConfig = true;
+    r.tasks.ask(TaskKind::WriteConfig);
     r.cycle.tick();
     QCOMPARE(r.op.messages.last(), u"Конфигурация записана!"_qs);
 }
@@ -566,7 +569,7 @@ void TstExchange::failedVersionReadClearsItsTexts()
     r.cycle.tick();
     QCOMPARE(r.cycle.VersionText3, u", конфигурация вер. 2,00"_qs);
     r.bus.addFault({.kind = Fault::FailRange, .from = 1192, .to = 1193});
-    r.tasks.ReadConfig = true;
+    r.tasks.ask(TaskKind::ReadConfig);
     r.cycle.tick();
     QVERIFY(r.cycle.LinkConnected); // the controller answers; its configuration version did not come
     QCOMPARE(r.cycle.VersionText3, QString());
@@ -594,7 +597,7 @@ void TstExchange::cycleKeepsTheDeviceItIdentified()
             r.project.DefineCurrentPribTree(1381);
         }
     });
-    r.tasks.ReadConfig = true;
+    r.tasks.ask(TaskKind::ReadConfig);
     r.cycle.tick();
     QVERIFY(moved);
     QVERIFY(r.op.messages.isEmpty()); // a read on a Dorvik would have said it has no table yet
@@ -629,11 +632,12 @@ void TstExchange::switchFailures()
     QVERIFY(r.cycle.LinkConnected);
     const QString format = p.ProtocolAndFormatCurrent;
     r.bus.addFault({.kind = Fault::Silence, .code = silentCode});
-    (task == 0 ? r.tasks.ToModbus : r.tasks.ToArdax) = true;
-    r.tasks.ReadMBParams = task == 0;
+    r.tasks.ask(task == 0 ? TaskKind::ToModbus : TaskKind::ToArdax);
+    if (task == 0)
+        r.tasks.ask(TaskKind::ReadMBParams);
     r.cycle.tick();
     QCOMPARE(r.op.messages, QStringList{message});
-    QVERIFY(!r.tasks.ToModbus && !r.tasks.ToArdax);
+    QVERIFY(!r.tasks.has(TaskKind::ToModbus) && !r.tasks.has(TaskKind::ToArdax));
     // Nothing of the project's line changes after a failed switch.
     QCOMPARE(p.ProtocolAndFormatCurrent, format);
     QCOMPARE(p.FSingle[0]->ProtocolAndFormat, r.project.params().FSingle[0]->ProtocolAndFormat);
@@ -650,7 +654,7 @@ void TstExchange::stopOnErrorInTheMiddleOfARead()
     // The fifth block (the analog inputs) does not answer.
     const auto &blocks = configpacking::readBlocks();
     r.bus.addFault({.kind = Fault::FailRange, .from = quint32(blocks[4].address), .to = quint32(blocks[4].address)});
-    r.tasks.ReadConfig = true;
+    r.tasks.ask(TaskKind::ReadConfig);
     r.cycle.tick();
     QCOMPARE(r.project.params().LocationMark, 0); // the exchange went off at the first error
     QVERIFY(!r.cycle.LinkConnected);
@@ -694,13 +698,12 @@ void TstExchange::slaveCommandCancelledWithTheTasks()
         if (t.FValue[i].ActionByWrite == (dorvik ? u"CalibrAIn1"_qs : u"Action_StartCap"_qs))
             variable = i;
     QVERIFY(variable >= 0);
-    if (dorvik)
-        slavetools::requestCalibration(t, variable, 5000);
-    else
-        slavetools::requestCapacity(t, variable, slavetools::kCapacityStart, 600);
+    const DeviceTask asked = dorvik ? DeviceTask::calibration(variable, 5000)
+                                    : DeviceTask::capacity(variable, slavetools::kCapacityStart, 600);
+    r.tasks.ask(asked);
     r.cycle.tick();
     QVERIFY(!r.cycle.LinkConnected);
-    QVERIFY(t.FCalibrAIn || t.FStartCap); // not sent: the device did not answer
+    QVERIFY(r.tasks.has(asked.kind)); // not sent: the device did not answer
 
     if (markOff) {
         r.cycle.stopExchange();
@@ -708,7 +711,7 @@ void TstExchange::slaveCommandCancelledWithTheTasks()
         r.cycle.cancel(u"NoVisual"_qs);
         p.LocationMark = 0;
     }
-    QVERIFY(!t.FCalibrAIn && !t.FStartCap);
+    QVERIFY(!r.tasks.any());
 
     // The other device marked, even much later: the command does not go to it.
     p.LocationMark = 1381;

@@ -1,12 +1,13 @@
 // The engine's folders stand in layers, each including only folders below it:
 // a folder can then be read, tested and changed knowing only what lies under
 // it, and no change low down is held up by code high up that it cannot see.
-// Lowest first: the texts, the task flags and the settings; the RPC client
+// Lowest first: the texts, the task queue and the settings; the RPC client
 // and the line; the device types and the protocols spoken over the line; the
 // controller's configuration, the variable tables, the graphs over them and
 // the event records; the project with its devices and work files; the
-// exchange cycle that works on the project; and above it the search, the
-// service commands, the slave tools and the window's view state. The
+// exchange cycle that works on the project; above it the search, the
+// service commands, the slave tools and the window's view state; and on top
+// the engine that puts the line, the cycle and the search together. The
 // top-level headers (Operator.h) hold the interfaces every layer talks
 // through and include none of the folders.
 //
@@ -59,6 +60,7 @@ const QList<Layer> kLayers = {
     {"service", {"devices", "events", "exchange", "link", "project", "protocols", "settings", "text"}},
     {"slavetools", {"config", "link", "protocols", "service", "text"}},
     {"shell", {"devices", "link", "text"}},
+    {"engine", {"exchange", "link", "project", "search", "settings", "tasks", "text"}},
 };
 
 using Graph = QMap<QString, QSet<QString>>;

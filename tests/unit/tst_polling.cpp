@@ -3,6 +3,7 @@
 #include "SimRig.h"
 #include "TestSupport.h"
 #include "tasks/DeviceTasks.h"
+#include "engine/Engine.h"
 #include "exchange/ExchangeCycle.h"
 #include "project/MarkParams.h"
 #include "link/PortControl.h"
@@ -398,9 +399,9 @@ void TstPolling::staleValuesWhenTheDeviceFallsSilent()
     LinkContext ctx{monitor, clock};
     test::ScriptedOperator op;
     Project project{op};
-    DeviceTasks tasks;
     ConnectSettings connect;
-    ExchangeCycle cycle{project, ctx, port, op, tasks, connect};
+    Engine engine{project, op, connect, {&ctx, &port}};
+    ExchangeCycle &cycle = engine.cycle();
     bus.now = [&] { return clock.now; };
     sim::addDefaultDevices(bus);
     project.InitParPrj(type(QStringLiteral("Dorvik")));

@@ -9,6 +9,7 @@
 #include "exchange/DriverSteps.h"
 #include "link/Clock.h"
 #include "tasks/DeviceTasks.h"
+#include "engine/Engine.h"
 #include "exchange/ExchangeCycle.h"
 #include "project/MarkParams.h"
 #include "link/PortControl.h"
@@ -78,11 +79,12 @@ struct SearchRig
     test::ArdaxSimRig sim;
     test::ScriptedOperator op;
     Project project{op};
-    DeviceTasks tasks;
     ConnectSettings connect;
     SimPort port{sim.line};
-    ExchangeCycle cycle{project, sim.ctx, port, op, tasks, connect};
-    DeviceSearch search{cycle, sim.ctx, port};
+    Engine engine{project, op, connect, {&sim.ctx, &port, nullptr, &port}};
+    ExchangeCycle &cycle = engine.cycle();
+    DeviceTasks &tasks = engine.tasks();
+    DeviceSearch &search = engine.search();
     int stops = 0;
 
     SearchRig()
@@ -166,8 +168,8 @@ struct FilesRig
     Project project{op};
     WorkTabs tabs;
     DeviceTasks tasks;
-    int regim = 0;
-    WorkFiles files{project, op, tabs, tasks, regim};
+    ViewMode mode = ViewMode::Configuration;
+    WorkFiles files{project, op, tabs, tasks, mode};
 
     FilesRig()
     {
@@ -570,15 +572,15 @@ void TstSearch::lateCallBackOverTheDriver()
     monitor.setOn(true);
     LinkContext ctx{monitor, systemClock()};
     Project project{op};
-    DeviceTasks tasks;
     ConnectSettings connect;
     connect.accessPoint = u"DRIVER"_s;
     connect.hostPort = service.port();
     connect.selfPort = test::freePort();
     connect.driverPortNumber = 1;
     NoSerialPort noPort;
-    ExchangeCycle cycle{project, ctx, noPort, op, tasks, connect};
-    DeviceSearch search{cycle, ctx, noPort};
+    Engine engine{project, op, connect, {&ctx, &noPort, nullptr, &noPort}};
+    ExchangeCycle &cycle = engine.cycle();
+    DeviceSearch &search = engine.search();
     project.InitParPrj(devicetypes::byName(TSpaceVar::kZelvar));
     project.AddVirtPrib();
     project.params().ProtocolAndFormatCurrent = u"ARDAX 8N1"_s;

@@ -64,10 +64,10 @@ struct DriverRig
     Monitor monitor;
     LinkContext ctx{monitor, systemClock()};
     Project project{op};
-    DeviceTasks tasks;
     ConnectSettings connect;
     test::NoPort port;
-    std::unique_ptr<ExchangeCycle> cycle;
+    std::unique_ptr<Engine> engine;
+    ExchangeCycle *cycle = nullptr;
     std::unique_ptr<ServiceAccess> access;
 
     DriverRig()
@@ -87,7 +87,8 @@ struct DriverRig
         project.params().LocationMark = tags::tagOf(tags::Kind::Single, 0, tags::Node::Device);
         adoptMark(project);
         ctx.setExchangeOn([this] { return project.params().LocationMark != 0; });
-        cycle = std::make_unique<ExchangeCycle>(project, ctx, port, op, tasks, connect);
+        engine = std::make_unique<Engine>(project, op, connect, Engine::Seams{&ctx, &port});
+        cycle = &engine->cycle();
         access = std::make_unique<ServiceAccess>(project, *cycle, ctx, &connect);
     }
     // Two cycles, as the task timer runs them: the ping, then the exchange,
@@ -114,10 +115,11 @@ struct ModbusRig
     LinkContext ctx{monitor, clock};
     test::ScriptedOperator op;
     Project project{op};
-    DeviceTasks tasks;
     ConnectSettings connect;
     test::NoPort port;
-    ExchangeCycle cycle{project, ctx, port, op, tasks, connect};
+    Engine engine{project, op, connect, {&ctx, &port}};
+    ExchangeCycle &cycle = engine.cycle();
+    DeviceTasks &tasks = engine.tasks();
     TSpaceVar &type;
 
     explicit ModbusRig(const QString &typeName) : type(*devicetypes::byName(typeName))
@@ -783,12 +785,14 @@ void TstServiceTools::calibrationThroughTheCycle()
     ModbusRig m(TSpaceVar::kDorvik);
     SimModbusDevice &dorvik = m.device();
     // 21930 mV is the restart word's value: inside a calibration it is a value.
-    requestCalibration(m.type, m.variable(u"CalibrAIn2"_s), 0x55AA);
-    QVERIFY(m.type.FCalibrAIn);
+    m.tasks.ask(DeviceTask::calibration(m.variable(u"CalibrAIn2"_s), 0x55AA));
     m.cycle.tick();
     QVERIFY(m.cycle.LinkConnected);
     QCOMPARE(m.op.messages, QStringList{calibrationtexts::kCalibrated});
-    QVERIFY(!m.type.FCalibrAIn);
+    QVERIFY(!m.tasks.has(TaskKind::Calibration));
+    QCOMPARE(m.cycle.lastResults.size(), 1);
+    QVERIFY(m.cycle.lastResults[0].kind == TaskKind::Calibration && m.cycle.lastResults[0].done());
+    QCOMPARE(m.cycle.lastResults[0].message, calibrationtexts::kCalibrated);
     QCOMPARE(dorvik.calibrations.size(), 1);
     QCOMPARE(dorvik.calibrations[0].supply, false);
     QCOMPARE(dorvik.calibrations[0].input, 2);
@@ -801,10 +805,13 @@ void TstServiceTools::calibrationThroughTheCycle()
     // The first write that is not answered ends the command.
     const qsizetype before = dorvik.received.size();
     m.bus.addFault({.kind = Fault::ModbusException, .code = 6, .count = 1});
-    requestCalibration(m.type, m.variable(u"CalibrOPower2"_s), 24000);
+    m.tasks.ask(DeviceTask::calibration(m.variable(u"CalibrOPower2"_s), 24000));
     m.cycle.tick();
     QCOMPARE(m.op.messages.last(), calibrationtexts::kNotCalibrated);
-    QVERIFY(!m.type.FCalibrAIn);
+    QVERIFY(!m.tasks.has(TaskKind::Calibration));
+    QCOMPARE(m.cycle.lastResults.size(), 1);
+    QVERIFY(m.cycle.lastResults[0].status == TaskStatus::Failed);
+    QCOMPARE(m.cycle.lastResults[0].message, calibrationtexts::kNotCalibrated);
     int writes = 0;
     for (qsizetype i = before; i < dorvik.received.size(); ++i)
         writes += dorvik.received[i].at(0) == 6;
@@ -824,13 +831,16 @@ void TstServiceTools::capacityThroughTheCycle_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("taken"); // the command the unit took
-    QTest::newRow("start 600 s") << kCapacityStart << 600 << QString() << calibrationtexts::kCapacityStarted << u"9 600"_s;
-    QTest::newRow("stop") << kCapacityStop << 0 << QString() << calibrationtexts::kCapacityStopped << u"10 0"_s;
+    QTest::addColumn<int>("status");    // what the task's result says
+    const int done = int(TaskStatus::Done);
+    QTest::newRow("start 600 s") << kCapacityStart << 600 << QString() << calibrationtexts::kCapacityStarted << u"9 600"_s << done;
+    QTest::newRow("stop") << kCapacityStop << 0 << QString() << calibrationtexts::kCapacityStopped << u"10 0"_s << done;
     // The unit took it, but its answer came back spoiled: the command counts as not done.
-    QTest::newRow("answer spoiled") << kCapacityStart << 60 << u"exception"_s << calibrationtexts::kCapacityFailed << u"9 60"_s;
+    QTest::newRow("answer spoiled") << kCapacityStart << 60 << u"exception"_s << calibrationtexts::kCapacityFailed << u"9 60"_s
+                                    << int(TaskStatus::Failed);
     QTest::newRow("another variable") << kCapacityStart << 60 << u"variable"_s
                                       << u"Команда не отправлена: переменная \"Бат_Изм_Емкость\" не запускает измерение емкости."_s
-                                      << QString();
+                                      << QString() << int(TaskStatus::Refused);
 }
 
 void TstServiceTools::capacityThroughTheCycle()
@@ -840,16 +850,22 @@ void TstServiceTools::capacityThroughTheCycle()
     QFETCH(QString, fault);
     QFETCH(QString, message);
     QFETCH(QString, taken);
+    QFETCH(int, status);
     ModbusRig m(TSpaceVar::kFerrel);
     SimModbusDevice &ferrel = m.device();
     if (fault == u"exception"_s)
         m.bus.addFault({.kind = Fault::ModbusException, .code = 16});
     const int variable = fault == u"variable"_s ? m.type.indexOfName(u"Бат_Изм_Емкость"_s) : m.variable(u"Action_StartCap"_s);
-    requestCapacity(m.type, variable, command, quint16(seconds));
+    m.tasks.ask(DeviceTask::capacity(variable, command, quint16(seconds)));
     m.cycle.tick();
     QVERIFY(m.cycle.LinkConnected);
     QCOMPARE(m.op.messages, QStringList{message});
-    QVERIFY(!m.type.FStartCap);
+    QVERIFY(!m.tasks.any());
+    // The result says what the message says, without reading it.
+    QCOMPARE(m.cycle.lastResults.size(), 1);
+    QVERIFY(m.cycle.lastResults[0].kind == TaskKind::Capacity);
+    QCOMPARE(int(m.cycle.lastResults[0].status), status);
+    QCOMPARE(m.cycle.lastResults[0].message, message);
     QStringList got;
     for (const auto &c : ferrel.capacityCommands)
         got << u"%1 %2"_s.arg(c.command).arg(c.seconds);

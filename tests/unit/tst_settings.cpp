@@ -209,7 +209,7 @@ void TstSettings::ideSettingsDefaultsAndRoundTrip()
     IdeSettings s = d;
     s.showAbout = false;
     s.lastProject = QStringLiteral("/home/инженер/Объект/Объект.prj");
-    s.regim = 2;
+    s.regim = ViewMode::Visualisation;
     s.subRegimVis = 1;
     s.workFileTags = {1381, 1385};
     s.activeWorkFileTag = 1385;
@@ -223,7 +223,7 @@ void TstSettings::ideSettingsDefaultsAndRoundTrip()
     const IdeSettings back = IdeSettings::load(appDir);
     QCOMPARE(back.lastProject, s.lastProject);
     QCOMPARE(back.workFileTags, s.workFileTags);
-    QCOMPARE(back.regim, 2);
+    QCOMPARE(back.regim, ViewMode::Visualisation);
     QVERIFY(!back.showAbout);
 
     // Out-of-range modes and unreadable dates fall back to their defaults.
@@ -231,7 +231,7 @@ void TstSettings::ideSettingsDefaultsAndRoundTrip()
                    "[REGIMS]\nRegim=9\nSubRegimVis=-1\n[PARAMS_VISUAL]\nImageVariable=3\n"
                    "[FILTER_EVENTS]\nDateTimeEventFrom=32.01.2000 00:00:00\n");
     const IdeSettings bad = IdeSettings::load(appDir);
-    QCOMPARE(bad.regim, 0);
+    QCOMPARE(bad.regim, ViewMode::Configuration);
     QCOMPARE(bad.subRegimVis, 0);
     QCOMPARE(bad.imageVariable, 2);
     QCOMPARE(bad.dateTimeEventFrom, d.dateTimeEventFrom);
@@ -267,7 +267,7 @@ void TstSettings::ideSettingsDropHandAddedKeys()
     const QString appDir = dir.path() + QLatin1Char('/');
     test::writeAll(appDir + QStringLiteral("VarIDE.ini"), "[REGIMS]\r\nRegim=1\r\nMyKey=1\r\n[MINE]\r\nx=1\r\n");
     IdeSettings s = IdeSettings::load(appDir);
-    QCOMPARE(s.regim, 1);
+    QCOMPARE(s.regim, ViewMode::Events);
     QVERIFY(s.save(appDir));
     const QByteArray after = test::readAll(appDir + QStringLiteral("VarIDE.ini"));
     QVERIFY(!after.contains("MyKey"));

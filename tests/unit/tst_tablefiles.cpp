@@ -97,9 +97,9 @@ struct Fixture
     Project project{op};
     WorkTabs tabs;
     DeviceTasks tasks;
-    int regim = 0;
+    ViewMode mode = ViewMode::Configuration;
     int sub = 2;
-    WorkFiles files{project, op, tabs, tasks, regim};
+    WorkFiles files{project, op, tabs, tasks, mode};
     Fixture()
     {
         files.subRegimVis = &sub;
@@ -357,8 +357,8 @@ void TstTableFiles::addingDevicesAttachesTheirTables()
     QCOMPARE(f.tabs.activeTag(), 1895);
     QVERIFY(!QFileInfo::exists(rec->NameConfig) && !QFileInfo::exists(rec->NameVisual));
     QVERIFY(f.device(3).tables().config().tableVis->pageCount() > 3);
-    QVERIFY(!f.files.workFilesChanged()); // nothing but what was built
-    QCOMPARE(f.regim, 0);
+    QVERIFY(!f.files.kinds().workFilesChanged()); // nothing but what was built
+    QCOMPARE(f.mode, ViewMode::Configuration);
     QVERIFY(f.files.saveAll());
     QVERIFY(QFileInfo::exists(rec->NameConfig) && QFileInfo::exists(rec->NameVisual));
 }
@@ -366,18 +366,18 @@ void TstTableFiles::addingDevicesAttachesTheirTables()
 void TstTableFiles::unsavedDataAndTheChangeAlarm()
 {
     Fixture f;
-    f.files.attachTableFile(2405, f.rec(1).NameVisual);
+    f.files.kinds().visual().attach(2405, f.rec(1).NameVisual);
     TTabless &var = *f.device(1).tables().visual().tableVar;
     QVERIFY(!f.files.unsaved() || f.project.FilePrjChange());
     // Values on show are not data of the file.
     f.device(1).tables().visual().tableVis->setCell(0, 1, col::Value, QStringLiteral("5"));
-    QVERIFY(!f.files.workFilesChanged());
+    QVERIFY(!f.files.kinds().workFilesChanged());
     var.setCell(0, 1, col::Name, QStringLiteral("Год"));
-    QVERIFY(f.files.workFilesChanged()); // attached, not on disk, and holding data
+    QVERIFY(f.files.kinds().workFilesChanged()); // attached, not on disk, and holding data
     f.files.unsaved();
     QCOMPARE(f.rec(1).AlarmFilesVisual & 2, 2);
     QVERIFY(f.files.saveActiveWorkFile());
-    QVERIFY(!f.files.workFilesChanged());
+    QVERIFY(!f.files.kinds().workFilesChanged());
     f.files.unsaved();
     QCOMPARE(f.rec(1).AlarmFilesVisual & 2, 0);
     // The closing question counts it, and Yes saves it.
@@ -395,43 +395,43 @@ void TstTableFiles::createOpenSaveAs()
     QVERIFY(test::writeAll(file, "x"));
     f.op.files = {file};
     f.op.answers = {Answer::Yes};
-    QVERIFY(f.files.createTableFile(2404));
+    QVERIFY(f.files.kinds().visual().create(2404));
     QCOMPARE(f.op.questions.last(), workfiletexts::kReplaceChosenVisual);
     QCOMPARE(f.rec(0).NameVisual, file);
-    QCOMPARE(f.regim, 2);
+    QCOMPARE(f.mode, ViewMode::Visualisation);
     QCOMPARE(f.sub, 0);
     QCOMPARE(f.tabs.activeTag(), 2404);
-    QVERIFY(!f.files.workFilesChanged());
+    QVERIFY(!f.files.kinds().workFilesChanged());
 
     // Save as: another file, the old one untouched.
     f.device(0).tables().visual().tableVar->setCell(0, 1, col::Name, QStringLiteral("Моя"));
     const QByteArray old = test::readAll(file);
     const QString other = f.path(QStringLiteral("Другой.vsl"));
     f.op.files = {other};
-    QVERIFY(f.files.saveTableFileAs(2404));
+    QVERIFY(f.files.kinds().visual().saveAs(2404));
     QCOMPARE(f.rec(0).NameVisual, other);
     QCOMPARE(test::readAll(file), old);
-    QVERIFY(!f.files.workFilesChanged());
+    QVERIFY(!f.files.kinds().workFilesChanged());
 
     // Open: a Ferrel's node refuses a Dorvik's table with the type message.
     const QString dorvikTable = f.path(QStringLiteral("Д.bin"));
     f.op.files = {dorvikTable};
-    QVERIFY(f.files.createTableFile(1893));
+    QVERIFY(f.files.kinds().configTables().create(1893));
     QVERIFY(QFileInfo::exists(dorvikTable));
     f.op.files = {dorvikTable};
     f.op.messages.clear();
-    QVERIFY(!f.files.chooseAndOpenTableFile(1894));
+    QVERIFY(!f.files.kinds().configTables().chooseAndOpen(1894));
     QCOMPARE(f.op.messages, (QStringList{QStringLiteral("Файл конфигурации не соответствует типу прибора Ferrelv1.00 !\r\n"
                                                         "Создайте новый файл конфигурации!"),
                                          tablefiles::texts::kConfigParse}));
     // A missing file says so.
     f.op.messages.clear();
-    QVERIFY(!f.files.openTableFile(1894, f.path(QStringLiteral("нет.bin"))));
+    QVERIFY(!f.files.kinds().configTables().open(1894, f.path(QStringLiteral("нет.bin"))));
     QCOMPARE(f.op.messages.value(0), QStringLiteral("Файла \"%1\" не существует или он несохранен на диске!").arg(f.path(QStringLiteral("нет.bin"))));
     // Opening over unsaved tables asks first; Cancel keeps them.
     f.device(1).tables().config().tableVis->setCell(0, 1, col::CfgValue, QStringLiteral("99"));
     f.op.answers = {Answer::Cancel};
-    QVERIFY(!f.files.openTableFile(1893, dorvikTable));
+    QVERIFY(!f.files.kinds().configTables().open(1893, dorvikTable));
     QVERIFY(f.op.questions.last().startsWith(workfiletexts::kUnsavedBeforeReplace));
     QCOMPARE(f.device(1).tables().config().tableVis->cell(0, 1, col::CfgValue), QStringLiteral("99"));
 }
@@ -443,7 +443,7 @@ void TstTableFiles::startingVisualisation()
     // No tab and no file yet: the default file is attached, and empty tables may run.
     QVERIFY(f.files.startVisualisation());
     QCOMPARE(f.tabs.activeTag(), 2405);
-    QCOMPARE(f.regim, 2);
+    QCOMPARE(f.mode, ViewMode::Visualisation);
     // A start begins new recordings in the live graphs; an archive on show stays.
     vars::TGraphList &graphs = f.device(1).tables().visual().graphs;
     QVERIFY(graphs.FCount() >= 2);
@@ -469,14 +469,14 @@ void TstTableFiles::startingVisualisation()
 void TstTableFiles::tabsReopenAtStart()
 {
     Fixture f;
-    f.files.attachTableFile(2404, f.rec(0).NameVisual);
+    f.files.kinds().visual().attach(2404, f.rec(0).NameVisual);
     f.device(0).tables().visual().tableVar->setCell(0, 1, col::Name, QStringLiteral("Своя"));
-    f.files.attachTableFile(1893, f.rec(1).NameConfig);
+    f.files.kinds().configTables().attach(1893, f.rec(1).NameConfig);
     const auto [p, r] = f.device(1).tables().config().tableVis->findRow(QStringLiteral("Год"));
     f.device(1).tables().config().tableVis->setCell(p, r, col::CfgValue, QStringLiteral("2040"));
     QVERIFY(f.files.saveAll());
     const QList<int> open = f.tabs.tags();
-    f.files.closeAllTabs();
+    f.files.tabs().closeAllTabs();
     // A later start: fresh tables, the tabs of the last session opened from their files.
     Fixture g;
     g.project.ParseFileProject(f.project.params().ProjectName);
@@ -485,7 +485,7 @@ void TstTableFiles::tabsReopenAtStart()
     QCOMPARE(g.tabs.activeTag(), 1893);
     QCOMPARE(g.device(0).tables().visual().tableVar->cell(0, 1, col::Name), QStringLiteral("Своя"));
     QCOMPARE(g.device(1).tables().config().tableVis->cell(p, r, col::CfgValue), QStringLiteral("2040"));
-    QVERIFY(!g.files.workFilesChanged());
+    QVERIFY(!g.files.kinds().workFilesChanged());
     QCOMPARE(g.op.messages, QStringList());
 }
 

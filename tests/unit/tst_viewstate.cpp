@@ -106,7 +106,7 @@ void TstViewState::panelsAndWindows()
     QCOMPARE(v.workFileLabel, QStringLiteral("Создайте или откройте рабочий файл"));
 
     in.protocolAndFormat = QStringLiteral("MODBUS RTU 8E1");
-    in.regim = 2;
+    in.mode = ViewMode::Visualisation;
     in.subRegimVis = 2;
     in.tabCount = 1;
     in.activeTabTag = 2404;
@@ -124,7 +124,7 @@ void TstViewState::panelsAndWindows()
 
     in.typeName = QStringLiteral("Dorvik_v1.00");
     in.typeHasEvents = false;
-    in.regim = 0;
+    in.mode = ViewMode::Configuration;
     in.accessPoint = QStringLiteral("DRIVER");
     in.driverAvailable = true;
     in.driverAddress = QStringLiteral("10.0.0.2");
@@ -140,7 +140,7 @@ void TstViewState::panelsAndWindows()
     in.currentIsVirtual = true;
     in.previousAddressPanel = QStringLiteral("Адрес 5 ARDAX 8N1 9600");
     QCOMPARE(computeViewState(in).panels[1], in.previousAddressPanel);
-    in.regim = 3;
+    in.mode = ViewMode::Service;
     QCOMPARE(computeViewState(in).panels[2], QStringLiteral("ВН"));
 
     ViewInputs off = zelvarOnArdax();
@@ -162,14 +162,14 @@ void TstViewState::cancellingTasks()
 {
     DeviceTasks t;
     bool vis = true;
-    t.ReadConfig = t.ResetArdax = t.IdentifyArdax = true;
+    t.ask(TaskKind::ReadConfig);
+    t.ask(TaskKind::ResetArdax);
     t.cancel(QStringLiteral("NoVisual"), vis);
     QVERIFY(!t.any());
-    QVERIFY(!t.IdentifyArdax);
     QVERIFY(vis);
-    t.WriteConfig = true;
+    t.ask(TaskKind::WriteConfig);
     t.cancel(QStringLiteral("Other"), vis);
-    QVERIFY(t.WriteConfig);
+    QVERIFY(t.has(TaskKind::WriteConfig));
     t.cancel(QStringLiteral("All"), vis);
     QVERIFY(!t.any());
     QVERIFY(!vis);

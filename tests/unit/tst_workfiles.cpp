@@ -6,6 +6,7 @@
 #include "devices/SpaceVar.h"
 #include "tasks/DeviceTasks.h"
 #include "exchange/ExchangeCycle.h"
+#include "project/EventCommands.h"
 #include "project/MarkParams.h"
 #include "project/Project.h"
 #include "project/ProjectTreeModel.h"
@@ -34,8 +35,8 @@ struct Fixture
     Project project{op};
     WorkTabs tabs;
     DeviceTasks tasks;
-    int regim = 0;
-    WorkFiles files{project, op, tabs, tasks, regim};
+    ViewMode mode = ViewMode::Configuration;
+    WorkFiles files{project, op, tabs, tasks, mode};
     QStringList log;
     bool busy = false;
     int replaced = 0;
@@ -92,6 +93,8 @@ private slots:
     void refusedOpenKeepsTheArchiveFolder();
     void saveActiveWorkFile();
     void commandsFollowTheKindsKept();
+    void popupCommandActsWhereTheOldDispatchDid_data();
+    void popupCommandActsWhereTheOldDispatchDid();
     void removeWorkFile_data();
     void removeWorkFile();
     void tabRules();
@@ -147,10 +150,10 @@ void TstWorkFiles::addingDeviceNeverReplacesAFileWithoutYes()
     TPribor &device = f.device(0);
     if (Answer(answer) == Answer::No) {
         QCOMPARE(configpacking::fileImage(device.VarConfig), bytes); // read into the device's record
-        QVERIFY(!f.files.workFilesChanged());
+        QVERIFY(!f.files.kinds().workFilesChanged());
     } else {
         QCOMPARE(configpacking::fileImage(device.VarConfig), configpacking::fileImage(TVarConf()));
-        QVERIFY(f.files.workFilesChanged()); // the defaults are not on disk yet
+        QVERIFY(f.files.kinds().workFilesChanged()); // the defaults are not on disk yet
     }
     // "Сохранить все" writes the file only when Yes allowed it.
     QVERIFY(f.files.saveAll());
@@ -197,7 +200,7 @@ void TstWorkFiles::createConfigAsksBeforeReplacing()
     f.op.files = {file};
     f.op.answers = {Answer(answer)};
     f.project.pribors().setCurrent(2);
-    QCOMPARE(f.files.createConfigFile(1892), created);
+    QCOMPARE(f.files.kinds().configImages().create(1892), created);
     // A dialog that names a file to be made, not one that must exist.
     QVERIFY(f.op.dialogs.first().startsWith(QStringLiteral("Создать файл|")));
     QCOMPARE(f.op.questions, exists ? QStringList{workfiletexts::kReplaceChosen} : QStringList{});
@@ -205,7 +208,7 @@ void TstWorkFiles::createConfigAsksBeforeReplacing()
         QCOMPARE(test::readAll(file), configpacking::fileImage(TVarConf()));
         QCOMPARE(f.rec(0).NameConfig, file);
         QCOMPARE(f.tabs.tags(), QList<int>{1892});
-        QVERIFY(!f.files.workFilesChanged());
+        QVERIFY(!f.files.kinds().workFilesChanged());
     } else {
         QCOMPARE(test::readAll(file), QByteArray("not a configuration"));
         QCOMPARE(f.rec(0).NameConfig, kNoFile);
@@ -321,15 +324,15 @@ void TstWorkFiles::refusedOpenKeepsTheArchiveFolder()
     TPribor &dorvik = f.device(1);
     const QString own = f.path(QStringLiteral("Виз.vsl"));
     dorvik.tables().buildVisualEmpty(own);
-    QVERIFY(f.files.saveTableFile(tag, own));
-    QVERIFY(f.files.openTableFile(tag, own));
+    QVERIFY(f.files.kinds().visual().save(tag, own));
+    QVERIFY(f.files.kinds().visual().open(tag, own));
     vars::VariablesSide &v = dorvik.tables().visual();
     QCOMPARE(v.ctx.workFile, own);
 
     QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("чужая")));
     const QString other = f.path(QStringLiteral("чужая/Виз.vsl"));
     QVERIFY(test::writeAll(other, refused));
-    QVERIFY(!f.files.openTableFile(tag, other));
+    QVERIFY(!f.files.kinds().visual().open(tag, other));
     QCOMPARE(v.ctx.workFile, own);
     QCOMPARE(f.rec(1).NameVisual, own);
     // A graph page added now keeps its archives beside the device's own file.
@@ -360,7 +363,7 @@ void TstWorkFiles::reopenedAtStartWithTabsIsUnchanged()
         f.writeConfig(0, 21.5f);
         QVERIFY(f.files.openWorkFile(1892));
         f.device(1).tables().buildVisualEmpty(f.rec(1).NameVisual);
-        QVERIFY(f.files.saveTableFile(2405, f.rec(1).NameVisual));
+        QVERIFY(f.files.kinds().visual().save(2405, f.rec(1).NameVisual));
         QVERIFY(f.files.openWorkFile(2405));
         const int active = marked == 0 ? 1892 : 2405;
         QVERIFY(f.files.activateTab(f.tabs.indexOfTag(active)));
@@ -381,8 +384,8 @@ void TstWorkFiles::reopenedAtStartWithTabsIsUnchanged()
     Project project(op);
     WorkTabs tabs;
     DeviceTasks tasks;
-    int regim = 0;
-    WorkFiles files{project, op, tabs, tasks, regim};
+    ViewMode mode = ViewMode::Configuration;
+    WorkFiles files{project, op, tabs, tasks, mode};
     QVERIFY(openLastOrTestProject(project, projectPath, f.dir.path() + QLatin1Char('/')).opened);
     files.restoreTabs(tabTags, activeTag);
     QCOMPARE(tabs.tags(), tabTags);
@@ -438,6 +441,99 @@ void TstWorkFiles::commandsFollowTheKindsKept()
     QVERIFY(f.op.dialogs.isEmpty());
 }
 
+void TstWorkFiles::popupCommandActsWhereTheOldDispatchDid_data()
+{
+    // What each command word does on each kind of node: the first dialog,
+    // question, message, hook or task it leads to; empty when it does nothing.
+    // Every dialog is cancelled and every question answered No, so nothing
+    // else changes. Devices: 0 the controller, 1 the Dorvik (no event log).
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<bool>("readEventsHook");
+    QTest::addColumn<QString>("expected"); // a prefix of what is observed
+    using namespace workfiletexts;
+    const QString events = eventcommands::kFileFilter;
+    const struct
+    {
+        const char *name, *command;
+        int tag;
+        bool hook;
+        QString expected;
+    } rows[] = {
+        {"open config: controller image", "OpenConfig", 1892, false, "dialog: Прочитать из файла |" + kConfigFilter},
+        {"open config: Dorvik table", "OpenConfig", 1893, false, "dialog:Открыть файл|" + kConfigTableFilter},
+        {"open config on a visual node", "OpenConfig", 2404, false, ""},
+        {"open config on an event node", "OpenConfig", 2148, false, ""},
+        {"save config as: controller image", "SaveConfigAs", 1892, false, "dialog: Записать в файл |" + kConfigFilter},
+        {"save config as: Dorvik table", "SaveConfigAs", 1893, false, "dialog:Сохранить файл как...|" + kConfigTableFilter},
+        {"save config as on a visual node", "SaveConfigAs", 2405, false, ""},
+        {"create config: controller image", "CreateConfig", 1892, false, "dialog:Создать файл|" + kConfigFilter},
+        {"create config: Dorvik table", "CreateConfig", 1893, false, "dialog:Создать файл|" + kConfigTableFilter},
+        {"create config on a visual node", "CreateConfig", 2405, false, ""},
+        {"open visual", "OpenVisual", 2404, false, "dialog:Открыть файл|" + kVisualFilter},
+        {"open visual on a config node", "OpenVisual", 1892, false, ""},
+        {"save visual as", "SaveVisualAs", 2405, false, "dialog:Сохранить файл как...|" + kVisualFilter},
+        {"save visual as on a config node", "SaveVisualAs", 1893, false, ""},
+        {"create visual", "CreateVisual", 2404, false, "dialog:Создать файл|" + kVisualFilter},
+        {"create visual on a config node", "CreateVisual", 1892, false, ""},
+        {"open events: controller", "OpenEvents", 2148, false, "dialog:Открыть файл событий|" + events},
+        {"open events: Dorvik keeps none", "OpenEvents", 2149, false, ""},
+        {"open events on a config node", "OpenEvents", 1892, false, ""},
+        {"save events as: controller", "SaveEventsAs", 2148, false, "dialog:Сохранить файл событий как|" + events},
+        {"save events as: Dorvik keeps none", "SaveEventsAs", 2149, false, ""},
+        {"read events", "ReadEvents", 2148, true, "hook:2148"},
+        {"read events without the window", "ReadEvents", 2148, false, ""},
+        {"read events: Dorvik keeps none", "ReadEvents", 2149, true, ""},
+        {"remove a file", "DeleteFile", 2404, false, "question:Удалить файл из проекта?"},
+        {"delete a device", "Delete", 1381, false, "question:Удалить "},
+        {"add a single device", "AddSingle", 0, false, "question:Добавить одиночный прибор?"},
+        {"add a master", "AddMaster", 0, false, "question:Добавить мастер прибор?"},
+        {"add a slave", "AddSlave", 0, false, "question:Добавить ведомый прибор?"},
+        {"write config", "WriteConfig", 1892, false, "task:WriteConfig"},
+        {"read config: Dorvik table", "ReadConfig", 1893, false, "task:ReadConfig"},
+        {"a word the tree's window handles", "Edit", 1380, false, ""},
+    };
+    for (const auto &r : rows)
+        QTest::newRow(r.name) << QString::fromLatin1(r.command) << r.tag << r.hook << r.expected;
+}
+
+void TstWorkFiles::popupCommandActsWhereTheOldDispatchDid()
+{
+    QFETCH(QString, command);
+    QFETCH(int, tag);
+    QFETCH(bool, readEventsHook);
+    QFETCH(QString, expected);
+    Fixture f;
+    QList<int> readEvents;
+    if (readEventsHook)
+        f.files.hooks.readEvents = [&](int t) { readEvents << t; };
+    // The controller's event log was read before: there is a file to save as.
+    f.rec(0).NameEvent = f.path(QStringLiteral("События.blb"));
+    QVERIFY(test::writeAll(f.rec(0).NameEvent, QByteArray()));
+
+    const PopupItem item{QString(), command, tag};
+    QCOMPARE(f.files.popup().rowFor(item) != nullptr, !expected.isEmpty());
+    f.files.command(item);
+
+    QString observed;
+    if (!f.op.dialogs.isEmpty())
+        observed = QStringLiteral("dialog:") + f.op.dialogs.first();
+    else if (!f.op.questions.isEmpty())
+        observed = QStringLiteral("question:") + f.op.questions.first();
+    else if (!f.op.messages.isEmpty())
+        observed = QStringLiteral("message:") + f.op.messages.first();
+    else if (!readEvents.isEmpty())
+        observed = QStringLiteral("hook:%1").arg(readEvents.first());
+    else if (f.tasks.has(TaskKind::WriteConfig))
+        observed = QStringLiteral("task:WriteConfig");
+    else if (f.tasks.has(TaskKind::ReadConfig))
+        observed = QStringLiteral("task:ReadConfig");
+    if (expected.isEmpty())
+        QCOMPARE(observed, QString());
+    else
+        QVERIFY2(observed.startsWith(expected), qPrintable(observed));
+}
+
 void TstWorkFiles::removeWorkFile_data()
 {
     QTest::addColumn<int>("answer");
@@ -456,7 +552,7 @@ void TstWorkFiles::removeWorkFile()
     const QString file = f.rec(0).NameConfig;
     QVERIFY(f.files.openWorkFile(1892));
     f.op.answers = {Answer(answer)};
-    QCOMPARE(f.files.removeWorkFile(1892), removed);
+    QCOMPARE(f.files.kinds().removeWorkFile(1892), removed);
     QCOMPARE(f.op.questions, QStringList{QStringLiteral("Удалить файл из проекта?")});
     QVERIFY(f.op.questionHadCancel.last());
     QCOMPARE(f.rec(0).NameConfig, removed ? kNoFile : file);
@@ -566,9 +662,9 @@ void TstWorkFiles::loadsRefusedDuringTransfer()
     f.busy = true;
     f.op.files = {f.rec(0).NameConfig};
     QVERIFY(!f.files.chooseAndOpenConfigFile(1892));
-    QVERIFY(!f.files.loadConfigFile(1892, f.rec(0).NameConfig));
+    QVERIFY(!f.files.kinds().configImages().load(1892, f.rec(0).NameConfig));
     f.op.files = {f.path(QStringLiteral("new.bin"))};
-    QVERIFY(!f.files.createConfigFile(1892));
+    QVERIFY(!f.files.kinds().configImages().create(1892));
     QCOMPARE(f.op.messages, (QStringList{workfiletexts::kWaitExchange, workfiletexts::kWaitExchange, workfiletexts::kWaitExchange}));
     QCOMPARE(configpacking::fileImage(f.device(0).VarConfig), before);
 }
@@ -583,12 +679,12 @@ void TstWorkFiles::readFromDeviceAttachesWithoutReplacing()
     f.op.answers = {Answer::No};
     f.files.readConfigFromDevice(1892);
     QCOMPARE(f.op.questions, QStringList{workfiletexts::kExists});
-    QVERIFY(!f.tasks.ReadConfig);
+    QVERIFY(!f.tasks.has(TaskKind::ReadConfig));
     QCOMPARE(f.rec(0).NameConfig, kNoFile);
 
     f.op.answers = {Answer::Yes};
     f.files.readConfigFromDevice(1892);
-    QVERIFY(f.tasks.ReadConfig);
+    QVERIFY(f.tasks.has(TaskKind::ReadConfig));
     QCOMPARE(f.rec(0).NameConfig, file);
     QCOMPARE(f.tabs.tags(), QList<int>{1892});
     QCOMPARE(test::readAll(file), QByteArray("site data")); // written only when saved

@@ -102,34 +102,6 @@ quint32 confirmationNumber()
     return quint32(QRandomGenerator::global()->bounded(99999, 1000000));
 }
 
-PendingValues &pendingValues()
-{
-    static PendingValues values;
-    return values;
-}
-
-void requestCalibration(TSpaceVar &type, int codeOp, quint16 millivolts)
-{
-    pendingValues().calibrationValue = millivolts;
-    type.FCodeOp = codeOp;
-    type.FCalibrAIn = true;
-}
-
-void requestCapacity(TSpaceVar &type, int codeOp, int command, quint16 seconds)
-{
-    pendingValues().capacityCommand = command;
-    pendingValues().capacitySeconds = seconds;
-    type.FCodeOp = codeOp;
-    type.FStartCap = true;
-}
-
-void cancelPendingCommands()
-{
-    for (TSpaceVar *type : devicetypes::all())
-        type->FCalibrAIn = type->FStartCap = false;
-    pendingValues() = PendingValues{};
-}
-
 bool sendCalibration(ModbusMaster &master, const QString &format, quint8 slave, const CalibrationInput &input, quint16 millivolts)
 {
     // One word a write, in order; the first write that fails ends it.
@@ -148,33 +120,44 @@ bool sendCapacity(ModbusMaster &master, const QString &format, quint8 slave, int
     return master.ModBusAction(mb).isEmpty();
 }
 
-void RunPendingCommands(TSpaceVar &type, ModbusMaster &master, const QString &format, quint8 slave, Operator &op,
-                        const std::function<void()> &pause)
+namespace {
+
+CommandOutcome told(Operator &op, CommandOutcome::Status status, const QString &message)
 {
-    PendingValues &values = pendingValues();
-    if (type.isDorvik() && type.FCalibrAIn) {
-        if (pause)
-            pause();
-        const auto input = calibrationInput(type.GetValue(type.FCodeOp).ActionByWrite);
-        const bool ok = input && sendCalibration(master, format, slave, *input, values.calibrationValue);
-        type.FCalibrAIn = false;
-        values.calibrationValue = 0;
-        op.inform(ok ? kCalibrated : kNotCalibrated);
+    op.inform(message);
+    return CommandOutcome{status, message};
+}
+
+} // namespace
+
+CommandOutcome RunCalibration(const TSpaceVar &type, int variable, quint16 millivolts, ModbusMaster &master, const QString &format,
+                              quint8 slave, Operator &op, const std::function<void()> &pause)
+{
+    if (!type.isDorvik())
+        return {};
+    if (pause)
+        pause();
+    const auto input = calibrationInput(type.GetValue(variable).ActionByWrite);
+    const bool ok = input && sendCalibration(master, format, slave, *input, millivolts);
+    return ok ? told(op, CommandOutcome::Done, kCalibrated) : told(op, CommandOutcome::Failed, kNotCalibrated);
+}
+
+CommandOutcome RunCapacity(const TSpaceVar &type, int variable, int command, quint16 seconds, ModbusMaster &master,
+                           const QString &format, quint8 slave, Operator &op, const std::function<void()> &pause)
+{
+    if (!type.isFerrel())
+        return {};
+    if (pause)
+        pause();
+    const TVariable v = type.GetValue(variable);
+    if (v.ActionByWrite != QLatin1String("Action_StartCap")) {
+        // Nothing was sent, so nothing is said to have started.
+        return told(op, CommandOutcome::NotSent,
+                    QStringLiteral("Команда не отправлена: переменная \"%1\" не запускает измерение емкости.").arg(v.Name));
     }
-    if (type.isFerrel() && type.FStartCap) {
-        if (pause)
-            pause();
-        const TVariable v = type.GetValue(type.FCodeOp);
-        const int command = values.capacityCommand;
-        type.FStartCap = false;
-        if (v.ActionByWrite != QLatin1String("Action_StartCap")) {
-            // Nothing was sent, so nothing is said to have started.
-            op.inform(QStringLiteral("Команда не отправлена: переменная \"%1\" не запускает измерение емкости.").arg(v.Name));
-            return;
-        }
-        const bool ok = sendCapacity(master, format, slave, command, values.capacitySeconds);
-        op.inform(!ok ? kCapacityFailed : command == kCapacityStop ? kCapacityStopped : kCapacityStarted);
-    }
+    if (!sendCapacity(master, format, slave, command, seconds))
+        return told(op, CommandOutcome::Failed, kCapacityFailed);
+    return told(op, CommandOutcome::Done, command == kCapacityStop ? kCapacityStopped : kCapacityStarted);
 }
 
 } // namespace kelvo::slavetools

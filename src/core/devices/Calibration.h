@@ -15,8 +15,8 @@ class TSpaceVar;
 
 // The service commands of the slave devices: the calibration of a Dorvik's
 // analog or supply-voltage input and the battery-capacity measurement of a
-// Ferrel. A dialog (or kelvo-cli) leaves the command pending in the device
-// type; the exchange cycle's step sends it over Modbus and reports.
+// Ferrel. A dialog (or kelvo-cli) asks for the command as a device task; the
+// exchange cycle's step sends it over Modbus and reports.
 namespace kelvo::slavetools {
 
 namespace calibrationtexts {
@@ -92,29 +92,24 @@ CapacityStep capacityStep(const QString &typed, quint32 number, const QString &t
 // The confirmation number a dialog shows: 99999..999999.
 quint32 confirmationNumber();
 
-// The values of the pending command; one for the whole program.
-struct PendingValues
-{
-    quint16 calibrationValue = 0;
-    int capacityCommand = kCapacityStart;
-    quint16 capacitySeconds = 0;
-};
-PendingValues &pendingValues();
-// A dialog's command button (and kelvo-cli): the command goes with the next exchange cycle.
-void requestCalibration(TSpaceVar &type, int codeOp, quint16 millivolts);
-void requestCapacity(TSpaceVar &type, int codeOp, int command, quint16 seconds);
-// Cancelling the device tasks drops a command not yet sent, of every device
-// type: left pending, it would go to whichever device is marked next.
-void cancelPendingCommands();
-
 // The commands themselves, to the device at `slave` in the line's format.
 bool sendCalibration(ModbusMaster &master, const QString &format, quint8 slave, const CalibrationInput &input, quint16 millivolts);
 bool sendCapacity(ModbusMaster &master, const QString &format, quint8 slave, int command, quint16 seconds);
 
-// The exchange cycle's step: a pending calibration of a Dorvik or capacity
-// command of a Ferrel is sent, reported and cleared. `pause` runs before
-// the command, as before every task.
-void RunPendingCommands(TSpaceVar &type, ModbusMaster &master, const QString &format, quint8 slave, Operator &op,
-                        const std::function<void()> &pause);
+// What a command sent by the exchange cycle came to; `message` is the one shown.
+struct CommandOutcome
+{
+    enum Status { Done, Failed, NotSent } status = NotSent;
+    QString message;
+};
+// The exchange cycle's calibration task for a Dorvik of `type`: the command
+// for the input that the variable `variable` calibrates is sent and reported.
+// `pause` runs before the command, as before every task. Another type sends
+// nothing and says nothing.
+CommandOutcome RunCalibration(const TSpaceVar &type, int variable, quint16 millivolts, ModbusMaster &master, const QString &format,
+                              quint8 slave, Operator &op, const std::function<void()> &pause);
+// The capacity task for a Ferrel: start or stop with the time, sent and reported.
+CommandOutcome RunCapacity(const TSpaceVar &type, int variable, int command, quint16 seconds, ModbusMaster &master,
+                           const QString &format, quint8 slave, Operator &op, const std::function<void()> &pause);
 
 } // namespace kelvo::slavetools

@@ -61,9 +61,6 @@ public:
     QStringList FTypeFormat; // sorted
     QStringList FTypeID;     // sorted
     int FCountValue = 0;
-    bool FCalibrAIn = false; // a calibration command is pending
-    bool FStartCap = false;  // a battery-capacity command is pending
-    int FCodeOp = 0;         // the variable whose control started the pending command
     QList<TVariable> FValue;
     // How many devices of each kind a project of this type takes.
     quint8 FLimitMaster = 0;

@@ -94,17 +94,19 @@ EventReadResult ReadEventLog(ArdaxCommands &c, LinkContext &ctx, TransferProgres
     return result;
 }
 
-EventReadResult ReadEventsTask(ArdaxCommands &commands, LinkContext &ctx, Operator &op, const DeviceTasks &tasks,
+EventReadResult ReadEventsTask(ArdaxCommands &commands, LinkContext &ctx, Operator &op, const ReadEventsParams &task,
                                TransferProgress *progress, const std::function<void(const QString &)> &shown,
                                const std::function<void(const QString &)> &logLine)
 {
     EventReadOptions options;
-    options.block = tasks.ReadEventsBlock;
-    const QString file = tasks.ReadEventsFile;
+    options.block = task.block;
+    const QString file = task.file;
     if (file.isEmpty() || file == kNoFile) {
         // Raised without a file chosen: there is nowhere to put the log.
-        op.inform(options.failureText + QStringLiteral("\r\nНе выбран файл событий."));
-        return {};
+        EventReadResult none;
+        none.message = options.failureText + QStringLiteral("\r\nНе выбран файл событий.");
+        op.inform(none.message);
+        return none;
     }
     const EventReadResult read = ReadEventLog(commands, ctx, progress, file, options);
     if (read.replaced && shown)

@@ -9,7 +9,7 @@ class ArdaxCommands;
 class LinkContext;
 class Operator;
 class TransferProgress;
-struct DeviceTasks;
+struct ReadEventsParams;
 } // namespace kelvo
 
 namespace kelvo::events {
@@ -61,7 +61,7 @@ EventReadResult ReadEventLog(ArdaxCommands &commands, LinkContext &ctx, Transfer
 // its block size; then the view shows the file (`shown`), the person is told
 // the result and, when the file was replaced, the message list gets
 // "сохранение файла - " with its name (`logLine`).
-EventReadResult ReadEventsTask(ArdaxCommands &commands, LinkContext &ctx, Operator &op, const DeviceTasks &tasks,
+EventReadResult ReadEventsTask(ArdaxCommands &commands, LinkContext &ctx, Operator &op, const ReadEventsParams &task,
                                TransferProgress *progress, const std::function<void(const QString &)> &shown,
                                const std::function<void(const QString &)> &logLine);
 

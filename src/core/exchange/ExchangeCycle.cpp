@@ -1,6 +1,5 @@
 #include "ExchangeCycle.h"
 
-#include "tasks/DeviceTasks.h"
 #include "DriverSteps.h"
 #include "Operator.h"
 #include "config/ConfigTransfer.h"
@@ -18,8 +17,10 @@
 #include "protocols/VersionTexts.h"
 #include "settings/ConnectSettings.h"
 #include "devices/Calibration.h"
+#include "text/ActionLog.h"
 #include "text/Numbers.h"
 #include "CycleSteps.h"
+#include "ConfigTableTransfer.h"
 
 #include <time.h>
 
@@ -58,6 +59,7 @@ ExchangeCycle::ExchangeCycle(Project &project, LinkContext &ctx, PortControl &po
     };
     // A search over a driver that does not answer its ping ends: its window notices.
     m_driver->pingFailed = [this] { SearchActive = false; };
+    addSteps();
 }
 
 ExchangeCycle::~ExchangeCycle() = default;
@@ -98,10 +100,8 @@ int ExchangeCycle::errorTotal() const
 void ExchangeCycle::cancel(const QString &word)
 {
     m_tasks.cancel(word, VisualisationRunning);
-    if (word == QLatin1String("All") || word == QLatin1String("NoVisual")) {
+    if (word == QLatin1String("All") || word == QLatin1String("NoVisual"))
         SearchActive = false;
-        slavetools::cancelPendingCommands(); // a calibration or capacity command asked for and not sent
-    }
 }
 
 void ExchangeCycle::stopExchange()
@@ -174,6 +174,7 @@ void ExchangeCycle::run()
     if (m_running)
         return; // a cycle never starts inside another one
     m_running = true;
+    lastResults.clear();
     struct Done
     {
         bool &flag;
@@ -288,8 +289,7 @@ void ExchangeCycle::identifyArdax(TPribor &device)
 void ExchangeCycle::askVersionQuestions(bool rememberNo)
 {
     if (m_op.ask(kVersionQuestion1) == Answer::Yes && m_op.ask(kVersionQuestion2) == Answer::Yes) {
-        m_tasks.WriteConfig = true;
-        m_tasks.WriteConfigIndex = -1;
+        m_tasks.ask(DeviceTask::writeConfig());
     } else if (rememberNo) {
         ConfigVersionDeclined = true;
     }
@@ -321,66 +321,87 @@ void ExchangeCycle::identifyModbus(TPribor &device)
     }
 }
 
+TaskResult ExchangeCycle::shown(TaskKind kind, TaskStatus status, const QString &message, const QVariant &value)
+{
+    if (!message.isEmpty())
+        m_op.inform(message);
+    return TaskResult{kind, status, value, message};
+}
+
 void ExchangeCycle::runTasks(TPribor &device)
 {
-    const bool zelvar = device.FSpaceVar->isZelvar();
-    TVarConf &image = device.VarConfig;
     m_ardax.address = device.address.ardax;
-
-    if (m_tasks.ToArdax) {
-        m_ctx.pause();
-        toArdax(device);
-        m_tasks.ToArdax = false;
-    }
-    if (m_tasks.ResetArdax) {
-        m_ctx.pause();
-        m_op.inform(m_ardax.RestartDevice() ? QStringLiteral("     Сброс выполнен!     ")
-                                            : QStringLiteral("     Сброс не выполнен!     "));
-        m_tasks.ResetArdax = false;
-    }
-    // The system settings page's tasks: the controller speaks them over Ardax only.
     m_mbParamsRead = false;
-    systemTasksFailed = 0;
-    if (zelvar && isArdaxFormat(m_project.params().ProtocolAndFormatCurrent)) {
-        systemtasks::Target target{systemPage(), m_ardax, m_ctx, m_op, m_tasks, m_project.params(), device.FParamsPrib, &image,
-                                     &device.address};
-        const auto run = systemtasks::runSystemTasks(target);
-        m_mbParamsRead = run.mbParamsRead;
-        systemTasksFailed = run.failed;
-    } else {
-        m_tasks.ReadDateTime = m_tasks.WriteDateTime = m_tasks.ReadDelay = m_tasks.WriteDelay = false;
-        m_tasks.ReadAddress = m_tasks.WriteAddress = m_tasks.ReadMBParams = m_tasks.WriteMBParams = m_tasks.Sound = false;
-    }
-    if (m_tasks.ReadConfig) {
-        m_tasks.ReadConfig = false;
+    m_taskDevice = &device;
+    struct Clear
+    {
+        TPribor *&device;
+        ~Clear() { device = nullptr; }
+    } clear{m_taskDevice};
+    m_steps.run(m_tasks, [this](const TaskResult &result) {
+        lastResults.append(result);
+        if (hooks.taskFinished)
+            hooks.taskFinished(result);
+    });
+}
+
+void ExchangeCycle::addSteps()
+{
+    const auto format = [this] { return m_project.params().ProtocolAndFormatCurrent; };
+    const auto zelvar = [this] { return m_taskDevice->FSpaceVar->isZelvar(); };
+
+    m_steps.add(TaskKind::ToArdax, [this](const DeviceTask &) {
         m_ctx.pause();
-        if (zelvar)
-            readConfiguration(device);
-        else
-            m_op.inform(vars::cyclesteps::readConfigTable(device, m_project.params().ProtocolAndFormatCurrent, m_modbus,
-                                                          hooks.progress));
-    }
-    if (m_tasks.WriteConfig) {
-        const int index = m_tasks.WriteConfigIndex;
-        m_tasks.WriteConfig = false;
-        m_tasks.WriteConfigIndex = -1;
+        return toArdax(*m_taskDevice);
+    });
+    m_steps.add(TaskKind::ResetArdax, [this](const DeviceTask &) {
         m_ctx.pause();
-        if (zelvar)
-            writeConfiguration(device);
-        else
-            m_op.inform(vars::cyclesteps::writeConfigTable(device, m_project.params().ProtocolAndFormatCurrent, m_modbus,
-                                                           hooks.progress, index));
+        return m_ardax.RestartDevice() ? shown(TaskKind::ResetArdax, TaskStatus::Done, QStringLiteral("     Сброс выполнен!     "))
+                                       : shown(TaskKind::ResetArdax, TaskStatus::Failed, QStringLiteral("     Сброс не выполнен!     "));
+    });
+    // The system settings page's tasks: the controller speaks them over Ardax only.
+    for (const systemtasks::Routine &routine : systemtasks::routines()) {
+        m_steps.add(routine.kind, [this, routine, zelvar, format](const DeviceTask &) {
+            if (!zelvar() || !isArdaxFormat(format()))
+                return TaskResult{routine.kind, TaskStatus::Refused, {}, {}};
+            m_ctx.pause();
+            TPribor &device = *m_taskDevice;
+            systemtasks::Target target{systemPage(), m_ardax, m_ctx, m_op, m_tasks, m_project.params(), device.FParamsPrib,
+                                       &device.VarConfig, &device.address};
+            const TaskResult result = routine.run(target);
+            if (routine.kind == TaskKind::ReadMBParams)
+                m_mbParamsRead = result.done();
+            return result;
+        });
     }
-    if (VisualisationRunning && m_project.params().LocationMark != 0) {
-        const QString error = vars::cyclesteps::visualPass(device, m_project.params().ProtocolAndFormatCurrent, m_ardax, m_modbus,
-                                                                &mergeReads);
-        m_polled = true;
-        if (!error.isEmpty() && hooks.logLine)
-            hooks.logLine(error);
-    }
-    if (m_tasks.ReadEvents) {
-        m_tasks.ReadEvents = false;
+    m_steps.add(TaskKind::ReadConfig, [this, zelvar, format](const DeviceTask &) {
         m_ctx.pause();
+        if (zelvar())
+            return readConfiguration(*m_taskDevice);
+        const QString message = vars::cyclesteps::readConfigTable(*m_taskDevice, format(), m_modbus, hooks.progress);
+        return shown(TaskKind::ReadConfig, message == vars::configtable::kRead ? TaskStatus::Done : TaskStatus::Failed, message);
+    });
+    m_steps.add(TaskKind::WriteConfig, [this, zelvar, format](const DeviceTask &task) {
+        const WriteConfigParams *p = task.get<WriteConfigParams>();
+        const int index = p ? p->index : -1;
+        m_ctx.pause();
+        if (zelvar())
+            return writeConfiguration(*m_taskDevice);
+        const QString message = vars::cyclesteps::writeConfigTable(*m_taskDevice, format(), m_modbus, hooks.progress, index);
+        return shown(TaskKind::WriteConfig, message == vars::configtable::kWritten ? TaskStatus::Done : TaskStatus::Failed,
+                     message);
+    });
+    m_steps.addStanding(
+        TaskKind::Visualisation, [this] { return VisualisationRunning && m_project.params().LocationMark != 0; },
+        [this, format] {
+            const QString error = vars::cyclesteps::visualPass(*m_taskDevice, format(), m_ardax, m_modbus, &mergeReads);
+            m_polled = true;
+            if (!error.isEmpty() && hooks.logLine)
+                hooks.logLine(error);
+        });
+    m_steps.add(TaskKind::ReadEvents, [this](const DeviceTask &task) {
+        m_ctx.pause();
+        TPribor &device = *m_taskDevice;
         // The file written becomes the device's event file; one the read left alone keeps its old name.
         const auto written = [&](const QString &file) {
             if (device.FParamsPrib)
@@ -388,60 +409,82 @@ void ExchangeCycle::runTasks(TPribor &device)
             if (hooks.eventsRead)
                 hooks.eventsRead(file);
         };
-        events::ReadEventsTask(m_ardax, m_ctx, m_op, m_tasks, hooks.progress, written, hooks.logLine);
-    }
-    // A calibration of a Dorvik or a capacity command of a Ferrel left pending by its dialog.
-    if (TSpaceVar *type = devicetypes::byName(device.FSpaceVar->FSVName))
-        slavetools::RunPendingCommands(*type, m_modbus, m_project.params().ProtocolAndFormatCurrent, device.address.modbus, m_op,
-                                       [this] { m_ctx.pause(); });
-    if (m_tasks.ToModbus) {
+        const ReadEventsParams none;
+        const ReadEventsParams *p = task.get<ReadEventsParams>();
+        const auto read = events::ReadEventsTask(m_ardax, m_ctx, m_op, p ? *p : none, hooks.progress, written, hooks.logLine);
+        const TaskStatus status = read.complete ? TaskStatus::Done
+                                  : (p && !p->file.isEmpty() && p->file != kNoFile) ? TaskStatus::Failed
+                                                                                      : TaskStatus::Refused;
+        return TaskResult{TaskKind::ReadEvents, status, read.records, read.message};
+    });
+    // A calibration of a Dorvik or a capacity command of a Ferrel asked for by its dialog.
+    const auto fromCommand = [](TaskKind kind, const slavetools::CommandOutcome &o) {
+        const TaskStatus status = o.status == slavetools::CommandOutcome::Done     ? TaskStatus::Done
+                                  : o.status == slavetools::CommandOutcome::Failed ? TaskStatus::Failed
+                                                                                   : TaskStatus::Refused;
+        return TaskResult{kind, status, {}, o.message};
+    };
+    m_steps.add(TaskKind::Calibration, [this, format, fromCommand](const DeviceTask &task) {
+        const CalibrationParams *p = task.get<CalibrationParams>();
+        const TSpaceVar *type = devicetypes::byName(m_taskDevice->FSpaceVar->FSVName);
+        if (!p || !type)
+            return TaskResult{TaskKind::Calibration, TaskStatus::Refused, {}, {}};
+        return fromCommand(TaskKind::Calibration,
+                           slavetools::RunCalibration(*type, p->variable, p->millivolts, m_modbus, format(),
+                                                      m_taskDevice->address.modbus, m_op, [this] { m_ctx.pause(); }));
+    });
+    m_steps.add(TaskKind::Capacity, [this, format, fromCommand](const DeviceTask &task) {
+        const CapacityParams *p = task.get<CapacityParams>();
+        const TSpaceVar *type = devicetypes::byName(m_taskDevice->FSpaceVar->FSVName);
+        if (!p || !type)
+            return TaskResult{TaskKind::Capacity, TaskStatus::Refused, {}, {}};
+        return fromCommand(TaskKind::Capacity,
+                           slavetools::RunCapacity(*type, p->variable, p->command, p->seconds, m_modbus, format(),
+                                                   m_taskDevice->address.modbus, m_op, [this] { m_ctx.pause(); }));
+    });
+    m_steps.add(TaskKind::ToModbus, [this](const DeviceTask &) {
         m_ctx.pause();
-        toModbus(device);
-        m_tasks.ToModbus = false;
-    }
-    if (m_tasks.ResetModbus) {
+        return toModbus(*m_taskDevice);
+    });
+    m_steps.add(TaskKind::ResetModbus, [this, format](const DeviceTask &) {
         m_ctx.pause();
-        const QString result = m_modbus.ResetModBus(device.FSpaceVar->FSVName, m_project.params().ProtocolAndFormatCurrent,
-                                                    device.address.modbus);
-        m_op.inform(result.isEmpty() ? QStringLiteral("Сброс выполнен!") : QStringLiteral("Сброс не выполнен!"));
-        m_tasks.ResetModbus = false;
-    }
+        TPribor &device = *m_taskDevice;
+        const QString result = m_modbus.ResetModBus(device.FSpaceVar->FSVName, format(), device.address.modbus);
+        return result.isEmpty() ? shown(TaskKind::ResetModbus, TaskStatus::Done, QStringLiteral("Сброс выполнен!"))
+                                : shown(TaskKind::ResetModbus, TaskStatus::Failed, QStringLiteral("Сброс не выполнен!"));
+    });
 }
 
-void ExchangeCycle::readConfiguration(TPribor &device)
+TaskResult ExchangeCycle::readConfiguration(TPribor &device)
 {
     TVarConf &image = device.VarConfig;
     // A read starts with a clean slate: a failed one must not leave an
     // earlier read's errors for a later write to claim it corrected.
     ConfigErrorsFound = false;
-    if (!m_configVersionRead) {
-        m_op.inform(QStringLiteral("     Ошибка чтения конфигурации!     "));
-        return;
-    }
+    const QString failed = QStringLiteral("     Ошибка чтения конфигурации!     ");
+    if (!m_configVersionRead)
+        return shown(TaskKind::ReadConfig, TaskStatus::Failed, failed);
     if (image.CfgVersion != TVarConf::kVersion) {
+        // Another version is not read: the questions offer to overwrite it instead.
         askVersionQuestions(false);
-        return;
+        return TaskResult{TaskKind::ReadConfig, TaskStatus::Refused, {}, {}};
     }
     image.AddressArdax = device.address.ardax; // the transfer goes where the cycle reaches the device
     const auto outcome = configtransfer::ReadCfg(image, m_ardax, m_ctx, hooks.progress);
-    if (outcome.error) {
-        m_op.inform(QStringLiteral("     Ошибка чтения конфигурации!     "));
-        return;
-    }
+    if (outcome.error)
+        return shown(TaskKind::ReadConfig, TaskStatus::Failed, failed);
     ConfigErrorsFound = outcome.errorsFound;
     if (hooks.configurationRead)
         hooks.configurationRead();
-    if (ConfigErrorsFound) {
-        m_op.inform(QStringLiteral("     Конфигурация прочитана!     "));
-        if (m_op.ask(QStringLiteral("Конфигурация контроллера содержит ошибки.\rИсправить ошибки сейчас?"))
-            == Answer::Yes) {
-            m_tasks.WriteConfig = true;
-            m_tasks.WriteConfigIndex = -1;
-        }
-    }
+    if (!ConfigErrorsFound)
+        return TaskResult{TaskKind::ReadConfig, TaskStatus::Done, {}, {}};
+    const TaskResult result = shown(TaskKind::ReadConfig, TaskStatus::Done, QStringLiteral("     Конфигурация прочитана!     "));
+    if (m_op.ask(QStringLiteral("Конфигурация контроллера содержит ошибки.\rИсправить ошибки сейчас?")) == Answer::Yes)
+        m_tasks.ask(DeviceTask::writeConfig());
+    return result;
 }
 
-void ExchangeCycle::writeConfiguration(TPribor &device)
+TaskResult ExchangeCycle::writeConfiguration(TPribor &device)
 {
     TVarConf &image = device.VarConfig;
     // A repair write puts real dates and times where the device held none,
@@ -449,68 +492,60 @@ void ExchangeCycle::writeConfiguration(TPribor &device)
     const bool repair = ConfigErrorsFound && !image.datesValid();
     if (repair)
         image.repairDates();
-    // The transfer goes where the cycle reaches the device, and its address byte keeps that address.
-    image.AddressArdax = device.address.ardax;
-    if (!configtransfer::WriteFileConfigToPribor(image, m_ardax, m_ctx, hooks.progress)) {
-        m_op.inform(QStringLiteral("Ошибка записи конфигурации!"));
-        return;
-    }
+    image.AddressArdax = device.address.ardax; // the transfer goes where the cycle reaches the device
+    if (!configtransfer::WriteFileConfigToPribor(image, m_ardax, m_ctx, hooks.progress))
+        return shown(TaskKind::WriteConfig, TaskStatus::Failed, QStringLiteral("Ошибка записи конфигурации!"));
     image.CfgVersion = TVarConf::kVersion;
-    if (ConfigErrorsFound) {
-        ConfigErrorsFound = false;
-        m_op.inform(QStringLiteral("Конфигурация контроллера исправлена."));
-    } else {
-        m_op.inform(QStringLiteral("Конфигурация записана!"));
-    }
+    const bool corrected = ConfigErrorsFound;
+    ConfigErrorsFound = false;
+    const TaskResult result = shown(TaskKind::WriteConfig, TaskStatus::Done,
+                                    corrected ? QStringLiteral("Конфигурация контроллера исправлена.")
+                                              : QStringLiteral("Конфигурация записана!"));
     if (repair && hooks.configurationRead)
         hooks.configurationRead(); // the pages show the repaired dates
+    return result;
 }
 
-void ExchangeCycle::toArdax(TPribor &device)
+TaskResult ExchangeCycle::toArdax(TPribor &device)
 {
     switch (m_modbus.ToArdax(device.address.modbus)) {
     case ModbusLink::Switch::Done:
         ArdaxParamsToProject(m_project.params(), device.FParamsPrib);
-        m_op.inform(QStringLiteral("Прибор переведен на протокол \"АРДАКС\"."));
-        break;
+        return shown(TaskKind::ToArdax, TaskStatus::Done, QStringLiteral("Прибор переведен на протокол \"АРДАКС\"."));
     case ModbusLink::Switch::NoAnswer:
     case ModbusLink::Switch::OtherAnswer: // an exception answer: retrying every cycle would say nothing
-        m_op.inform(QStringLiteral("Переход не выполнен! Попробуйте вручную устнановить\r\nпротокол \"АРДАКС\" в ветке \"Связь\"!"));
         break;
     }
+    return shown(TaskKind::ToArdax, TaskStatus::Failed,
+                 QStringLiteral("Переход не выполнен! Попробуйте вручную устнановить\r\nпротокол \"АРДАКС\" в ветке \"Связь\"!"));
 }
 
-void ExchangeCycle::toModbus(TPribor &device)
+TaskResult ExchangeCycle::toModbus(TPribor &device)
 {
     // Only to a line read from the controller in this very cycle: a device
     // switched to settings the program does not know could not be reached.
-    if (!m_mbParamsRead) {
-        m_op.inform(QStringLiteral("     Ошибка перехода!     "));
-        return;
-    }
+    const QString failed = QStringLiteral("     Ошибка перехода!     ");
+    if (!m_mbParamsRead)
+        return shown(TaskKind::ToModbus, TaskStatus::Refused, failed);
     QString why;
     const auto settings = systemPage().modbusSettings(&why);
-    if (!settings) {
-        m_op.inform(why);
-        return;
-    }
-    if (!m_ardax.WriteDeviceMemory(4, QByteArray(1, char(0x55)))) {
-        m_op.inform(QStringLiteral("     Ошибка перехода!     "));
-        return;
-    }
+    if (!settings)
+        return shown(TaskKind::ToModbus, TaskStatus::Refused, why);
+    if (!m_ardax.WriteDeviceMemory(4, QByteArray(1, char(0x55))))
+        return shown(TaskKind::ToModbus, TaskStatus::Failed, failed);
     m_ctx.pause();
-    if (!m_ardax.RestartDevice()) {
-        m_op.inform(QStringLiteral("Сброс не выполнен! Произведите сброс прибора вручную!"));
-        return;
-    }
+    if (!m_ardax.RestartDevice())
+        return shown(TaskKind::ToModbus, TaskStatus::Failed, QStringLiteral("Сброс не выполнен! Произведите сброс прибора вручную!"));
     MB_ParamsToProject(m_project.params(), device.FParamsPrib, settings->params, settings->address);
     // The next identification asks there; the image holds what the device now does.
     device.address.modbus = settings->address;
     device.address.params = device.FParamsPrib ? device.FParamsPrib->MBParams : settings->params;
     device.VarConfig.MB_Params = settings->params;
     device.VarConfig.MB_Address = settings->address;
-    m_op.inform(QStringLiteral("Прибор переведен на протокол ModBus.\r\nПараметры связи с прибором помещены в ветку "
-                               "\"Связь\".\r\nСохраните файл проекта для сохранения параметров связи."));
+    return shown(TaskKind::ToModbus, TaskStatus::Done,
+                 QStringLiteral("Прибор переведен на протокол ModBus.\r\nПараметры связи с прибором помещены в ветку "
+                                "\"Связь\".\r\nСохраните файл проекта для сохранения параметров связи."),
+                 int(settings->address));
 }
 
 } // namespace kelvo

@@ -5,6 +5,7 @@
 #include "protocols/ArdaxLink.h"
 #include "protocols/ModbusLink.h"
 #include "exchange/MergedReads.h"
+#include "tasks/DeviceTasks.h"
 
 #include <QString>
 
@@ -25,15 +26,15 @@ class Project;
 class TPribor;
 class TransferProgress;
 struct ConnectSettings;
-struct DeviceTasks;
 struct LineParams;
 struct TParamsPrib;
 struct TParamsProject;
 class TVarConf;
 
 // One exchange with the marked device: open and set up the line, identify the
-// device, then carry out the tasks raised since the last cycle, in their fixed
-// order, reporting each result through the operator. Everything runs on the
+// device, then carry out the tasks asked since the last cycle in the order of
+// the task table, each showing its message through the operator and giving
+// its result to `lastResults` and hooks.taskFinished. Everything runs on the
 // caller's thread; the waits inside keep an event loop going.
 class ExchangeCycle
 {
@@ -53,7 +54,7 @@ public:
     bool VisualisationRunning = false;
     vars::ReadMerging mergeReads; // the watch pass's merged reads ("Параметры визуализации")
     bool ConfigErrorsFound = false; // the last configuration read found dates that are none
-    int systemTasksFailed = 0;      // the system page's tasks of the last cycle that did not succeed
+    QList<TaskResult> lastResults;  // what each task of the last cycle came to, in the order run
     int identificationsStarted = 0;
     int identificationsCompleted = 0;
 
@@ -68,6 +69,7 @@ public:
         std::function<void()> runSearch;             // the device search, while SearchActive
         TransferProgress *progress = nullptr;
         std::function<void(int ms)> taskInterval;       // the task timer takes a new interval
+        std::function<void(const TaskResult &)> taskFinished; // each task's result, as it comes
     } hooks;
 
     // The task timer's tick: a cycle and its total time when a device is
@@ -75,8 +77,8 @@ public:
     void tick();
     // One exchange cycle.
     void run();
-    // "All" or "NoVisual": the tasks, the identification flags and a pending
-    // calibration or capacity command; "All" also stops visualisation.
+    // "All" or "NoVisual": every task asked and the search; "All" also stops
+    // visualisation.
     void cancel(const QString &word);
     // The mark off, the link disconnected, every task cancelled.
     void stopExchange();
@@ -109,17 +111,23 @@ private:
     void identifyArdax(TPribor &device);
     void identifyModbus(TPribor &device);
     void runTasks(TPribor &device);
+    // The work behind each kind of task; the order table decides when each runs.
+    void addSteps();
+    // A task's result, its message shown to the person.
+    TaskResult shown(TaskKind kind, TaskStatus status, const QString &message, const QVariant &value = {});
     void askVersionQuestions(bool rememberNo);
-    void readConfiguration(TPribor &device);
-    void writeConfiguration(TPribor &device);
-    void toArdax(TPribor &device);
-    void toModbus(TPribor &device);
+    TaskResult readConfiguration(TPribor &device);
+    TaskResult writeConfiguration(TPribor &device);
+    TaskResult toArdax(TPribor &device);
+    TaskResult toModbus(TPribor &device);
 
     Project &m_project;
     LinkContext &m_ctx;
     PortControl &m_port;
     Operator &m_op;
     DeviceTasks &m_tasks;
+    TaskSteps m_steps;
+    TPribor *m_taskDevice = nullptr; // the device the running tasks work on
     const ConnectSettings &m_connect;
     ArdaxLink m_ardaxLink;
     ArdaxCommands m_ardax;

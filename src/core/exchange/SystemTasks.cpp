@@ -21,10 +21,17 @@ using cfgpages::TSystemPage;
 const QString kWritten = QStringLiteral("     Запись произведена!     ");
 const QString kRead = QStringLiteral("     Чтение произведено!     ");
 
-bool fail(Target &t, const QString &message)
+// The result of a routine, its message shown to the person.
+TaskResult shown(Target &t, TaskKind kind, TaskStatus status, const QString &message, const QVariant &value = {})
 {
-    t.op.inform(message);
-    return false;
+    if (!message.isEmpty())
+        t.op.inform(message);
+    return TaskResult{kind, status, value, message};
+}
+
+TaskResult fail(Target &t, TaskKind kind, const QString &message)
+{
+    return shown(t, kind, TaskStatus::Failed, message);
 }
 
 // One byte of the controller's configuration memory.
@@ -46,22 +53,22 @@ std::optional<int> panelNumber(const Target &t, const char *key)
 
 } // namespace
 
-bool ReadDataTimeArdax(Target &t)
+TaskResult ReadDataTimeArdax(Target &t)
 {
     const auto c = t.ardax.ReadDeviceClock();
     if (!c)
-        return fail(t, TSystemPage::kReadError);
+        return fail(t, TaskKind::ReadDateTime, TSystemPage::kReadError);
     // Read without the system's date format: the year is 2000 + the byte.
     const QDate date(2000 + (*c)[5], (*c)[4], (*c)[3]);
     const QTime time((*c)[0], (*c)[1], (*c)[2]);
     if (!date.isValid() || !time.isValid())
-        return fail(t, TSystemPage::kReadError); // the device's clock holds no date: the pickers keep theirs
+        return fail(t, TaskKind::ReadDateTime, TSystemPage::kReadError); // the device's clock holds no date: the pickers keep theirs
     t.page.setFieldText("Date", date.toString(QStringLiteral("dd.MM.yyyy")));
     t.page.setFieldText("Time", time.toString(QStringLiteral("HH:mm:ss")));
-    return true;
+    return TaskResult{TaskKind::ReadDateTime, TaskStatus::Done, QDateTime(date, time), {}};
 }
 
-bool WriteDateTimeArdax(Target &t)
+TaskResult WriteDateTimeArdax(Target &t)
 {
     const QDate date = QDate::fromString(t.page.text("Date").trimmed(), QStringLiteral("dd.MM.yyyy"));
     QTime time = QTime::fromString(t.page.text("Time").trimmed(), QStringLiteral("HH:mm:ss"));
@@ -69,54 +76,52 @@ bool WriteDateTimeArdax(Target &t)
         time = QTime::fromString(t.page.text("Time").trimmed(), QStringLiteral("H:m:s"));
     // The device keeps the year as two digits: a year it cannot hold is refused, not cut.
     if (!date.isValid() || !time.isValid() || date.year() < 2000 || date.year() > 2099)
-        return fail(t, TSystemPage::kBadValue);
+        return shown(t, TaskKind::WriteDateTime, TaskStatus::Refused, TSystemPage::kBadValue); // nothing sent
     const std::array<quint8, 6> v = {quint8(time.hour()), quint8(time.minute()), quint8(time.second()),
                                      quint8(date.day()),  quint8(date.month()),  quint8(date.year() % 100)};
     if (!t.ardax.WriteDeviceClock(v))
-        return fail(t, TSystemPage::kWriteError);
-    t.op.inform(kWritten);
-    return true;
+        return fail(t, TaskKind::WriteDateTime, TSystemPage::kWriteError);
+    return shown(t, TaskKind::WriteDateTime, TaskStatus::Done, kWritten, QDateTime(date, time));
 }
 
-bool ReadDelayArdax(Target &t)
+TaskResult ReadDelayArdax(Target &t)
 {
     const auto d = t.ardax.ReadReplyDelay();
     if (!d)
-        return fail(t, TSystemPage::kReadError);
+        return fail(t, TaskKind::ReadDelay, TSystemPage::kReadError);
     t.page.setFieldText("ReplyDelay", QString::number(*d));
-    return true;
+    return TaskResult{TaskKind::ReadDelay, TaskStatus::Done, int(*d), {}};
 }
 
-bool WriteDelayArdax(Target &t)
+TaskResult WriteDelayArdax(Target &t)
 {
     const auto d = panelNumber(t, "ReplyDelay");
     if (!d || *d < 0 || *d > 255)
-        return fail(t, TSystemPage::kBadValue);
+        return shown(t, TaskKind::WriteDelay, TaskStatus::Refused, TSystemPage::kBadValue); // nothing sent
     if (!t.ardax.WriteReplyDelay(quint16(*d)))
-        return fail(t, TSystemPage::kWriteError);
-    t.op.inform(kWritten);
-    t.tasks.ResetArdax = true;
-    return true;
+        return fail(t, TaskKind::WriteDelay, TSystemPage::kWriteError);
+    const TaskResult result = shown(t, TaskKind::WriteDelay, TaskStatus::Done, kWritten, *d);
+    t.tasks.ask(TaskKind::ResetArdax);
+    return result;
 }
 
-bool ReadAddressArdax(Target &t)
+TaskResult ReadAddressArdax(Target &t)
 {
     const auto a = readByte(t, 0);
     if (!a)
-        return fail(t, TSystemPage::kReadError);
+        return fail(t, TaskKind::ReadAddress, TSystemPage::kReadError);
     t.page.setFieldText("AddressArdax", QString::number(*a));
-    t.op.inform(kRead);
-    return true;
+    return shown(t, TaskKind::ReadAddress, TaskStatus::Done, kRead, int(*a));
 }
 
-bool WriteAddressArdax(Target &t)
+TaskResult WriteAddressArdax(Target &t)
 {
     const auto a = panelNumber(t, "AddressArdax");
     if (!a || *a < 1 || *a > 127)
-        return fail(t, TSystemPage::kBadValue);
+        return shown(t, TaskKind::WriteAddress, TaskStatus::Refused, TSystemPage::kBadValue); // nothing sent
     if (!t.ardax.ChangeArdaxAddress(quint8(*a)))
-        return fail(t, TSystemPage::kWriteError);
-    t.op.inform(kWritten);
+        return fail(t, TaskKind::WriteAddress, TSystemPage::kWriteError);
+    const TaskResult result = shown(t, TaskKind::WriteAddress, TaskStatus::Done, kWritten, *a);
     t.page.setFieldText("AddressArdax", QString::number(*a));
     // The controller answers at its new address from now on: this cycle's
     // later tasks, the restart and every later identification go there.
@@ -127,31 +132,34 @@ bool WriteAddressArdax(Target &t)
         t.image->AddressArdax = quint8(*a);
     if (t.address)
         t.address->ardax = quint8(*a);
-    t.tasks.ResetArdax = true;
-    return true;
+    t.tasks.ask(TaskKind::ResetArdax);
+    return result;
 }
 
-bool ReadMBParamsArdax(Target &t)
+TaskResult ReadMBParamsArdax(Target &t)
 {
     const auto params = readByte(t, 3);
     const auto address = params ? readByte(t, 5) : std::nullopt;
     if (!params || !address)
-        return fail(t, TSystemPage::kReadError);
+        return fail(t, TaskKind::ReadMBParams, TSystemPage::kReadError);
     t.page.modbusRead(*params, *address);
-    if (!t.tasks.ToModbus) // the switch reports for itself
-        t.op.inform(kRead);
-    return true;
+    // The parameter byte and the Modbus address, as read.
+    const QVariant read = QVariantList{int(*params), int(*address)};
+    if (t.tasks.has(TaskKind::ToModbus)) // the switch reports for itself
+        return TaskResult{TaskKind::ReadMBParams, TaskStatus::Done, read, {}};
+    return shown(t, TaskKind::ReadMBParams, TaskStatus::Done, kRead, read);
 }
 
-bool WriteMBParamsArdax(Target &t)
+TaskResult WriteMBParamsArdax(Target &t)
 {
     QString why;
     const auto s = t.page.modbusSettings(&why);
     if (!s)
-        return fail(t, why);
+        return shown(t, TaskKind::WriteMBParams, TaskStatus::Refused, why); // nothing sent
     if (!writeByte(t, 3, s->params) || !writeByte(t, 5, s->address))
-        return fail(t, TSystemPage::kWriteError);
-    t.op.inform(QStringLiteral("     Запись произведена     "));
+        return fail(t, TaskKind::WriteMBParams, TSystemPage::kWriteError);
+    const TaskResult result = shown(t, TaskKind::WriteMBParams, TaskStatus::Done, QStringLiteral("     Запись произведена     "),
+                                    QVariantList{int(s->params), int(s->address)});
     // The device's Modbus settings as the project knows them; the line the
     // program reaches it on stays until the switch.
     MB_ParamsToProject(t.project, t.marked, s->params, s->address, false);
@@ -163,50 +171,36 @@ bool WriteMBParamsArdax(Target &t)
         t.address->modbus = s->address;
         t.address->params = t.marked ? t.marked->MBParams : s->params; // as marking it again would give
     }
-    t.tasks.ResetArdax = true;
-    return true;
+    t.tasks.ask(TaskKind::ResetArdax);
+    return result;
 }
 
-bool SoundArdax(Target &t)
+TaskResult SoundArdax(Target &t)
 {
     const int choice = t.page.choice("SoundOn");
     if (choice < 0)
-        return false;
+        return TaskResult{TaskKind::Sound, TaskStatus::Refused, {}, {}}; // nothing chosen, nothing sent
     if (!writeByte(t, 443, choice == 0 ? 1 : 0)) {
         t.page.setFieldChoice("SoundOn", -1);
-        return fail(t, TSystemPage::kWriteError);
+        return fail(t, TaskKind::Sound, TSystemPage::kWriteError);
     }
-    t.op.inform(choice == 0 ? QStringLiteral("     Звук включен!     ") : QStringLiteral("     Звук выключен!     "));
-    t.tasks.ResetArdax = true;
-    return true;
+    const TaskResult result = shown(t, TaskKind::Sound, TaskStatus::Done,
+                                    choice == 0 ? QStringLiteral("     Звук включен!     ") : QStringLiteral("     Звук выключен!     "),
+                                    choice == 0);
+    t.tasks.ask(TaskKind::ResetArdax);
+    return result;
 }
 
-RunResult runSystemTasks(Target &t)
+const QList<Routine> &routines()
 {
-    DeviceTasks &k = t.tasks;
-    RunResult result;
-    const struct
-    {
-        bool DeviceTasks::*flag;
-        bool (*routine)(Target &);
-    } order[] = {
-        {&DeviceTasks::ReadDateTime, &ReadDataTimeArdax}, {&DeviceTasks::WriteDateTime, &WriteDateTimeArdax},
-        {&DeviceTasks::ReadDelay, &ReadDelayArdax},       {&DeviceTasks::WriteDelay, &WriteDelayArdax},
-        {&DeviceTasks::ReadAddress, &ReadAddressArdax},   {&DeviceTasks::WriteAddress, &WriteAddressArdax},
-        {&DeviceTasks::ReadMBParams, &ReadMBParamsArdax}, {&DeviceTasks::WriteMBParams, &WriteMBParamsArdax},
-        {&DeviceTasks::Sound, &SoundArdax},
+    static const QList<Routine> list = {
+        {TaskKind::ReadDateTime, &ReadDataTimeArdax}, {TaskKind::WriteDateTime, &WriteDateTimeArdax},
+        {TaskKind::ReadDelay, &ReadDelayArdax},       {TaskKind::WriteDelay, &WriteDelayArdax},
+        {TaskKind::ReadAddress, &ReadAddressArdax},   {TaskKind::WriteAddress, &WriteAddressArdax},
+        {TaskKind::ReadMBParams, &ReadMBParamsArdax}, {TaskKind::WriteMBParams, &WriteMBParamsArdax},
+        {TaskKind::Sound, &SoundArdax},
     };
-    for (const auto &step : order) {
-        if (!(k.*step.flag))
-            continue;
-        t.ctx.pause();
-        const bool ok = step.routine(t);
-        k.*step.flag = false;
-        ++(ok ? result.done : result.failed);
-        if (step.flag == &DeviceTasks::ReadMBParams)
-            result.mbParamsRead = ok;
-    }
-    return result;
+    return list;
 }
 
 } // namespace kelvo::systemtasks

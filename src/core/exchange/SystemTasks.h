@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QtGlobal>
+#include "tasks/DeviceTasks.h"
+
+#include <QList>
 
 namespace kelvo {
 
@@ -9,7 +11,6 @@ class LinkContext;
 class Operator;
 class TVarConf;
 struct DeviceAddress;
-struct DeviceTasks;
 struct TParamsPrib;
 struct TParamsProject;
 
@@ -20,7 +21,8 @@ class TSystemPage;
 // The routines of the system settings page ("Системная конфигурация") that
 // the exchange cycle runs for the marked controller: each talks to the
 // device with the Ardax commands, shows what it found on the page, reports
-// in a message box and, after a write that succeeded, asks for a restart.
+// in a message box and, after a write that succeeded, asks for a restart;
+// each returns what it came to, its message the one shown.
 // The Ardax address and Modbus settings they write follow into the project's
 // record of the device, so that the next identification finds it.
 namespace systemtasks {
@@ -38,26 +40,24 @@ struct Target
     DeviceAddress *address = nullptr; // where the cycle reaches it
 };
 
-bool ReadDataTimeArdax(Target &t);
-bool WriteDateTimeArdax(Target &t);
-bool ReadDelayArdax(Target &t);
-bool WriteDelayArdax(Target &t);
-bool ReadAddressArdax(Target &t);
-bool WriteAddressArdax(Target &t);
-bool ReadMBParamsArdax(Target &t);
-bool WriteMBParamsArdax(Target &t);
-bool SoundArdax(Target &t);
+TaskResult ReadDataTimeArdax(Target &t);
+TaskResult WriteDateTimeArdax(Target &t);
+TaskResult ReadDelayArdax(Target &t);
+TaskResult WriteDelayArdax(Target &t);
+TaskResult ReadAddressArdax(Target &t);
+TaskResult WriteAddressArdax(Target &t);
+TaskResult ReadMBParamsArdax(Target &t);
+TaskResult WriteMBParamsArdax(Target &t);
+TaskResult SoundArdax(Target &t);
 
-// The page's raised tasks in their order (clock read and write, delay read
-// and write, address read and write, Modbus parameters read and write,
-// sound), each after the pause and each clearing its flag.
-struct RunResult
+// Which routine carries out which of the page's tasks; the cycle runs them
+// at their places in the task order.
+struct Routine
 {
-    bool mbParamsRead = false; // the switch to Modbus needs this run's read
-    int done = 0;
-    int failed = 0;
+    TaskKind kind;
+    TaskResult (*run)(Target &);
 };
-RunResult runSystemTasks(Target &t);
+const QList<Routine> &routines();
 
 } // namespace systemtasks
 } // namespace kelvo

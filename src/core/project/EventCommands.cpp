@@ -62,9 +62,7 @@ bool StartEventRead(Project &project, Operator &op, DeviceTasks &tasks, int tag,
     }
     // The device names the file only once the read has written it: a read
     // that brings nothing, or is cancelled, leaves the old file and its name.
-    tasks.ReadEventsFile = *path;
-    tasks.ReadEventsBlock = std::clamp(block, 1, events::kMaxBlock);
-    tasks.ReadEvents = true;
+    tasks.ask(DeviceTask::readEvents(*path, std::clamp(block, 1, events::kMaxBlock)));
     return true;
 }
 

@@ -11,7 +11,7 @@ namespace kelvo {
 
 class Operator;
 class Project;
-struct DeviceTasks;
+class DeviceTasks;
 
 // The commands on a device's event file: read it from the device, open,
 // save as and remove. Each takes a tag of the device (its event-file node's

@@ -1,12 +1,12 @@
-// The work files made of tables: a Dorvik's or Ferrel's configuration table
-// and every device's visualisation file. Their tables live in the device
-// object; these commands attach, open, create and save them.
-#include "WorkFiles.h"
+#include "TableWorkFiles.h"
 
 #include "Operator.h"
 #include "Project.h"
+#include "WorkFileContext.h"
+#include "WorkFileTexts.h"
+#include "WorkTabs.h"
+#include "WorkTabsController.h"
 #include "devices/SpaceVar.h"
-#include "tasks/DeviceTasks.h"
 #include "graphs/GraphOps.h"
 #include "text/Cp1251.h"
 #include "text/SafeSave.h"
@@ -51,20 +51,28 @@ bool visualTablesPass(vars::VariablesSide &v)
     return !v.tableGraph->FFillError;
 }
 
-bool WorkFiles::isConfigTableTag(int tag) const
+bool TableWorkFiles::handles(int tag) const
 {
-    const TPribor *p = deviceOfTag(tag);
-    return p && p->FParamsPrib && p->FSpaceVar && !p->FSpaceVar->isZelvar() && tags::decode(tag).node == tags::Node::Config
-           && workFileBuilt(tags::Node::Config, p->FSpaceVar);
+    return m_node == tags::Node::Config ? m_ctx.isConfigTableTag(tag) : m_ctx.isVisualTag(tag);
 }
 
-bool WorkFiles::isVisualTag(int tag) const
+bool TableWorkFiles::unsaved(int tag)
 {
-    const TPribor *p = deviceOfTag(tag);
-    return p && p->FParamsPrib && tags::decode(tag).node == tags::Node::Visual && workFileBuilt(tags::Node::Visual, p->FSpaceVar);
+    TPribor *device = m_ctx.deviceOfTag(tag);
+    return device && unsaved(*device, tags::decode(tag).node);
 }
 
-bool WorkFiles::tablesUnsaved(TPribor &device, tags::Node node)
+bool TableWorkFiles::openAttached(int tag, const QString &path)
+{
+    // Open tables with unsaved data are shown as they are.
+    if (m_ctx.tabs.indexOfTag(tag) >= 0 && unsaved(*m_ctx.deviceOfTag(tag), tags::decode(tag).node)) {
+        m_tabs.viewWorkFile(tag);
+        return true;
+    }
+    return open(tag, path);
+}
+
+bool TableWorkFiles::unsaved(TPribor &device, tags::Node node)
 {
     const Kind kind = node == tags::Node::Config ? Kind::Configuration : Kind::Visualisation;
     vars::DeviceTables &t = device.tables();
@@ -72,41 +80,26 @@ bool WorkFiles::tablesUnsaved(TPribor &device, tags::Node node)
     return !saved.text || *saved.text != vars::tablefiles::documentText(t, kind);
 }
 
-bool WorkFiles::updateTableAlarms()
+void TableWorkFiles::shown(int tag, const QString &path)
 {
-    bool any = false;
-    for (const int tag : m_tabs.tags()) {
-        if (!isConfigTableTag(tag) && !isVisualTag(tag))
-            continue;
-        TPribor *device = deviceOfTag(tag);
-        const bool changed = tablesUnsaved(*device, tags::decode(tag).node);
-        qint32 &alarm = device->FParamsPrib->*workFileKind(tag)->alarm;
-        alarm = changed ? (alarm | 2) : (alarm & ~2);
-        any = any || changed;
-    }
-    return any;
-}
-
-void WorkFiles::tablesShown(int tag, const QString &path)
-{
-    TPribor *device = deviceOfTag(tag);
+    TPribor *device = m_ctx.deviceOfTag(tag);
     TParamsPrib &rec = *device->FParamsPrib;
     const WorkFileKind *kind = workFileKind(tag);
     rec.*kind->path = path;
     rec.*kind->tabTag = tag;
     if (kindOf(tag) == Kind::Visualisation) {
         device->tables().visual().ctx.workFile = path;
-        if (subRegimVis)
-            *subRegimVis = 0;
+        if (m_ctx.subRegimVis)
+            *m_ctx.subRegimVis = 0;
     }
-    treeChanged();
-    m_tabs.open(tag, path);
-    viewWorkFile(tag);
+    m_ctx.treeChanged();
+    m_ctx.tabs.open(tag, path);
+    m_tabs.viewWorkFile(tag);
 }
 
-bool WorkFiles::readTableFile(int tag, const QString &path)
+bool TableWorkFiles::read(int tag, const QString &path)
 {
-    TPribor *device = deviceOfTag(tag);
+    TPribor *device = m_ctx.deviceOfTag(tag);
     if (!device || !device->FParamsPrib)
         return false;
     const Kind kind = kindOf(tag);
@@ -125,82 +118,82 @@ bool WorkFiles::readTableFile(int tag, const QString &path)
         out.messages << error;
     }
     for (const QString &m : out.messages)
-        m_op.inform(m);
+        m_ctx.op.inform(m);
     if (!out.ok) {
         // A refused file is not the device's work file: new graphs keep their archives where they were.
         workFile = previousWorkFile;
-        m_op.inform(config ? vars::tablefiles::texts::kConfigParse : vars::tablefiles::texts::kVisualParse);
+        m_ctx.op.inform(config ? vars::tablefiles::texts::kConfigParse : vars::tablefiles::texts::kVisualParse);
         return false;
     }
     // What was read is what the file holds, unless a table of it did not read.
     remember(*device, kind, true);
     if (!out.messages.isEmpty())
         snapshotOf(device->tables(), kind).text.reset();
-    log(workfiletexts::kOpenedFile, path);
-    tablesShown(tag, path);
+    m_ctx.log(workfiletexts::kOpenedFile, path);
+    shown(tag, path);
     return true;
 }
 
-bool WorkFiles::openTableFile(int tag, const QString &path)
+bool TableWorkFiles::open(int tag, const QString &path)
 {
-    TPribor *device = deviceOfTag(tag);
-    if (!device || !device->FParamsPrib || path == kNoFile || refuseWhileExchanging())
+    TPribor *device = m_ctx.deviceOfTag(tag);
+    if (!device || !device->FParamsPrib || path == kNoFile || m_ctx.refuseWhileExchanging())
         return false;
     TParamsPrib &rec = *device->FParamsPrib;
     const WorkFileKind *kind = workFileKind(tag);
     // What the device's tables hold unsaved would be replaced.
-    if (rec.*kind->tabTag != 0 && tablesUnsaved(*device, kind->node)) {
+    if (rec.*kind->tabTag != 0 && unsaved(*device, kind->node)) {
         const QString current = rec.*kind->path;
-        const Answer a = m_op.ask(workfiletexts::kUnsavedBeforeReplace + fileNamePart(current) + QLatin1Char('?'), true);
-        if (a == Answer::Cancel || (a == Answer::Yes && !saveTableFile(tag, current)))
+        const Answer a = m_ctx.op.ask(workfiletexts::kUnsavedBeforeReplace + fileNamePart(current) + QLatin1Char('?'), true);
+        if (a == Answer::Cancel || (a == Answer::Yes && !save(tag, current)))
             return false;
     }
     if (!QFileInfo::exists(path)) {
-        m_op.inform(QStringLiteral("Файла \"") + path + QStringLiteral("\" не существует или он несохранен на диске!"));
+        m_ctx.op.inform(QStringLiteral("Файла \"") + path + QStringLiteral("\" не существует или он несохранен на диске!"));
         return false;
     }
-    const int previous = m_project.pribors().currentIndex();
-    m_project.DefineCurrentPribTree(tag);
-    if (readTableFile(tag, path))
+    const int previous = m_ctx.project.pribors().currentIndex();
+    m_ctx.project.DefineCurrentPribTree(tag);
+    if (read(tag, path))
         return true;
-    m_project.pribors().setCurrent(previous);
+    m_ctx.project.pribors().setCurrent(previous);
     return false;
 }
 
-bool WorkFiles::chooseAndOpenTableFile(int tag)
+bool TableWorkFiles::chooseAndOpen(int tag)
 {
-    TPribor *device = deviceOfTag(tag);
+    TPribor *device = m_ctx.deviceOfTag(tag);
     if (!device || !device->FParamsPrib)
         return false;
-    const int previous = m_project.pribors().currentIndex();
-    m_project.DefineCurrentPribTree(tag);
+    const int previous = m_ctx.project.pribors().currentIndex();
+    m_ctx.project.DefineCurrentPribTree(tag);
     const QString current = device->FParamsPrib->*workFileKind(tag)->path;
     const bool config = kindOf(tag) == Kind::Configuration;
     QString chosen;
-    if (askFile(false, QStringLiteral("Открыть файл"), config ? workfiletexts::kConfigTableFilter : workfiletexts::kVisualFilter,
-                current != kNoFile ? current : m_project.projectDir(), chosen)
-        && openTableFile(tag, chosen))
+    if (m_ctx.askFile(false, QStringLiteral("Открыть файл"), config ? workfiletexts::kConfigTableFilter : workfiletexts::kVisualFilter,
+                current != kNoFile ? current : m_ctx.project.projectDir(), chosen)
+        && open(tag, chosen))
         return true;
-    m_project.pribors().setCurrent(previous);
+    m_ctx.project.pribors().setCurrent(previous);
     return false;
 }
 
-bool WorkFiles::saveTableFile(int tag, const QString &path)
+bool TableWorkFiles::save(int tag, const QString &path)
 {
-    TPribor *device = deviceOfTag(tag);
+    TPribor *device = m_ctx.deviceOfTag(tag);
     if (!device || !device->FParamsPrib || path == kNoFile)
         return false;
     const Kind kind = kindOf(tag);
     QStringList messages;
     const QString text = vars::tablefiles::documentText(device->tables(), kind, &messages);
     for (const QString &m : messages)
-        m_op.inform(m);
+        m_ctx.op.inform(m);
     QString error;
     const bool ok = saveFileSafely(path, cp1251::encode(text), &error);
-    log(workfiletexts::kSavedFile, path);
+    m_ctx.log(workfiletexts::kSavedFile, path);
     if (!ok) {
-        m_op.inform(vars::tablefiles::texts::kWriteError);
-        m_op.inform(workfiletexts::kSaveFailed + path);
+        m_ctx.op.inform(vars::tablefiles::texts::kWriteError);
+        m_ctx.op.inform(workfiletexts::kSaveFailed + path);
         return false;
     }
     if (path == device->FParamsPrib->*workFileKind(tag)->path)
@@ -208,22 +201,22 @@ bool WorkFiles::saveTableFile(int tag, const QString &path)
     return true;
 }
 
-bool WorkFiles::saveTableFileAs(int tag)
+bool TableWorkFiles::saveAs(int tag)
 {
-    TPribor *device = deviceOfTag(tag);
+    TPribor *device = m_ctx.deviceOfTag(tag);
     if (!device || !device->FParamsPrib)
         return false;
-    const int previous = m_project.pribors().currentIndex();
-    m_project.DefineCurrentPribTree(tag);
+    const int previous = m_ctx.project.pribors().currentIndex();
+    m_ctx.project.DefineCurrentPribTree(tag);
     TParamsPrib &rec = *device->FParamsPrib;
     const WorkFileKind *kind = workFileKind(tag);
     const bool config = kindOf(tag) == Kind::Configuration;
     const QString current = rec.*kind->path;
     QString chosen;
-    if (!askFile(true, QStringLiteral("Сохранить файл как..."), config ? workfiletexts::kConfigTableFilter : workfiletexts::kVisualFilter,
-                 current != kNoFile ? current : m_project.projectDir(), chosen)
-        || (chosen != current && QFileInfo::exists(chosen) && m_op.ask(workfiletexts::kReplaceSaveAs) != Answer::Yes)) {
-        m_project.pribors().setCurrent(previous);
+    if (!m_ctx.askFile(true, QStringLiteral("Сохранить файл как..."), config ? workfiletexts::kConfigTableFilter : workfiletexts::kVisualFilter,
+                 current != kNoFile ? current : m_ctx.project.projectDir(), chosen)
+        || (chosen != current && QFileInfo::exists(chosen) && m_ctx.op.ask(workfiletexts::kReplaceSaveAs) != Answer::Yes)) {
+        m_ctx.project.pribors().setCurrent(previous);
         return false;
     }
     // The project names the new file only once it is written.
@@ -232,31 +225,31 @@ bool WorkFiles::saveTableFileAs(int tag)
     const QString previousWorkFile = workFile;
     if (!config)
         workFile = chosen;
-    if (!saveTableFile(tag, chosen)) {
+    if (!save(tag, chosen)) {
         rec.*kind->path = current;
         workFile = previousWorkFile;
-        m_project.pribors().setCurrent(previous);
+        m_ctx.project.pribors().setCurrent(previous);
         return false;
     }
-    tablesShown(tag, chosen);
-    expandNode(tag);
+    shown(tag, chosen);
+    m_ctx.expandNode(tag);
     return true;
 }
 
-bool WorkFiles::createTableFile(int tag)
+bool TableWorkFiles::create(int tag)
 {
-    TPribor *device = deviceOfTag(tag);
-    if (!device || !device->FParamsPrib || refuseWhileExchanging())
+    TPribor *device = m_ctx.deviceOfTag(tag);
+    if (!device || !device->FParamsPrib || m_ctx.refuseWhileExchanging())
         return false;
-    const int previous = m_project.pribors().currentIndex();
-    m_project.DefineCurrentPribTree(tag);
+    const int previous = m_ctx.project.pribors().currentIndex();
+    m_ctx.project.DefineCurrentPribTree(tag);
     const bool config = kindOf(tag) == Kind::Configuration;
     QString chosen;
-    if (!askFile(true, QStringLiteral("Создать файл"), config ? workfiletexts::kConfigTableFilter : workfiletexts::kVisualFilter,
-                 m_project.projectDir(), chosen)
+    if (!m_ctx.askFile(true, QStringLiteral("Создать файл"), config ? workfiletexts::kConfigTableFilter : workfiletexts::kVisualFilter,
+                 m_ctx.project.projectDir(), chosen)
         || (QFileInfo::exists(chosen)
-            && m_op.ask(config ? workfiletexts::kReplaceChosen : workfiletexts::kReplaceChosenVisual) != Answer::Yes)) {
-        m_project.pribors().setCurrent(previous);
+            && m_ctx.op.ask(config ? workfiletexts::kReplaceChosen : workfiletexts::kReplaceChosenVisual) != Answer::Yes)) {
+        m_ctx.project.pribors().setCurrent(previous);
         return false;
     }
     // The new tables are written first; the device and the project change
@@ -269,11 +262,11 @@ bool WorkFiles::createTableFile(int tag)
     const QString text = vars::tablefiles::documentText(probe, kindOf(tag));
     QString error;
     if (!saveFileSafely(chosen, cp1251::encode(text), &error)) {
-        m_op.inform(workfiletexts::kSaveFailed + chosen + QStringLiteral("\r\n") + error);
-        m_project.pribors().setCurrent(previous);
+        m_ctx.op.inform(workfiletexts::kSaveFailed + chosen + QStringLiteral("\r\n") + error);
+        m_ctx.project.pribors().setCurrent(previous);
         return false;
     }
-    log(workfiletexts::kSavedFile, chosen);
+    m_ctx.log(workfiletexts::kSavedFile, chosen);
     if (config)
         device->tables().buildConfigEmpty();
     else
@@ -282,48 +275,48 @@ bool WorkFiles::createTableFile(int tag)
     if (!config) {
         // The new file is opened again as a work file, as the tables read it.
         device->FParamsPrib->NameVisual = chosen;
-        return readTableFile(tag, chosen);
+        return read(tag, chosen);
     }
-    tablesShown(tag, chosen);
-    expandNode(tag);
+    shown(tag, chosen);
+    m_ctx.expandNode(tag);
     return true;
 }
 
-void WorkFiles::attachTableFile(int tag, const QString &path)
+void TableWorkFiles::attach(int tag, const QString &path)
 {
-    TPribor *device = deviceOfTag(tag);
+    TPribor *device = m_ctx.deviceOfTag(tag);
     if (!device || !device->FParamsPrib)
         return;
-    m_project.DefineCurrentPribTree(tag);
+    m_ctx.project.DefineCurrentPribTree(tag);
     if (kindOf(tag) == Kind::Configuration)
         device->tables().buildConfigEmpty();
     else
         device->tables().buildVisualEmpty(path);
     // Nothing is on disk yet: unsaved once the tables hold more than was built.
     remember(*device, kindOf(tag), false);
-    tablesShown(tag, path);
-    expandNode(tag);
+    shown(tag, path);
+    m_ctx.expandNode(tag);
 }
 
-bool WorkFiles::startVisualisation()
+bool VisualWorkFiles::startVisualisation()
 {
-    TPribor *device = m_project.CurrentPribor();
+    TPribor *device = m_ctx.project.CurrentPribor();
     if (!device || !device->FParamsPrib || !device->FSpaceVar)
         return false;
     TParamsPrib &rec = *device->FParamsPrib;
-    const tags::Ref ref = tags::decode(tags::deviceTagOf(m_project.params(), &rec));
+    const tags::Ref ref = tags::decode(tags::deviceTagOf(m_ctx.project.params(), &rec));
     const int tag = tags::tagOf(ref.kind, ref.index, tags::Node::Visual);
     if (rec.BrenchVisualTab != 0) {
-        viewWorkFile(rec.BrenchVisualTab);
+        m_tabs.viewWorkFile(rec.BrenchVisualTab);
     } else if (rec.NameVisual != kNoFile && QFileInfo::exists(rec.NameVisual)) {
-        if (!openTableFile(tag, rec.NameVisual))
+        if (!open(tag, rec.NameVisual))
             return false;
     } else {
-        attachTableFile(tag, m_project.projectDir() + workFileName(QStringLiteral("Виз_"), rec.NamePrib, QStringLiteral(".vsl")));
+        attach(tag, m_ctx.project.projectDir() + workFileName(QStringLiteral("Виз_"), rec.NamePrib, QStringLiteral(".vsl")));
     }
     vars::VariablesSide &v = device->tables().visual();
     if (!visualTablesPass(v)) {
-        m_op.inform(workfiletexts::kTableErrors);
+        m_ctx.op.inform(workfiletexts::kTableErrors);
         return false;
     }
     // Each start polls afresh: nothing of an earlier run stays on show, and
@@ -333,19 +326,6 @@ bool WorkFiles::startVisualisation()
     v.poll.FSetValue = false;
     graphs::ClearAllData(v.graphs);
     return true;
-}
-
-void WorkFiles::raiseTableWrite()
-{
-    TPribor *device = m_project.CurrentPribor();
-    if (!device || !device->hasTables())
-        return;
-    vars::TTabless &table = *device->tables().config().tableVis;
-    if (!table.FWriteFileConfig)
-        return;
-    table.FWriteFileConfig = false;
-    m_tasks.WriteConfig = true;
-    m_tasks.WriteConfigIndex = table.FCodeOp;
 }
 
 } // namespace kelvo

@@ -43,7 +43,7 @@ IdeSettings IdeSettings::fromIni(const IniFile &ini, const QString &appDir)
     IdeSettings s = defaults(appDir);
     s.showAbout = ini.boolValue(kAbout, QStringLiteral("ShowAbout"), s.showAbout);
     s.lastProject = ini.value(kPaths, QStringLiteral("LastProject"), s.lastProject);
-    s.regim = bounded(ini, kRegims, QStringLiteral("Regim"), 0, 0, 3);
+    s.regim = ViewMode(bounded(ini, kRegims, QStringLiteral("Regim"), 0, 0, 3));
     s.subRegimVis = bounded(ini, kRegims, QStringLiteral("SubRegimVis"), 0, 0, 2);
     s.imageVariable = bounded(ini, kVisual, QStringLiteral("ImageVariable"), 2, 1, 2);
     s.mergeReads = ini.boolValue(kVisual, QStringLiteral("MergeReads"), s.mergeReads);
@@ -68,7 +68,7 @@ void IdeSettings::toIni(IniFile &ini) const
     ini.clear();
     ini.setBool(kAbout, QStringLiteral("ShowAbout"), showAbout);
     ini.setValue(kPaths, QStringLiteral("LastProject"), lastProject);
-    ini.setInt(kRegims, QStringLiteral("Regim"), regim);
+    ini.setInt(kRegims, QStringLiteral("Regim"), int(regim));
     ini.setInt(kRegims, QStringLiteral("SubRegimVis"), subRegimVis);
     ini.setInt(kFilter, QStringLiteral("FilterEvents"), filterEvents);
     ini.setValue(kFilter, QStringLiteral("DateTimeEventFrom"), dateTimeText(dateTimeEventFrom));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ViewMode.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -14,7 +16,7 @@ struct IdeSettings
 {
     bool showAbout = true;
     QString lastProject; // default: the application's directory + "Project1.prj"
-    int regim = 0;       // 0 configuration, 1 events, 2 visualisation, 3 service
+    ViewMode regim = ViewMode::Configuration; // by its number under "Regim"
     int subRegimVis = 0; // 0 variables, 1 visualisation, 2 graphs
     int imageVariable = 2;
     // Merged reads of the watch pass (off: one read per variable) and the

@@ -26,17 +26,17 @@ ViewState computeViewState(const ViewInputs &in)
     else
         v.panels[1] = QStringLiteral("Адрес %1 %2 %3").arg(in.mbAddress).arg(in.protocolAndFormat, in.baudRate);
 
-    switch (in.regim) {
-    case 3:
+    switch (in.mode) {
+    case ViewMode::Service:
         v.panels[2] = QStringLiteral("ВН");
         v.window = ModeWindow::ServiceWindow;
         break;
-    case 1:
+    case ViewMode::Events:
         v.panels[2] = QStringLiteral("События");
         v.window = ModeWindow::Events;
         v.sidePressed = SideButton::Events;
         break;
-    case 2: {
+    case ViewMode::Visualisation: {
         const int sub = std::clamp(in.subRegimVis, 0, 2);
         static const char *const names[] = {"Переменные", "Визуализация", "Графики"};
         v.panels[2] = QString::fromUtf8(names[sub]);
@@ -73,10 +73,10 @@ ViewState computeViewState(const ViewInputs &in)
     v.linkControls = !in.marked;
 
     // The side panel follows the open work file: within a mode only.
-    v.sideEnabled[int(SideButton::Config)] = in.typeHasConfig && in.regim == 0;
-    v.sideEnabled[int(SideButton::Events)] = in.typeHasEvents && in.regim == 1;
+    v.sideEnabled[int(SideButton::Config)] = in.typeHasConfig && in.mode == ViewMode::Configuration;
+    v.sideEnabled[int(SideButton::Events)] = in.typeHasEvents && in.mode == ViewMode::Events;
     for (SideButton b : {SideButton::Variables, SideButton::Visualisation, SideButton::Graphs})
-        v.sideEnabled[int(b)] = in.typeHasVisual && in.regim == 2;
+        v.sideEnabled[int(b)] = in.typeHasVisual && in.mode == ViewMode::Visualisation;
     v.sideEnabled[int(SideButton::Communication)] = !vis;
 
     if (in.tabCount == 0 || in.activeTabTag == 0) {

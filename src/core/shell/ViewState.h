@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ViewMode.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -10,7 +12,7 @@ namespace kelvo {
 // Everything the once-a-second refresh looks at.
 struct ViewInputs
 {
-    int regim = 0;
+    ViewMode mode = ViewMode::Configuration;
     int subRegimVis = 0;
     bool marked = false;
     bool linkConnected = false;

@@ -8,6 +8,7 @@
 #include "WorkFileTabs.h"
 #include "config/FCfg.h"
 #include "events/FormBlackBox.h"
+#include "engine/Engine.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/FormCOMMonitor.h"
 #include "link/FormCommunication.h"
@@ -15,8 +16,8 @@
 #include "link/FormFindPribors.h"
 #include "link/LinkContext.h"
 #include "link/Monitor.h"
-#include "link/SerialLink.h"
-#include "link/SerialPortControl.h"
+#include "link/Clock.h"
+#include "link/PortControl.h"
 #include "project/Project.h"
 #include "project/Startup.h"
 #include "project/WorkFiles.h"
@@ -71,7 +72,8 @@ TFormMainIDE::TFormMainIDE(const QString &appDir, Operator *op, QWidget *parent)
     m_project = std::make_unique<Project>(*m_op);
     m_monitor = std::make_unique<Monitor>();
     m_monitor->setStopExchangeHandler([this] { StopExchange(); });
-    m_files = std::make_unique<WorkFiles>(*m_project, *m_op, m_workTabs, m_tasks, m_ide.regim);
+    m_engine = std::make_unique<Engine>(*m_project, *m_op, *m_monitor, systemClock(), m_connect, m_ports);
+    m_files = std::make_unique<WorkFiles>(*m_project, *m_op, m_workTabs, m_engine->tasks(), m_ide.regim);
     m_files->subRegimVis = &m_ide.subRegimVis;
     QApplication::setApplicationName(QStringLiteral("Kelvo"));
 
@@ -93,14 +95,14 @@ TFormMainIDE::TFormMainIDE(const QString &appDir, Operator *op, QWidget *parent)
     connect(m_communication, &TFormCommunication::projectEdited, this, &TFormMainIDE::refresh);
     setupExchange();
     const auto applyMerge = [this] {
-        m_cycle->mergeReads.on = m_ide.mergeReads;
-        m_cycle->mergeReads.gap = m_ide.mergeGap;
+        m_engine->cycle().mergeReads.on = m_ide.mergeReads;
+        m_engine->cycle().mergeReads.gap = m_ide.mergeGap;
     };
     applyMerge();
     connect(m_paramVisual, &TFormParamVisual::mergeChanged, this, applyMerge);
     connectWorkFiles();
     setupServiceWindows();
-    m_findPribors = new TFormFindPribors(*m_search, m_connect, *m_op, m_appDir, this);
+    m_findPribors = new TFormFindPribors(m_engine->search(), m_connect, *m_op, m_appDir, this);
     connect(m_communication, &TFormCommunication::searchRequested, this, &TFormMainIDE::showFindPribors);
     connect(m_findPribors, &TFormFindPribors::addRequested, this, [this](const FoundDevice &d) {
         search::addFoundToProject(*m_files, *m_op, d);
@@ -175,11 +177,11 @@ void TFormMainIDE::buildToolbars()
     m_visualToggle->setCheckable(true);
     connect(m_visualToggle, &QAction::toggled, this, [this](bool on) {
         // Starting checks the tables first; a wrong table keeps it off.
-        if (on && !m_cycle->VisualisationRunning && !m_files->startVisualisation()) {
+        if (on && !m_engine->state().visualisation && !m_files->startVisualisation()) {
             m_visualToggle->setChecked(false);
             return;
         }
-        m_cycle->VisualisationRunning = on;
+        m_engine->setVisualisation(on);
         afterCommand();
     });
     m_setValue = visual->addAction(toolIcon("document-edit", QStyle::SP_DialogApplyButton), QStringLiteral("Установить значение переменной"));
@@ -210,11 +212,11 @@ void TFormMainIDE::buildLayout()
         m_side[size_t(i)] = b;
         side->addWidget(b);
     }
-    connect(m_side[0], &QPushButton::clicked, this, [this] { setMode(0); });
-    connect(m_side[1], &QPushButton::clicked, this, [this] { setMode(1); });
-    connect(m_side[2], &QPushButton::clicked, this, [this] { setMode(2, 0); });
-    connect(m_side[3], &QPushButton::clicked, this, [this] { setMode(2, 1); });
-    connect(m_side[4], &QPushButton::clicked, this, [this] { setMode(2, 2); });
+    connect(m_side[0], &QPushButton::clicked, this, [this] { setMode(ViewMode::Configuration); });
+    connect(m_side[1], &QPushButton::clicked, this, [this] { setMode(ViewMode::Events); });
+    connect(m_side[2], &QPushButton::clicked, this, [this] { setMode(ViewMode::Visualisation, 0); });
+    connect(m_side[3], &QPushButton::clicked, this, [this] { setMode(ViewMode::Visualisation, 1); });
+    connect(m_side[4], &QPushButton::clicked, this, [this] { setMode(ViewMode::Visualisation, 2); });
     connect(m_side[5], &QPushButton::clicked, this, [this] { showCommunication(1); });
     side->addSpacing(12);
     auto *monitorButton = new QPushButton(QStringLiteral("МОНИТОР"));
@@ -237,7 +239,7 @@ void TFormMainIDE::buildLayout()
         page->setProperty("mode", QString::fromUtf8(pages[i]));
         m_modePages[size_t(i)] = page;
         if (i == int(ModeWindow::ConfigurationTable)) {
-            m_configForm = new TFormConfig(*m_op, this);
+            m_configForm = new TFormConfig(*m_op, m_engine->tasks(), this);
             m_modes->addWidget(m_configForm->page());
             delete page;
             m_modePages[size_t(i)] = nullptr;
@@ -443,16 +445,16 @@ void TFormMainIDE::runStartup()
         m_files->restoreTabs(m_ide.workFileTags, m_ide.activeWorkFileTag);
     } else {
         m_log->appendPlainText(actionLogLine(QDateTime::currentDateTime(), r.logAction));
-        m_ide.regim = 0;
+        m_ide.regim = ViewMode::Configuration;
         redrawTree(false);
     }
     if (!m_startupNote.isEmpty())
         m_log->appendPlainText(actionLogLine(QDateTime::currentDateTime(), m_startupNote));
 }
 
-void TFormMainIDE::setMode(int regim, int subRegimVis)
+void TFormMainIDE::setMode(ViewMode mode, int subRegimVis)
 {
-    m_ide.regim = regim;
+    m_ide.regim = mode;
     if (subRegimVis >= 0)
         m_ide.subRegimVis = subRegimVis;
     applyView();
@@ -478,20 +480,20 @@ void TFormMainIDE::showMonitor()
 
 void TFormMainIDE::closeEvent(QCloseEvent *event)
 {
-    m_search->StopSearch(); // a search ends at its next probe and puts the line back
-    if (m_cycle->running()) {
+    m_engine->search().StopSearch(); // a search ends at its next probe and puts the line back
+    if (m_engine->state().busy) {
         // The exchange ends first; the window closes after it.
         m_closeAfterCycle = true;
         event->ignore();
         return;
     }
     if (!m_closing) {
-        if (m_cycle->VisualisationRunning) {
+        if (m_engine->state().visualisation) {
             if (m_op->ask(QStringLiteral("Запущен процесс визуализации!. \r\nДля закрытия программы необходимо остановить процесс.\r\n"
                                          "Остановить и закрыть?"))
                 == Answer::Yes) {
                 m_visualToggle->setChecked(false);
-                m_cycle->VisualisationRunning = false;
+                m_engine->setVisualisation(false);
             } else {
                 event->ignore();
                 return;
@@ -505,7 +507,7 @@ void TFormMainIDE::closeEvent(QCloseEvent *event)
     }
     m_closing = true;
     m_taskTimer->stop();
-    m_port->close();
+    m_engine->port().close();
     storeSettings();
     event->accept();
 }

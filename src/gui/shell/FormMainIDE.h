@@ -1,6 +1,5 @@
 #pragma once
 
-#include "tasks/DeviceTasks.h"
 #include "link/PortMap.h"
 #include "project/PrjTree.h"
 #include "project/WorkTabs.h"
@@ -37,16 +36,14 @@ namespace service {
 class ServiceAccess;
 }
 class DeviceSearch;
+class Engine;
 class ExchangeCycle;
+class DeviceTasks;
 class GuiOperator;
-class LinkContext;
 class Monitor;
 class Operator;
 class Project;
-class SerialLink;
-class SerialSearchPort;
 class TLogFile;
-class SerialPortControl;
 class TFormAbout;
 class TFormBlackBox;
 class TFormCOMMonitor;
@@ -79,8 +76,9 @@ public:
     Project &project() { return *m_project; }
     WorkFiles &workFiles() { return *m_files; }
     WorkTabs &workTabs() { return m_workTabs; }
-    ExchangeCycle &exchange() { return *m_cycle; }
-    DeviceTasks &tasks() { return m_tasks; }
+    Engine &engine() { return *m_engine; }
+    ExchangeCycle &exchange();
+    DeviceTasks &tasks();
     Monitor &monitor() { return *m_monitor; }
     ConnectSettings &connectSettings() { return m_connect; }
     IdeSettings &ideSettings() { return m_ide; }
@@ -91,7 +89,7 @@ public:
     TFormCommunication &communicationWindow() { return *m_communication; }
     TFormCommunicationExtra &communicationExtraWindow() { return *m_communicationExtra; }
     TFormFindPribors &findPriborsWindow() { return *m_findPribors; }
-    DeviceSearch &deviceSearch() { return *m_search; }
+    DeviceSearch &deviceSearch();
     TFormCOMMonitor &monitorWindow() { return *m_monitorWindow; }
     TFormInfo &infoWindow() { return *m_info; }
     TFormVisualisation &visualisationWindow() { return *m_visualForm; }
@@ -130,7 +128,7 @@ public:
     void showCommunication(int treeTag = 1);
     void showMonitor();
     void showFindPribors();
-    void setMode(int regim, int subRegimVis = -1);
+    void setMode(ViewMode mode, int subRegimVis = -1);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -162,16 +160,10 @@ private:
     IdeSettings m_ide;
     ConnectSettings m_connect;
     FormGeometry m_geometry;
-    DeviceTasks m_tasks;
     WorkTabs m_workTabs;
     std::unique_ptr<WorkFiles> m_files;
-    std::unique_ptr<SerialLink> m_serial;
-    std::unique_ptr<SerialPortControl> m_port;
-    std::unique_ptr<LinkContext> m_link;
-    std::unique_ptr<TLogFile> m_rpcLogFile; // outlives the cycle, whose driver link writes to it
-    std::unique_ptr<ExchangeCycle> m_cycle;
-    std::unique_ptr<SerialSearchPort> m_searchPort;
-    std::unique_ptr<DeviceSearch> m_search;
+    std::unique_ptr<TLogFile> m_rpcLogFile; // outlives the engine, whose driver link writes to it
+    std::unique_ptr<Engine> m_engine;
     QTimer *m_taskTimer = nullptr;
     bool m_closeAfterCycle = false;
     TServiceParams m_service;

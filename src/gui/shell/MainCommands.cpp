@@ -6,6 +6,7 @@
 #include "config/FCfg.h"
 #include "project/EventCommands.h"
 #include "events/FormBlackBox.h"
+#include "engine/Engine.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/FormCommunication.h"
 #include "project/Project.h"
@@ -24,8 +25,8 @@ void TFormMainIDE::connectWorkFiles()
     h.collapseTree = [this] { redrawTree(true); };
     h.expandTree = [this] { redrawTree(false); };
     h.expandNode = [this](int tag) { m_tree->ExpandNode(tag); };
-    h.busy = [this] { return m_cycle->running() || m_cycle->SearchActive; };
-    h.searching = [this] { return m_cycle->SearchActive; };
+    h.busy = [this] { return m_engine->state().busy || m_engine->state().searching; };
+    h.searching = [this] { return m_engine->state().searching; };
     h.projectReplaced = [this] {
         StopExchange();
         m_communication->projectReplaced(m_project->params());
@@ -33,8 +34,7 @@ void TFormMainIDE::connectWorkFiles()
         m_cfg->forgetDevice();
     };
     h.projectCreated = [this] {
-        m_cycle->projectCreated();
-        m_taskTimer->setInterval(m_cycle->taskInterval());
+        m_engine->projectCreated();
     };
     h.devicesChanged = [this] {
         m_communication->projectReplaced(m_project->params());
@@ -75,13 +75,16 @@ void TFormMainIDE::connectWorkFiles()
         afterCommand();
     };
     m_service.markChanged = [this] {
-        if (m_project->params().LocationMark == 0)
-            StopExchange(); // a mark taken off cancels the device's tasks
+        // The tree set the mark; the engine adopts it, and a mark taken off cancels the device's tasks.
+        if (const int mark = m_project->params().LocationMark; mark == 0)
+            StopExchange();
+        else
+            m_engine->mark(mark);
         refresh();
     };
     m_service.projectEdited = [this] { refresh(); };
-    m_service.busy = [this] { return m_cycle->running() || m_cycle->SearchActive; };
-    m_service.cycleRunning = [this] { return m_cycle->running() && !m_cycle->SearchActive; };
+    m_service.busy = [this] { return m_engine->state().busy || m_engine->state().searching; };
+    m_service.cycleRunning = [this] { return m_engine->state().busy && !m_engine->state().searching; };
 
     connect(m_tabs, &TWorkFileTabs::closeClicked, this, [this](int i) {
         m_files->closeTab(i);
@@ -100,11 +103,11 @@ void TFormMainIDE::connectWorkFiles()
 
 void TFormMainIDE::readEvents(int eventTag)
 {
-    if (!eventcommands::StartEventRead(*m_project, *m_op, m_tasks, eventTag, m_cycle->VisualisationRunning, m_events->readBlock()))
+    if (!eventcommands::StartEventRead(*m_project, *m_op, m_engine->tasks(), eventTag, m_engine->cycle().VisualisationRunning, m_events->readBlock()))
         return;
     m_tree->DrawTreeView();
     m_tree->ExpandNode(eventTag);
-    setMode(1);
+    setMode(ViewMode::Events);
 }
 
 } // namespace kelvo

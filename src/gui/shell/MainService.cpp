@@ -10,6 +10,7 @@
 #include "config/FormShowEEPROM.h"
 #include "devices/SpaceVar.h"
 #include "events/FormBlackBox.h"
+#include "engine/Engine.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/FormCommunicationExtra.h"
 #include "project/Project.h"
@@ -27,7 +28,7 @@ namespace kelvo {
 
 void TFormMainIDE::setupServiceWindows()
 {
-    m_serviceAccess = std::make_unique<service::ServiceAccess>(*m_project, *m_cycle, *m_link, &m_connect);
+    m_serviceAccess = std::make_unique<service::ServiceAccess>(*m_project, m_engine->cycle(), m_engine->link(), &m_connect);
     // A command waiting for the exchange on the line shows the busy cursor.
     m_serviceAccess->waiting = [](bool on) {
         if (on)
@@ -56,20 +57,20 @@ void TFormMainIDE::setupServiceWindows()
     m_serviceWindow->sync();
     connect(m_serviceWindow, &gui::TFormDeviceService::configurationRequested, this, [this] {
         m_files->readConfigFromDevice(0);
-        setMode(0);
+        setMode(ViewMode::Configuration);
     });
-    connect(m_serviceWindow, &gui::TFormDeviceService::configurationWindowRequested, this, [this] { setMode(0); });
+    connect(m_serviceWindow, &gui::TFormDeviceService::configurationWindowRequested, this, [this] { setMode(ViewMode::Configuration); });
     connect(m_serviceWindow, &gui::TFormDeviceService::eventReadRequested, this, [this] {
         if (const TPribor *cur = m_project->CurrentPribor(); cur && cur->FParamsPrib)
             readEvents(cur->FParamsPrib->BrenchEvent);
     });
     connect(m_serviceWindow, &gui::TFormDeviceService::eventFileRequested, this, [this] {
         if (const TPribor *cur = m_project->CurrentPribor(); cur && cur->FParamsPrib && m_files->chooseAndOpenEventFile(cur->FParamsPrib->BrenchEvent))
-            setMode(1);
+            setMode(ViewMode::Events);
     });
     connect(m_serviceWindow, &gui::TFormDeviceService::eventsFileRead, this, [this](const QString &path) {
         m_events->loadFile(path);
-        setMode(1);
+        setMode(ViewMode::Events);
     });
 
     m_slaveLine = new gui::TFrmSlaveT(*m_serviceAccess, *m_op, this);
@@ -89,7 +90,7 @@ void TFormMainIDE::setupServiceWindows()
     QMenu *menu = menuBar()->addMenu(QStringLiteral("Сервис"));
     menu->setObjectName(QStringLiteral("MenuService"));
     // In and out of the "ВН" mode; a click on the window's free area leaves it too.
-    menu->addAction(QStringLiteral("Сервисное окно (ВН)"), this, [this] { setMode(m_ide.regim == 3 ? 0 : 3); });
+    menu->addAction(QStringLiteral("Сервисное окно (ВН)"), this, [this] { setMode(m_ide.regim == ViewMode::Service ? ViewMode::Configuration : ViewMode::Service); });
     menu->addAction(QStringLiteral("Ведомый  Zelvar"), m_slaveLine, &gui::TFrmSlaveT::showInFront);
     menu->addAction(QStringLiteral("Ведомый  Рилко"), m_loopController, &gui::TFrmCFGRilko::showInFront);
     menu->addAction(QStringLiteral("Дамп памяти конфигурации"), m_memoryDump, &gui::TFShowEEPROM::showOnTop);

@@ -7,8 +7,7 @@
 #include "events/FormBlackBox.h"
 #include "protocols/FormDeviceService.h"
 #include "devices/SpaceVar.h"
-#include "exchange/ExchangeCycle.h"
-#include "project/MarkParams.h"
+#include "engine/Engine.h"
 #include "link/FormCommunication.h"
 #include "link/LineParams.h"
 #include "project/Project.h"
@@ -55,24 +54,21 @@ void TFormMainIDE::applyView()
     if (m_workTabs.count() == 0)
         m_files->CurrentConfigFile = m_files->CurrentEventFile = m_files->CurrentVisualFile = kNoFile;
 
-    // A new mark: the marked device's addresses go to its configuration record.
-    if (p.LocationMark != p.LocationMark_Old) {
-        p.LocationMark_Old = p.LocationMark;
-        adoptMark(*m_project);
-    }
-    if (p.LocationMark == 0)
-        m_cycle->LinkConnected = false;
+    // A mark set or taken off since the last refresh (the tree, a deleted
+    // device) is adopted now, before the view is painted from the engine's state.
+    m_engine->syncMark();
+    const Engine::State es = m_engine->state();
 
     TPribor *cur = m_project->CurrentPribor();
     const TSpaceVar *type = cur ? cur->FSpaceVar : nullptr;
     ViewInputs in;
-    in.regim = m_ide.regim;
+    in.mode = m_ide.regim;
     in.subRegimVis = m_ide.subRegimVis;
     in.marked = p.LocationMark != 0;
-    in.linkConnected = m_cycle->LinkConnected;
+    in.linkConnected = es.linkConnected;
     in.accessPoint = m_connect.accessPoint;
-    in.driverAvailable = m_cycle->DriverAvailable;
-    in.visualisationRunning = m_cycle->VisualisationRunning;
+    in.driverAvailable = es.driverAvailable;
+    in.visualisationRunning = es.visualisation;
     in.currentIsVirtual = !cur || cur->FVirtuals;
     if (type) {
         in.typeName = type->FSVName;
@@ -90,8 +86,8 @@ void TFormMainIDE::applyView()
     in.driverAddress = m_connect.driverAddress();
     in.hostPort = m_connect.hostPort;
     in.driverPortNumber = m_connect.driverPortNumber;
-    in.versionTexts = m_cycle->versionTexts();
-    in.zelvarWarning = m_cycle->ZelvarWarning;
+    in.versionTexts = es.versions;
+    in.zelvarWarning = es.zelvarWarning;
     in.tabCount = m_workTabs.count();
     in.activeTabTag = m_workTabs.activeTag();
     const int activeDevice = tags::ssPriborFromBranch(in.activeTabTag);
@@ -105,7 +101,7 @@ void TFormMainIDE::applyView()
         TPribor *d = m_project->pribors().at(i);
         if (!d->hasTables())
             continue;
-        d->tables().setVisualisationRunning(m_cycle->VisualisationRunning && d == cur);
+        d->tables().setVisualisationRunning(es.visualisation && d == cur);
         d->tables().setImageVariable(m_ide.imageVariable);
     }
     in.visualTableAllowsSetting = cur && cur->hasTables() && cur->tables().visual().tableVis->FEnableSetValue;
@@ -113,7 +109,6 @@ void TFormMainIDE::applyView()
     in.previousAddressPanel = m_addressPanel;
     m_view = computeViewState(in);
     const ViewState &v = m_view;
-    m_cycle->LinkConnected = v.linkConnected;
     m_addressPanel = v.panels[1];
 
     for (int i = 0; i < 7; ++i)
@@ -144,14 +139,14 @@ void TFormMainIDE::applyView()
     m_configForm->setDevice(cur);
     if (cur && cur->hasTables()) {
         vars::TTabless &table = *cur->tables().config().tableVis;
-        table.FControlView = v.linkConnected && !m_cycle->VisualisationRunning;
+        table.FControlView = v.linkConnected && !es.visualisation;
         m_configForm->view().updateButtons();
         m_files->raiseTableWrite();
     }
     // The log is read from the marked device only, with nothing else on the line.
     m_events->setReadEnabled(v.linkConnected && p.LocationMark != 0 && device && device->FParamsPrib
                              && tags::deviceTagOf(p, device->FParamsPrib) == p.LocationMark && device->FSpaceVar
-                             && device->FSpaceVar->FRegims.Event && !m_cycle->VisualisationRunning);
+                             && device->FSpaceVar->FRegims.Event && !es.visualisation);
     if (zelvarConfig) {
         m_modes->setCurrentWidget(m_cfg);
     } else if (v.window == ModeWindow::Events) {
@@ -181,23 +176,21 @@ void TFormMainIDE::applyView()
     m_helpMenu->setEnabled(v.helpMenu);
     m_filterEvents->setEnabled(v.filterEventsMenu);
     m_fileBar->setEnabled(v.fileToolbar);
-    if (v.stopVisualisation)
-        m_cycle->VisualisationRunning = false;
     {
         // The button shows the cycle's flag, whoever changed it (an event read stops visualisation too).
         const QSignalBlocker quiet(m_visualToggle);
-        m_visualToggle->setChecked(m_cycle->VisualisationRunning);
+        m_visualToggle->setChecked(m_engine->state().visualisation);
     }
     m_visualToggle->setEnabled(v.visualToggle);
     m_setValue->setEnabled(v.setValue);
     m_reset->setEnabled(v.reset);
     m_transferBar->setEnabled(v.transferToolbar);
     m_write->setEnabled(v.writeButton);
-    m_communication->setLinkControlsEnabled(v.linkControls && !m_cycle->SearchActive);
+    m_communication->setLinkControlsEnabled(v.linkControls && !es.searching);
     m_tabs->setLabel(v.workFileLabel, v.saveButtonVisible);
 
     m_service.Connect = v.linkConnected;
-    m_service.VisualisationEnabled = m_cycle->VisualisationRunning;
+    m_service.VisualisationEnabled = m_engine->state().visualisation;
     m_service.currentTypeName = in.typeName;
     m_service.currentHasConfigTab = in.currentHasConfigTab;
     if (QTreeWidgetItem *root = m_tree->itemWithTag(tags::kRoot))
@@ -216,7 +209,7 @@ void TFormMainIDE::applyView()
 
 void TFormMainIDE::runningTextTick()
 {
-    if (!m_cycle->LinkConnected)
+    if (!m_engine->state().linkConnected)
         return;
     // Sixteen frames, then one tick that keeps the last.
     if (m_runningFrame < 16)

@@ -3,6 +3,7 @@
 #include "Operator.h"
 #include "devices/SpaceVar.h"
 #include "devices/Calibration.h"
+#include "tasks/DeviceTasks.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -54,8 +55,8 @@ QTimer *stepTimer(QDialog *dialog, const std::function<void()> &step)
 
 } // namespace
 
-TClassCalibrAIn::TClassCalibrAIn(QWidget *owner, TSpaceVar &type, int codeOp)
-    : QDialog(owner), FRandomNumber(confirmationNumber()), m_type(type), m_codeOp(codeOp)
+TClassCalibrAIn::TClassCalibrAIn(QWidget *owner, DeviceTasks &tasks, const TSpaceVar &type, int codeOp)
+    : QDialog(owner), FRandomNumber(confirmationNumber()), m_tasks(tasks), m_codeOp(codeOp)
 {
     const TVariable v = type.GetValue(codeOp);
     const auto input = calibrationInput(v.ActionByWrite);
@@ -103,7 +104,7 @@ TClassCalibrAIn::TClassCalibrAIn(QWidget *owner, TSpaceVar &type, int codeOp)
         step(); // the values as they stand now
         if (!FButtonCalibrAIn->isEnabled())
             return;
-        requestCalibration(m_type, m_codeOp, m_value);
+        m_tasks.ask(DeviceTask::calibration(m_codeOp, m_value));
         accept();
     });
     connect(FButtonCancelAIn, &QPushButton::clicked, this, &QDialog::reject);
@@ -125,8 +126,8 @@ void TClassCalibrAIn::step()
     m_value = s.value;
 }
 
-TClassCap::TClassCap(QWidget *owner, TSpaceVar &type, int codeOp)
-    : QDialog(owner), FRandomNumber(confirmationNumber()), m_type(type), m_codeOp(codeOp)
+TClassCap::TClassCap(QWidget *owner, DeviceTasks &tasks, const TSpaceVar &type, int codeOp)
+    : QDialog(owner), FRandomNumber(confirmationNumber()), m_tasks(tasks), m_codeOp(codeOp)
 {
     setObjectName(QStringLiteral("FormCap"));
     setWindowTitle(type.GetValue(codeOp).Name);
@@ -182,22 +183,22 @@ void TClassCap::command(int command)
     step();
     if (!FButtonStart->isEnabled())
         return;
-    requestCapacity(m_type, m_codeOp, command, m_seconds);
+    m_tasks.ask(DeviceTask::capacity(m_codeOp, command, m_seconds));
     accept();
 }
 
-void openCalibrationDialog(QWidget *owner, Operator &op, TSpaceVar &type, int codeOp)
+void openCalibrationDialog(QWidget *owner, Operator &op, DeviceTasks &tasks, const TSpaceVar &type, int codeOp)
 {
     op.inform(calibrationtexts::kCalibrationNotice);
-    TClassCalibrAIn dialog(owner, type, codeOp);
+    TClassCalibrAIn dialog(owner, tasks, type, codeOp);
     dialog.exec();
 }
 
-void openCapacityDialog(QWidget *owner, Operator &op, TSpaceVar &type, int codeOp)
+void openCapacityDialog(QWidget *owner, Operator &op, DeviceTasks &tasks, const TSpaceVar &type, int codeOp)
 {
     if (op.ask(calibrationtexts::kCapacityQuestion) != Answer::Yes)
         return;
-    TClassCap dialog(owner, type, codeOp);
+    TClassCap dialog(owner, tasks, type, codeOp);
     dialog.exec();
 }
 

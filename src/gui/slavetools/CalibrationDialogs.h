@@ -9,6 +9,7 @@ class QRadioButton;
 class QTimer;
 
 namespace kelvo {
+class DeviceTasks;
 class Operator;
 class TSpaceVar;
 } // namespace kelvo
@@ -17,11 +18,11 @@ namespace kelvo::gui {
 
 // The configuration table's "Калибровка" button of a Dorvik: the notice
 // about default values, then the calibration dialog of the variable
-// `codeOp` of `type` (the button's tag), modal. The dialog leaves the
-// command pending in the device type; the next exchange cycle sends it.
-void openCalibrationDialog(QWidget *owner, Operator &op, TSpaceVar &type, int codeOp);
+// `codeOp` of `type` (the button's tag), modal. The dialog asks `tasks` for
+// the command; the next exchange cycle sends it.
+void openCalibrationDialog(QWidget *owner, Operator &op, DeviceTasks &tasks, const TSpaceVar &type, int codeOp);
 // The "Емкость" button of a Ferrel: the question, then the capacity dialog.
-void openCapacityDialog(QWidget *owner, Operator &op, TSpaceVar &type, int codeOp);
+void openCapacityDialog(QWidget *owner, Operator &op, DeviceTasks &tasks, const TSpaceVar &type, int codeOp);
 
 // The calibration dialog: the confirmation number must be retyped exactly
 // before the value and its connection can be entered; every 100 ms the
@@ -30,7 +31,7 @@ class TClassCalibrAIn : public QDialog
 {
     Q_OBJECT
 public:
-    TClassCalibrAIn(QWidget *owner, TSpaceVar &type, int codeOp);
+    TClassCalibrAIn(QWidget *owner, DeviceTasks &tasks, const TSpaceVar &type, int codeOp);
 
     void step(); // the timer's 100 ms step
     bool supply() const { return m_supply; }
@@ -46,7 +47,7 @@ public:
     QTimer *FCommonTimer;
 
 private:
-    TSpaceVar &m_type;
+    DeviceTasks &m_tasks;
     int m_codeOp;
     bool m_supply;
     quint16 m_value = 0;
@@ -58,7 +59,7 @@ class TClassCap : public QDialog
 {
     Q_OBJECT
 public:
-    TClassCap(QWidget *owner, TSpaceVar &type, int codeOp);
+    TClassCap(QWidget *owner, DeviceTasks &tasks, const TSpaceVar &type, int codeOp);
 
     void step();
 
@@ -75,7 +76,7 @@ public:
 private:
     void command(int command);
 
-    TSpaceVar &m_type;
+    DeviceTasks &m_tasks;
     int m_codeOp;
     quint16 m_seconds = 0;
 };

@@ -85,8 +85,8 @@ void TFormVisualisation::setDevice(TPribor *device)
     m_views[Graphs]->setTable(tables ? tables->visual().tableGraph.get() : nullptr);
 }
 
-TFormConfig::TFormConfig(Operator &op, QObject *parent)
-    : QObject(parent), m_op(op), m_page(new QWidget), m_view(new TVariableTableView(op)), m_title(new QLabel)
+TFormConfig::TFormConfig(Operator &op, DeviceTasks &tasks, QObject *parent)
+    : QObject(parent), m_op(op), m_tasks(tasks), m_page(new QWidget), m_view(new TVariableTableView(op)), m_title(new QLabel)
 {
     m_page->setObjectName(QStringLiteral("FormConfig"));
     m_view->setObjectName(QStringLiteral("TableViewConfig"));
@@ -94,8 +94,8 @@ TFormConfig::TFormConfig(Operator &op, QObject *parent)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(m_title);
     layout->addWidget(m_view, 1);
-    // "Калибровка" of a Dorvik and "Емкость" of a Ferrel: their dialogs leave
-    // the command pending in the device type for the next exchange cycle.
+    // "Калибровка" of a Dorvik and "Емкость" of a Ferrel: their dialogs ask
+    // for the command as a task of the next exchange cycle.
     connect(m_view, &TVariableTableView::controlRequested, this, [this](int index, int kind) {
         if (!m_device || !m_device->FSpaceVar)
             return;
@@ -103,9 +103,9 @@ TFormConfig::TFormConfig(Operator &op, QObject *parent)
         if (!type)
             return;
         if (kind == vars::RowControl::Calibration)
-            gui::openCalibrationDialog(m_page, m_op, *type, index);
+            gui::openCalibrationDialog(m_page, m_op, m_tasks, *type, index);
         else if (kind == vars::RowControl::Capacity)
-            gui::openCapacityDialog(m_page, m_op, *type, index);
+            gui::openCapacityDialog(m_page, m_op, m_tasks, *type, index);
     });
 }
 

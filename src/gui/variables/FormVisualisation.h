@@ -13,6 +13,7 @@ class QWidget;
 
 namespace kelvo {
 
+class DeviceTasks;
 class Operator;
 class TGraphPage;
 class TPribor;
@@ -54,13 +55,13 @@ private:
 };
 
 // The configuration-table window: the configuration table of the current
-// Dorvik or Ferrel, with its row buttons.
+// Dorvik or Ferrel, with its row buttons; their dialogs ask `tasks` for the command.
 class TFormConfig : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TFormConfig(Operator &op, QObject *parent = nullptr);
+    TFormConfig(Operator &op, DeviceTasks &tasks, QObject *parent = nullptr);
     ~TFormConfig() override;
 
     QWidget *page() const { return m_page; }
@@ -69,6 +70,7 @@ public:
 
 private:
     Operator &m_op;
+    DeviceTasks &m_tasks;
     QWidget *m_page;
     TVariableTableView *m_view;
     QLabel *m_title;

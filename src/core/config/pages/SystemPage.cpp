@@ -235,6 +235,16 @@ bool TSystemPage::askNumber(const char *panel, const QString &question, const QS
     return true;
 }
 
+namespace {
+
+bool ask(DeviceTasks &tasks, TaskKind kind)
+{
+    tasks.ask(kind);
+    return true;
+}
+
+} // namespace
+
 bool TSystemPage::press(Button button)
 {
     if (button == Button::PcDateTime) {
@@ -250,43 +260,43 @@ bool TSystemPage::press(Button button)
     DeviceTasks &t = *m_tasks;
     switch (button) {
     case Button::GetDateTime:
-        return t.ReadDateTime = true;
+        return ask(t, TaskKind::ReadDateTime);
     case Button::SendDateTime:
-        return t.WriteDateTime = true;
+        return ask(t, TaskKind::WriteDateTime);
     case Button::ReadDelay:
-        return t.ReadDelay = true;
+        return ask(t, TaskKind::ReadDelay);
     case Button::ChangeDelay:
         if (!askNumber("ReplyDelay", QStringLiteral("Изменить данные в приборе?"),
                        QStringLiteral("Введите параметр \"Задержка перед ответом\" (0...255)"), 0, 255))
             return false;
-        return t.WriteDelay = true;
+        return ask(t, TaskKind::WriteDelay);
     case Button::ReadAddress:
-        return t.ReadAddress = true;
+        return ask(t, TaskKind::ReadAddress);
     case Button::ChangeAddress:
         if (!askNumber("AddressArdax", QStringLiteral("Изменить адрес Ардакс в приборе?"),
                        QStringLiteral("Введите адрес Ардакс (1...127)"), 1, 127))
             return false;
-        return t.WriteAddress = true;
+        return ask(t, TaskKind::WriteAddress);
     case Button::ReadMBParams:
-        return t.ReadMBParams = true;
+        return ask(t, TaskKind::ReadMBParams);
     case Button::WriteMBParams:
-        return t.WriteMBParams = true;
+        return ask(t, TaskKind::WriteMBParams);
     case Button::Sound:
         if (choice("SoundOn") < 0)
             return false;
-        return t.Sound = true;
+        return ask(t, TaskKind::Sound);
     case Button::Reset:
         if (!visualisationStopped())
             return false;
-        return t.ResetArdax = true;
+        return ask(t, TaskKind::ResetArdax);
     case Button::ToModbus:
         if (!visualisationStopped())
             return false;
         // The switch goes only to a line read from the device in the same cycle.
-        t.ReadMBParams = true;
-        return t.ToModbus = true;
+        t.ask(TaskKind::ReadMBParams);
+        return ask(t, TaskKind::ToModbus);
     case Button::ToArdax:
-        return t.ToArdax = true;
+        return ask(t, TaskKind::ToArdax);
     case Button::PcDateTime:
         break;
     }

@@ -6,7 +6,7 @@
 
 namespace kelvo {
 class Operator;
-struct DeviceTasks;
+class DeviceTasks;
 } // namespace kelvo
 
 namespace kelvo::cfgpages {

@@ -1,6 +1,7 @@
 #include "ArchiveCli.h"
 
 #include "CliOperator.h"
+#include "JsonOut.h"
 #include "Session.h"
 #include "graphs/ArchiveFile.h"
 #include "graphs/CsvExport.h"
@@ -59,6 +60,23 @@ int show(const QStringList &files)
     const auto data = readAll(files);
     if (!data)
         return 1;
+    if (jsonout::on()) {
+        QJsonArray list;
+        for (qsizetype f = 0; f < files.size(); ++f) {
+            const ArchiveData &d = (*data)[f];
+            QJsonArray tracks;
+            for (qsizetype k = 0; k < d.names.size(); ++k)
+                tracks.append(QJsonObject{{QStringLiteral("number"), k + 1}, {QStringLiteral("name"), d.names[k]},
+                                          {QStringLiteral("colour"), d.colours[k]}});
+            const QJsonValue null(QJsonValue::Null);
+            list.append(QJsonObject{{QStringLiteral("file"), files[f]}, {QStringLiteral("tracks"), tracks},
+                                    {QStringLiteral("samples"), d.count()},
+                                    {QStringLiteral("first"), d.count() > 0 ? QJsonValue(dateTimeText(d.times.front())) : null},
+                                    {QStringLiteral("last"), d.count() > 0 ? QJsonValue(dateTimeText(d.times.back())) : null}});
+        }
+        jsonout::write({{QStringLiteral("files"), list}});
+        return 0;
+    }
     for (qsizetype f = 0; f < files.size(); ++f) {
         const ArchiveData &d = (*data)[f];
         printOut(files[f]);
@@ -84,7 +102,11 @@ int exportCsv(const QStringList &files, const QString &out)
         printErr(out + QStringLiteral(": ") + error);
         return 1;
     }
-    printOut(QStringLiteral("%1: %2 samples of %3 tracks").arg(out).arg(tracks->count()).arg(tracks->trackCount()));
+    if (jsonout::on())
+        jsonout::write({{QStringLiteral("file"), out}, {QStringLiteral("samples"), tracks->count()},
+                        {QStringLiteral("tracks"), tracks->trackCount()}});
+    else
+        printOut(QStringLiteral("%1: %2 samples of %3 tracks").arg(out).arg(tracks->count()).arg(tracks->trackCount()));
     return 0;
 }
 
@@ -104,6 +126,11 @@ int plot(const QStringList &files, const QString &out, QSize size, bool commonSc
     if (!savePng(image, out, &error)) {
         printErr(out + QStringLiteral(": ") + error);
         return 1;
+    }
+    if (jsonout::on()) {
+        jsonout::write({{QStringLiteral("file"), out}, {QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()},
+                        {QStringLiteral("samples"), g.Tracks.count()}, {QStringLiteral("tracks"), g.Tracks.trackCount()}});
+        return 0;
     }
     printOut(QStringLiteral("%1: %2 x %3, %4 samples of %5 tracks")
                  .arg(out)

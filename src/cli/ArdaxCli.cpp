@@ -1,5 +1,6 @@
 #include "ArdaxCli.h"
 
+#include "JsonOut.h"
 #include "Session.h"
 #include "link/Clock.h"
 #include "link/LinkContext.h"
@@ -82,25 +83,51 @@ int identifyCommand(Args &args)
     const auto id = c.ReadDeviceIdentity(0);
     if (!id)
         return s.noAnswer(QStringLiteral("identify"));
+    const QJsonValue null(QJsonValue::Null);
+    QJsonObject o{{QStringLiteral("address"), c.address}, {QStringLiteral("zelvar"), id->type == 32},
+                  {QStringLiteral("deviceType"), id->type}, {QStringLiteral("version"), id->version},
+                  {QStringLiteral("suffix"), null}, {QStringLiteral("panelVersion"), null},
+                  {QStringLiteral("configurationVersion"), null}, {QStringLiteral("text"), null},
+                  {QStringLiteral("status"), null}, {QStringLiteral("calibrationRunning"), null}, {QStringLiteral("notice"), null}};
     if (id->type != 32) {
+        if (jsonout::on())
+            jsonout::write(o);
         printOut(QStringLiteral("device type %1, version %2: not a Zelvar").arg(id->type).arg(versionText(id->version)));
         return 1;
     }
     const auto suffix = c.ReadVersionSuffix(0).value_or(std::pair<quint8, quint8>{0, 0});
+    o.insert(QStringLiteral("suffix"), QJsonArray{suffix.first, suffix.second});
     QString text = versiontexts::zelvar(id->version, suffix.first, suffix.second);
     if (const auto panel = c.ReadDeviceIdentity(1)) {
         const auto panelSuffix = c.ReadVersionSuffix(1).value_or(std::pair<quint8, quint8>{0, 0});
         text += versiontexts::panel(panel->version, panelSuffix.second);
+        o.insert(QStringLiteral("panelVersion"), panel->version);
     }
-    if (const auto cfg = c.ReadDeviceMemory(1192, 2))
-        text += versiontexts::configuration(quint16(quint8((*cfg)[0]) | (quint8((*cfg)[1]) << 8)));
-    printOut(text);
-    if (const auto status = c.ReadDeviceStatus())
-        printOut(QStringLiteral("status 0x%1%2").arg(*status, 2, 16, QLatin1Char('0'))
-                     .arg(*status & 0x80 ? QStringLiteral(", calibration running") : QString()));
-    if (const auto notice = c.PollNotice())
-        printOut(notice->kind == 1 ? QStringLiteral("notice: warning (!)") : notice->kind == 2 ? QStringLiteral("notice: data")
-                                                                                              : QStringLiteral("notice: none"));
+    if (const auto cfg = c.ReadDeviceMemory(1192, 2)) {
+        const quint16 version = quint16(quint8((*cfg)[0]) | (quint8((*cfg)[1]) << 8));
+        text += versiontexts::configuration(version);
+        // An erased memory holds no version.
+        o.insert(QStringLiteral("configurationVersion"), version == 0xFFFF ? null : QJsonValue(version));
+    }
+    o.insert(QStringLiteral("text"), text);
+    if (!jsonout::on())
+        printOut(text);
+    if (const auto status = c.ReadDeviceStatus()) {
+        o.insert(QStringLiteral("status"), *status);
+        o.insert(QStringLiteral("calibrationRunning"), bool(*status & 0x80));
+        if (!jsonout::on())
+            printOut(QStringLiteral("status 0x%1%2").arg(*status, 2, 16, QLatin1Char('0'))
+                         .arg(*status & 0x80 ? QStringLiteral(", calibration running") : QString()));
+    }
+    if (const auto notice = c.PollNotice()) {
+        o.insert(QStringLiteral("notice"), notice->kind == 1 ? QStringLiteral("warning") : notice->kind == 2 ? QStringLiteral("data")
+                                                                                                         : QStringLiteral("none"));
+        if (!jsonout::on())
+            printOut(notice->kind == 1 ? QStringLiteral("notice: warning (!)") : notice->kind == 2 ? QStringLiteral("notice: data")
+                                                                                                  : QStringLiteral("notice: none"));
+    }
+    if (jsonout::on())
+        jsonout::write(o);
     return 0;
 }
 
@@ -147,14 +174,23 @@ int memCommand(Args &args)
             const int chunk = std::min(64, count - done);
             const auto got = s.commands->ReadDeviceMemory(start + quint32(done), chunk);
             if (!got) {
-                if (!all.isEmpty())
+                const QString what = QStringLiteral("mem read at 0x%1").arg(start + quint32(done), 0, 16);
+                if (jsonout::on())
+                    jsonout::write({{QStringLiteral("address"), s.commands->address}, {QStringLiteral("from"), qint64(start)},
+                                    {QStringLiteral("count"), count}, {QStringLiteral("data"), jsonout::hex(all)},
+                                    {QStringLiteral("error"), QStringLiteral("%1: no valid answer from address %2").arg(what).arg(s.commands->address)}});
+                else if (!all.isEmpty())
                     printOut(hexDump(start, all));
-                return s.noAnswer(QStringLiteral("mem read at 0x%1").arg(start + quint32(done), 0, 16));
+                return s.noAnswer(what);
             }
             all += *got;
             done += chunk;
         }
-        printOut(hexDump(start, all));
+        if (jsonout::on())
+            jsonout::write({{QStringLiteral("address"), s.commands->address}, {QStringLiteral("from"), qint64(start)},
+                            {QStringLiteral("count"), count}, {QStringLiteral("data"), jsonout::hex(all)}});
+        else
+            printOut(hexDump(start, all));
         return 0;
     }
     for (qsizetype done = 0; done < data.size();) {
@@ -163,7 +199,11 @@ int memCommand(Args &args)
             return s.noAnswer(QStringLiteral("mem write at 0x%1").arg(start + quint32(done), 0, 16));
         done += chunk.size();
     }
-    printOut(QStringLiteral("%1 bytes written").arg(data.size()));
+    if (jsonout::on())
+        jsonout::write({{QStringLiteral("address"), s.commands->address}, {QStringLiteral("from"), qint64(start)},
+                        {QStringLiteral("written"), jsonout::hex(data)}, {QStringLiteral("count"), data.size()}});
+    else
+        printOut(QStringLiteral("%1 bytes written").arg(data.size()));
     return 0;
 }
 

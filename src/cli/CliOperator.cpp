@@ -1,13 +1,17 @@
 #include "CliOperator.h"
 
+#include "JsonOut.h"
+
 #include <cstdio>
 
 namespace kelvo {
 
 void printOut(const QString &text)
 {
-    std::fputs(text.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
+    // With --json, standard output is the JSON's alone.
+    std::FILE *to = cli::jsonout::on() ? stderr : stdout;
+    std::fputs(text.toUtf8().constData(), to);
+    std::fputc('\n', to);
 }
 
 void printErr(const QString &text)

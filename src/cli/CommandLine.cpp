@@ -6,6 +6,7 @@
 #include "ConfigCli.h"
 #include "DeviceCli.h"
 #include "EventsCli.h"
+#include "JsonOut.h"
 #include "LineCommand.h"
 #include "ModbusCli.h"
 #include "ProjectCommands.h"
@@ -36,6 +37,11 @@ const QList<Option> kAnyLine = {
     {"--protocol", "P", "\"ARDAX 8N1\"|\"MODBUS RTU 8E1\"|... (the command's own when absent)"},
     {"--baud", "B", "the line's rate (9600 by default)"},
     {"--trace", nullptr, "the exchange trace on standard error"},
+};
+
+// The options every command takes.
+const QList<Option> kCommon = {
+    {"--json", nullptr, "the result as JSON on standard output, one object a line (docs/cli-json.md)"},
 };
 
 // The options of the driver's line, which a command on the serial port alone does not take.
@@ -170,6 +176,7 @@ int run(const Command &c, const QStringList &argv)
     case Args::Parse::Ok:
         break;
     }
+    jsonout::setOn(args.takeFlag(QStringLiteral("--json")));
     return c.run(args);
 }
 
@@ -192,12 +199,12 @@ Command &offersProject(Command &c)
 
 QList<Option> Command::allOptions() const
 {
-    return options + lineOptions(line);
+    return options + lineOptions(line) + kCommon;
 }
 
 const Option *Command::find(const QString &option) const
 {
-    for (const QList<Option> *list : {&options, &lineOptions(line)})
+    for (const QList<Option> *list : {&options, &lineOptions(line), &kCommon})
         for (const Option &o : *list)
             if (option == QLatin1String(o.name))
                 return &o;
@@ -321,7 +328,8 @@ QString helpText()
     for (const QString &g : std::as_const(groups))
         text += QLatin1Char('\n') + commandHelp(g, false);
     text += QStringLiteral("\nline options:\n")
-            + optionList(kAnyLine) + QLatin1Char('\n') + QLatin1String(kExitStatus);
+            + optionList(kAnyLine) + QStringLiteral("\ncommon options:\n") + optionList(kCommon) + QLatin1Char('\n')
+            + QLatin1String(kExitStatus);
     return text;
 }
 
@@ -348,6 +356,7 @@ QString commandHelp(const QString &name, bool withOptions)
                                    : QStringLiteral("\nline options (a serial port):\n");
         out += optionList(lineOptions(use), list.first()->lineHidden);
     }
+    out += QStringLiteral("\ncommon options:\n") + optionList(kCommon);
     return out + QLatin1Char('\n') + QLatin1String(kExitStatus) + QLatin1Char('\n');
 }
 

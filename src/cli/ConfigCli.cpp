@@ -1,6 +1,7 @@
 #include "ConfigCli.h"
 
 #include "CycleSession.h"
+#include "JsonOut.h"
 #include "config/ConfigImageFile.h"
 #include "config/ConfigPacking.h"
 #include "config/ConfigTransfer.h"
@@ -21,6 +22,42 @@
 
 namespace kelvo::cli {
 namespace {
+
+// What read-config and write-config did, for --json.
+void writeTransfer(DeviceSession &s, const QString &file, const char *done)
+{
+    QString device;
+    for (const char *name : {"Zelvar", "Dorvik", "Ferrel"}) // as --device names it
+        if (devicetypes::byShortName(QLatin1String(name)) == s.type)
+            device = QLatin1String(name);
+    jsonout::write({{QStringLiteral("device"), device}, {QStringLiteral("file"), file}, {QLatin1String(done), true}});
+}
+
+// A page's field as JSON: a check box is a boolean, a list its chosen item
+// (null when none) with the index, a typed text a number when it is one.
+QJsonObject fieldJson(const cfgpages::TCfgPage &page, const cfgpages::PageField &f)
+{
+    QJsonObject o{{QStringLiteral("key"), f.key}, {QStringLiteral("page"), page.id()},
+                  {QStringLiteral("caption"), page.caption().trimmed()}, {QStringLiteral("label"), f.fullLabel()},
+                  {QStringLiteral("text"), f.valueText()}};
+    switch (f.kind) {
+    case cfgpages::FieldKind::Check:
+        o.insert(QStringLiteral("kind"), QStringLiteral("check"));
+        o.insert(QStringLiteral("value"), f.checked);
+        break;
+    case cfgpages::FieldKind::Choice:
+        o.insert(QStringLiteral("kind"), QStringLiteral("choice"));
+        o.insert(QStringLiteral("value"), f.choice < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(f.valueText()));
+        o.insert(QStringLiteral("choice"), f.choice);
+        break;
+    default: {
+        o.insert(QStringLiteral("kind"), QStringLiteral("edit"));
+        const QJsonValue n = jsonout::number(f.text);
+        o.insert(QStringLiteral("value"), n.isNull() ? QJsonValue(f.text) : n);
+    }
+    }
+    return o;
+}
 
 // 0 ready, 2 bad arguments.
 int parse(DeviceSession &s, Args &args, const QString &fileOption, bool takesYes, QString &file)
@@ -82,7 +119,10 @@ int readTable(DeviceSession &s, const QString &file)
         printErr(QStringLiteral("Ошибка сохранения файла ") + file + QStringLiteral(": ") + error);
         return 1;
     }
-    printOut(QStringLiteral("Конфигурация прочитана: ") + file);
+    if (jsonout::on())
+        writeTransfer(s, file, "read");
+    else
+        printOut(QStringLiteral("Конфигурация прочитана: ") + file);
     return 0;
 }
 
@@ -104,7 +144,11 @@ int writeTable(DeviceSession &s, const QString &file)
         return 1;
     s.tasks.ask(DeviceTask::writeConfig());
     s.runCycle();
-    return s.done(TaskKind::WriteConfig) ? 0 : 1;
+    if (!s.done(TaskKind::WriteConfig))
+        return 1;
+    if (jsonout::on())
+        writeTransfer(s, file, "written");
+    return 0;
 }
 
 int readConfigCommand(Args &args)
@@ -132,7 +176,10 @@ int readConfigCommand(Args &args)
         printErr(QStringLiteral("Ошибка сохранения файла ") + file + QStringLiteral(": ") + error);
         return 1;
     }
-    printOut(QStringLiteral("Конфигурация прочитана: ") + file);
+    if (jsonout::on())
+        writeTransfer(s, file, "read");
+    else
+        printOut(QStringLiteral("Конфигурация прочитана: ") + file);
     return 0;
 }
 
@@ -161,7 +208,11 @@ int writeConfigCommand(Args &args)
         if (!s.runCycle())
             return 1;
     }
-    return s.done(TaskKind::WriteConfig) ? 0 : 1;
+    if (!s.done(TaskKind::WriteConfig))
+        return 1;
+    if (jsonout::on())
+        writeTransfer(s, file, "written");
+    return 0;
 }
 
 // The record of a configuration file; false after saying why.
@@ -189,6 +240,23 @@ int configShow(Args &parsed)
     if (!cfgpages::showLines(record, page.value_or(QString()), lines)) {
         printErr(QStringLiteral("no page named \"%1\"; pages: %2").arg(*page, cfgpages::pageIds().join(QStringLiteral(", "))));
         return 2;
+    }
+    if (jsonout::on()) {
+        // The same fields, from the pages themselves.
+        QJsonArray fields;
+        auto pages = page ? std::vector<std::unique_ptr<cfgpages::TCfgPage>>{} : cfgpages::createPages();
+        if (page)
+            pages.push_back(cfgpages::findPage(*page));
+        TVarConf copy = record;
+        for (auto &p : pages) {
+            p->setRecord(&copy);
+            p->show();
+            for (const cfgpages::PageField &f : p->fields())
+                if (f.visible)
+                    fields.append(fieldJson(*p, f));
+        }
+        jsonout::write({{QStringLiteral("file"), args[0]}, {QStringLiteral("fields"), fields}});
+        return 0;
     }
     for (const QString &line : lines)
         printOut(line);
@@ -226,6 +294,16 @@ int configSet(Args &parsed)
     if (!configfile::WriteConfToFile(record, target, &error)) {
         printErr(QStringLiteral("Ошибка сохранения файла ") + target + QStringLiteral(": ") + error);
         return 1;
+    }
+    if (jsonout::on()) {
+        QJsonArray changes;
+        for (const QString &change : r.changes) {
+            const QStringList kon = change.split(QLatin1Char('\t')); // key, old, new
+            changes.append(QJsonObject{{QStringLiteral("key"), kon.value(0)}, {QStringLiteral("old"), kon.value(1)},
+                                       {QStringLiteral("new"), kon.value(2)}});
+        }
+        jsonout::write({{QStringLiteral("file"), target}, {QStringLiteral("changes"), changes}});
+        return 0;
     }
     for (const QString &change : r.changes)
         printOut(change);

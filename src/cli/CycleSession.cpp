@@ -96,7 +96,7 @@ void CycleSession::markProjectDevice(quint8 ardaxAddress, int mbAddress)
 
 bool CycleSession::takeOptions(Args &args, const QString &defaultType)
 {
-    if (args.has(QStringLiteral("--project"))) {
+    if (args.command().find(QStringLiteral("--project")) && args.has(QStringLiteral("--project"))) {
         if (!takeProject(args))
             return false;
     } else {
@@ -157,7 +157,7 @@ int CycleSession::parse(Args &args, const QString &fileOption, bool takesYes, co
 
 int CycleSession::parseDevice(Args &args, bool modbusLine)
 {
-    const bool withProject = args.has(QStringLiteral("--project"));
+    const bool withProject = args.command().find(QStringLiteral("--project")) && args.has(QStringLiteral("--project"));
     if (withProject && !takeProject(args))
         return 2;
     if (!session.takeOptions(args))

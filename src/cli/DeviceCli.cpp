@@ -3,6 +3,7 @@
 #include "DeviceCli.h"
 
 #include "CycleSession.h"
+#include "JsonOut.h"
 #include "config/pages/SlavesPage.h"
 #include "config/pages/SystemPage.h"
 #include "devices/DeviceAddress.h"
@@ -42,6 +43,7 @@ struct ControllerSession
         return s.identify() ? 0 : 1;
     }
     TSystemPage &page() { return s.cycle->systemPage(); }
+    QStringList messages; // the page's result texts of every run, for --json
     DeviceTasks &tasks() { return s.tasks; }
 
     // One cycle with the tasks raised, and the restart a write asks for in
@@ -64,10 +66,22 @@ struct ControllerSession
             s.runCycle();
             ok = s.done(TaskKind::ResetArdax);
         }
-        for (const QString &m : op.messages().mid(from))
+        for (const QString &m : op.messages().mid(from)) {
+            messages << plain(m);
             printOut(plain(m));
+        }
         op.echo = true;
         return ok;
+    }
+    // A command's result for --json: its values, whether the work was done,
+    // and the page's result texts; the status it returns.
+    int result(QJsonObject o, bool done)
+    {
+        if (jsonout::on()) {
+            o.insert(QStringLiteral("messages"), QJsonArray::fromStringList(messages));
+            jsonout::write(jsonout::done(o, done, messages));
+        }
+        return done ? 0 : 1;
     }
 };
 
@@ -102,9 +116,10 @@ int clockCommand(Args &args)
     if (!set) {
         d.tasks().ask(TaskKind::ReadDateTime);
         if (!d.run(TaskKind::ReadDateTime))
-            return 1;
-        printOut(d.page().text("Date") + u' ' + d.page().text("Time"));
-        return 0;
+            return d.result({}, false);
+        if (!jsonout::on())
+            printOut(d.page().text("Date") + u' ' + d.page().text("Time"));
+        return d.result({{QStringLiteral("date"), d.page().text("Date")}, {QStringLiteral("time"), d.page().text("Time")}}, true);
     }
     if (at.isValid()) {
         d.page().setFieldText("Date", at.date().toString(QStringLiteral("dd.MM.yyyy")));
@@ -113,11 +128,12 @@ int clockCommand(Args &args)
         d.page().press(TSystemPage::Button::PcDateTime);
     }
     d.tasks().ask(TaskKind::WriteDateTime);
-    return d.run(TaskKind::WriteDateTime) ? 0 : 1;
+    const bool done = d.run(TaskKind::WriteDateTime);
+    return d.result({{QStringLiteral("date"), d.page().text("Date")}, {QStringLiteral("time"), d.page().text("Time")}}, done);
 }
 
 // A panel of the page read, or --set N typed into it and written.
-int panelCommand(Args &args, const char *panel, int min, int max, TaskKind read, TaskKind write)
+int panelCommand(Args &args, const char *panel, const char *key, int min, int max, TaskKind read, TaskKind write)
 {
     bool bad = false;
     const auto set = numberOption(args, QStringLiteral("--set"), min, max, bad);
@@ -129,23 +145,25 @@ int panelCommand(Args &args, const char *panel, int min, int max, TaskKind read,
     if (set) {
         d.page().setFieldText(panel, QString::number(*set));
         d.tasks().ask(write);
-        return d.run(write) ? 0 : 1;
+        const bool done = d.run(write);
+        return d.result({{QLatin1String(key), *set}}, done);
     }
     d.tasks().ask(read);
     if (!d.run(read))
-        return 1;
-    printOut(d.page().text(panel));
-    return 0;
+        return d.result({{QLatin1String(key), QJsonValue::Null}}, false);
+    if (!jsonout::on())
+        printOut(d.page().text(panel));
+    return d.result({{QLatin1String(key), jsonout::number(d.page().text(panel))}}, true);
 }
 
 int delayCommand(Args &args)
 {
-    return panelCommand(args, "ReplyDelay", 0, 255, TaskKind::ReadDelay, TaskKind::WriteDelay);
+    return panelCommand(args, "ReplyDelay", "delay", 0, 255, TaskKind::ReadDelay, TaskKind::WriteDelay);
 }
 
 int addressCommand(Args &args)
 {
-    return panelCommand(args, "AddressArdax", 1, 127, TaskKind::ReadAddress, TaskKind::WriteAddress);
+    return panelCommand(args, "AddressArdax", "ardaxAddress", 1, 127, TaskKind::ReadAddress, TaskKind::WriteAddress);
 }
 
 int mbparamsCommand(Args &args)
@@ -173,8 +191,18 @@ int mbparamsCommand(Args &args)
     // Written only after they were read: the lists are the device's then.
     d.tasks().ask(TaskKind::ReadMBParams);
     if (!d.run(TaskKind::ReadMBParams))
-        return 1;
+        return d.result({}, false);
+    auto values = [&] {
+        const TSystemPage &p = d.page();
+        return QJsonObject{{QStringLiteral("mbAddress"), jsonout::number(p.text("MB_Address"))},
+                           {QStringLiteral("baud"), jsonout::number(p.field(QStringLiteral("MB_Params.Baud"))->valueText())},
+                           {QStringLiteral("format"), p.field(QStringLiteral("MB_Params.Format"))->valueText()},
+                           {QStringLiteral("float"), p.field(QStringLiteral("MB_Params.bit7"))->valueText()},
+                           {QStringLiteral("set"), set}};
+    };
     auto print = [&] {
+        if (jsonout::on())
+            return;
         const TSystemPage &p = d.page();
         const auto *b = p.field(QStringLiteral("MB_Params.Baud"));
         const auto *f = p.field(QStringLiteral("MB_Params.Format"));
@@ -183,7 +211,7 @@ int mbparamsCommand(Args &args)
     };
     print();
     if (!set)
-        return 0;
+        return d.result(values(), true);
     QString why;
     if (!d.page().chooseModbus(address, baud.value_or(QString()), format.value_or(QString()), &why)) {
         printErr(why);
@@ -193,9 +221,9 @@ int mbparamsCommand(Args &args)
         d.page().setFieldChoice("MB_Params.bit7", int(*floatOrderNamed(*order)));
     d.tasks().ask(TaskKind::WriteMBParams);
     if (!d.run(TaskKind::WriteMBParams))
-        return 1;
+        return d.result(values(), false);
     print();
-    return 0;
+    return d.result(values(), true);
 }
 
 int soundCommand(Args &args)
@@ -211,7 +239,8 @@ int soundCommand(Args &args)
         return rc;
     d.page().setFieldChoice("SoundOn", on ? 0 : 1);
     d.page().press(TSystemPage::Button::Sound);
-    return d.run(TaskKind::Sound) ? 0 : 1;
+    const bool done = d.run(TaskKind::Sound);
+    return d.result({{QStringLiteral("sound"), on}}, done);
 }
 
 int resetCommand(Args &args)
@@ -221,7 +250,7 @@ int resetCommand(Args &args)
         return rc;
     d.tasks().ask(TaskKind::ResetArdax);
     d.run(TaskKind::ResetArdax);
-    return d.s.done(TaskKind::ResetArdax) ? 0 : 1;
+    return d.result({}, d.s.done(TaskKind::ResetArdax));
 }
 
 int toModbusCommand(Args &args)
@@ -232,8 +261,13 @@ int toModbusCommand(Args &args)
     d.page().press(TSystemPage::Button::ToModbus); // the parameter read and the switch
     d.run(TaskKind::ToModbus);
     if (!d.s.done(TaskKind::ToModbus))
-        return 1;
+        return d.result({}, false);
     const TParamsProject &p = d.s.project->params();
+    if (jsonout::on())
+        return d.result({{QStringLiteral("protocol"), p.ProtocolAndFormatCurrent},
+                         {QStringLiteral("baud"), jsonout::number(p.BaudRateCurrent)},
+                         {QStringLiteral("mbAddress"), p.FSingle[0]->MBAddress}},
+                        true);
     printOut(QStringLiteral("--protocol \"%1\" --baud %2 --address %3").arg(p.ProtocolAndFormatCurrent, p.BaudRateCurrent).arg(p.FSingle[0]->MBAddress));
     return 0;
 }
@@ -245,7 +279,7 @@ int toArdaxCommand(Args &args)
         return rc;
     d.tasks().ask(TaskKind::ToArdax);
     d.run(TaskKind::ToArdax);
-    return d.s.done(TaskKind::ToArdax) ? 0 : 1;
+    return d.result({}, d.s.done(TaskKind::ToArdax));
 }
 
 int slaveSettingsCommand(Args &args)
@@ -272,11 +306,19 @@ int slaveSettingsCommand(Args &args)
     const bool ok = what == QLatin1String("version") ? page.askVersion(master, op)
                     : what == QLatin1String("reset") ? page.restart(master, op)
                                                      : page.changeAddress(master, op);
-    for (const QString &m : op.messages().mid(from))
+    for (const QString &m : op.messages().mid(from)) {
+        d.messages << plain(m);
         printOut(plain(m));
-    if (ok && what == QLatin1String("version"))
-        printOut(page.field(QStringLiteral("LblSlaveVersion"))->text);
-    return ok ? 0 : 1;
+    }
+    const QString version = page.field(QStringLiteral("LblSlaveVersion"))->text;
+    if (ok && what == QLatin1String("version") && !jsonout::on())
+        printOut(version);
+    QJsonObject o{{QStringLiteral("slave"), jsonout::number(*slave)}};
+    if (what == QLatin1String("version"))
+        o.insert(QStringLiteral("version"), ok ? QJsonValue(version) : QJsonValue(QJsonValue::Null));
+    if (to)
+        o.insert(QStringLiteral("newAddress"), jsonout::number(*to));
+    return d.result(o, ok);
 }
 
 } // namespace

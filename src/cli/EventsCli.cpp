@@ -1,6 +1,7 @@
 #include "EventsCli.h"
 
 #include "CycleSession.h"
+#include "JsonOut.h"
 #include "events/EventFile.h"
 #include "events/EventRead.h"
 #include "events/EventView.h"
@@ -25,7 +26,11 @@ public:
     }
     void step() override
     {
-        if (++m_steps % 50 == 0)
+        // With --json every record read is said as it arrives.
+        if (++m_steps; jsonout::on())
+            jsonout::write({{QStringLiteral("type"), QStringLiteral("record")}, {QStringLiteral("record"), m_steps},
+                            {QStringLiteral("total"), m_total}});
+        if (m_steps % 50 == 0)
             printOut(QStringLiteral("  записей: %1 из %2").arg(m_steps).arg(m_total));
     }
     void detail(const QString &text) override
@@ -34,6 +39,7 @@ public:
             printOut(QStringLiteral("  запись %1: ").arg(m_steps) + text);
     }
     void finish() override {}
+    int steps() const { return m_steps; }
 
 private:
     int m_steps = 0;
@@ -62,7 +68,12 @@ int readCommand(Args &args)
     s.cycle->hooks.progress = &progress;
     s.tasks.ask(DeviceTask::readEvents(s.file, block));
     s.runCycle();
-    return s.done(TaskKind::ReadEvents) ? 0 : 1;
+    const bool ok = s.done(TaskKind::ReadEvents);
+    if (jsonout::on())
+        jsonout::write(jsonout::done({{QStringLiteral("type"), QStringLiteral("end")}, {QStringLiteral("records"), progress.steps()},
+                                      {QStringLiteral("file"), s.file}},
+                                     ok, s.session.op.messages()));
+    return ok ? 0 : 1;
 }
 
 std::optional<QDateTime> takeTime(Args &args, const QString &option, bool &bad)
@@ -116,11 +127,23 @@ int showCommand(Args &parsed)
         return 1;
     }
     const EventViewData view = FillSG(*records, filter);
-    printOut(view.summary);
+    QJsonArray rows;
+    if (!jsonout::on())
+        printOut(view.summary);
     for (qsizetype i = 0; i < view.rows.size(); ++i) {
         const RowTexts t = rowTexts(view.rows[i]);
-        printOut(QStringList{QString::number(i + 1), t.source, t.date, t.time, t.event}.join(QLatin1Char('\t')));
+        const TEventRecord &r = view.rows[i];
+        if (jsonout::on())
+            rows.append(QJsonObject{{QStringLiteral("number"), i + 1}, {QStringLiteral("source"), t.source},
+                                    {QStringLiteral("date"), t.date}, {QStringLiteral("time"), t.time},
+                                    {QStringLiteral("event"), t.event}, {QStringLiteral("code"), r.code()},
+                                    {QStringLiteral("parameter"), r.param()}, {QStringLiteral("sourceByte"), r.source()}});
+        else
+            printOut(QStringList{QString::number(i + 1), t.source, t.date, t.time, t.event}.join(QLatin1Char('\t')));
     }
+    if (jsonout::on())
+        jsonout::write({{QStringLiteral("summary"), view.summary}, {QStringLiteral("fileRecords"), view.fileRecords},
+                        {QStringLiteral("flags"), filter.EventFilterFlags}, {QStringLiteral("rows"), rows}});
     if (csv && !saveFileSafely(*csv, eventsCsv(view), &error)) {
         printErr(QStringLiteral("Ошибка сохранения файла ") + *csv + QStringLiteral(": ") + error);
         return 1;

@@ -1,5 +1,6 @@
 #include "LineCommand.h"
 
+#include "JsonOut.h"
 #include "Session.h"
 
 namespace kelvo::cli {
@@ -38,13 +39,21 @@ int lineCommand(Args &args)
         printErr(QStringLiteral("write failed: ") + s.lineErrorText());
         return 1;
     }
+    const Line::ReadResult r = count ? line.read(count) : Line::ReadResult{};
+    const QString shortAnswer = QStringLiteral("%1 of %2 bytes arrived").arg(r.data.size()).arg(count);
+    if (jsonout::on()) {
+        QJsonObject o{{QStringLiteral("sent"), jsonout::hex(request)}, {QStringLiteral("read"), count},
+                      {QStringLiteral("answer"), jsonout::hex(r.data)}, {QStringLiteral("complete"), r.data.size() >= count}};
+        if (r.data.size() < count)
+            o.insert(QStringLiteral("error"), shortAnswer);
+        jsonout::write(o);
+    }
     if (count == 0)
         return 0;
-    const Line::ReadResult r = line.read(count);
-    if (!r.data.isEmpty())
+    if (!r.data.isEmpty() && !jsonout::on())
         printOut(QString::fromLatin1(r.data.toHex().toUpper()));
     if (r.data.size() < count) {
-        printErr(QStringLiteral("%1 of %2 bytes arrived").arg(r.data.size()).arg(count));
+        printErr(shortAnswer);
         return 1;
     }
     return 0;

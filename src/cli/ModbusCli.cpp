@@ -1,5 +1,6 @@
 #include "ModbusCli.h"
 
+#include "JsonOut.h"
 #include "Session.h"
 #include "devices/SpaceVar.h"
 #include "link/Clock.h"
@@ -125,6 +126,14 @@ int modbusCommand(Args &parsed)
             return 1;
         }
         const TSpaceVar *found = devicetypes::byCode(id->type);
+        if (jsonout::on()) {
+            jsonout::write({{QStringLiteral("action"), action}, {QStringLiteral("address"), address},
+                            {QStringLiteral("deviceType"), id->type},
+                            {QStringLiteral("typeName"), found ? QJsonValue(found->FPrName) : QJsonValue(QJsonValue::Null)},
+                            {QStringLiteral("version"), id->version},
+                            {QStringLiteral("panelVersion"), id->panel ? QJsonValue(id->panel) : QJsonValue(QJsonValue::Null)}});
+            return 0;
+        }
         printOut(QStringLiteral("type %1%2\nversion %3\npanel %4")
                      .arg(id->type)
                      .arg(found ? QStringLiteral(" (") + found->FPrName + u')' : QString())
@@ -138,7 +147,10 @@ int modbusCommand(Args &parsed)
             printErr(result);
             return 1;
         }
-        printOut(QStringLiteral("restarted"));
+        if (jsonout::on())
+            jsonout::write({{QStringLiteral("action"), action}, {QStringLiteral("address"), address}, {QStringLiteral("restarted"), true}});
+        else
+            printOut(QStringLiteral("restarted"));
         return 0;
     }
     QString result;
@@ -152,6 +164,23 @@ int modbusCommand(Args &parsed)
         if (result == QLatin1String("Получено исключение.") && !mb.Bufer.isEmpty())
             printErr(QStringLiteral("exception code %1").arg(quint16(mb.Bufer[0])));
         return 1;
+    }
+    if (jsonout::on()) {
+        // Coils and inputs one boolean each, registers their unsigned values.
+        QJsonArray values, written;
+        if (mb.Func <= 2) // the answer's bytes carry eight coils or inputs each, the first in bit 0
+            for (quint32 i = 0; i < request.NumberPoints && qsizetype(i / 8) < mb.Bufer.size(); ++i)
+                values.append(bool((quint8(mb.Bufer[qsizetype(i / 8)]) >> (i % 8)) & 1));
+        else if (mb.Func <= 4)
+            for (qint16 v : std::as_const(mb.Bufer))
+                values.append(int(quint16(v)));
+        else
+            for (qint16 v : std::as_const(request.Bufer))
+                written.append(mb.Func == 5 ? QJsonValue(v != 0) : QJsonValue(int(quint16(v))));
+        jsonout::write({{QStringLiteral("action"), action}, {QStringLiteral("address"), address},
+                        {QStringLiteral("function"), mb.Func}, {QStringLiteral("start"), qint64(request.RegAddress)},
+                        {QStringLiteral("values"), values}, {QStringLiteral("written"), written}});
+        return 0;
     }
     if (mb.Func <= 4)
         for (qint16 v : std::as_const(mb.Bufer))

@@ -1,6 +1,7 @@
 #include "ProjectCommands.h"
 
 #include "CliOperator.h"
+#include "JsonOut.h"
 #include "project/Project.h"
 
 #include <QDir>
@@ -50,13 +51,49 @@ int projectNew(Args &args)
         project.addSingleDevice(t);
     if (!project.SaveFileProject(project.params().ProjectName))
         return 1;
-    printOut(project.params().ProjectName);
+    if (jsonout::on())
+        jsonout::write({{QStringLiteral("file"), project.params().ProjectName}, {QStringLiteral("devices"), project.params().deviceCount()}});
+    else
+        printOut(project.params().ProjectName);
     return 0;
 }
 
 QString or_(const QString &s)
 {
     return s.isEmpty() ? QStringLiteral("-") : s;
+}
+
+// An empty text of the project is null, a rate a number.
+int showJson(const TParamsProject &p)
+{
+    const QJsonValue null(QJsonValue::Null);
+    auto text = [&](const QString &s) { return s.isEmpty() ? null : QJsonValue(s); };
+    auto rate = [&](const QString &s) { return s.isEmpty() ? null : jsonout::number(s); };
+    QJsonArray devices;
+    const struct
+    {
+        const char *kind;
+        const PribRecords *list;
+    } groups[] = {{"master", &p.FMaster}, {"slave", &p.FSlave}, {"single", &p.FSingle}};
+    for (const auto &g : groups)
+        for (size_t i = 0; i < g.list->size(); ++i) {
+            const TParamsPrib &d = *g.list->at(i);
+            devices.append(QJsonObject{{QStringLiteral("group"), QLatin1String(g.kind)}, {QStringLiteral("index"), qint64(i)},
+                                       {QStringLiteral("name"), d.NamePrib}, {QStringLiteral("type"), d.TypePribStr},
+                                       {QStringLiteral("typeCode"), d.TypePrib}, {QStringLiteral("ardaxAddress"), d.AddressArdax},
+                                       {QStringLiteral("mbAddress"), d.MBAddress}, {QStringLiteral("mbParams"), d.MBParams},
+                                       {QStringLiteral("baud"), rate(d.BaudRate)}, {QStringLiteral("format"), text(d.ProtocolAndFormat)},
+                                       {QStringLiteral("configFile"), d.NameConfig}, {QStringLiteral("eventFile"), d.NameEvent},
+                                       {QStringLiteral("visualFile"), d.NameVisual}});
+        }
+    jsonout::write({{QStringLiteral("project"), p.ProjectName},
+                    {QStringLiteral("format"), text(p.ProtocolAndFormatCurrent)},
+                    {QStringLiteral("baud"), rate(p.BaudRateCurrent)},
+                    {QStringLiteral("limits"), QJsonObject{{QStringLiteral("master"), p.LimitPribMaster},
+                                                           {QStringLiteral("slave"), p.LimitPribSlave},
+                                                           {QStringLiteral("single"), p.LimitPribSingle}}},
+                    {QStringLiteral("devices"), devices}});
+    return 0;
 }
 
 int projectShow(Args &parsed)
@@ -71,6 +108,8 @@ int projectShow(Args &parsed)
         return 1;
     }
     const TParamsProject &p = project.params();
+    if (jsonout::on())
+        return showJson(p);
     printOut(QStringLiteral("Project: %1").arg(p.ProjectName));
     printOut(QStringLiteral("Line: %1 %2").arg(or_(p.ProtocolAndFormatCurrent), or_(p.BaudRateCurrent)));
     printOut(QStringLiteral("Limits: master %1, slave %2, single %3")

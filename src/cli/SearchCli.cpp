@@ -1,6 +1,7 @@
 #include "SearchCli.h"
 
 #include "CliOperator.h"
+#include "JsonOut.h"
 #include "Session.h"
 #include "devices/SpaceVar.h"
 #include "engine/Engine.h"
@@ -115,13 +116,30 @@ int searchCommand(Args &args)
     QObject::connect(&engine, &Engine::logLine, [](const QString &line) { printErr(line); });
     DeviceSearch &search = engine.search();
 
-    printOut(QStringLiteral("Время поиска: ") + searchTimeText(plan->estimateMs()));
+    if (jsonout::on())
+        jsonout::write({{QStringLiteral("type"), QStringLiteral("estimate")}, {QStringLiteral("milliseconds"), plan->estimateMs()},
+                        {QStringLiteral("text"), searchTimeText(plan->estimateMs())}});
+    else
+        printOut(QStringLiteral("Время поиска: ") + searchTimeText(plan->estimateMs()));
     // Each find as it comes: a long search shows what it has so far.
     qsizetype printed = 0;
     QObject::connect(&search, &DeviceSearch::changed, [&] {
         const QList<FoundDevice> found = search.results().devices();
         for (; printed < found.size(); ++printed) {
             const FoundDevice &d = found[printed];
+            if (jsonout::on()) {
+                const QJsonValue null(QJsonValue::Null);
+                jsonout::write({{QStringLiteral("type"), QStringLiteral("found")}, {QStringLiteral("format"), d.format},
+                                {QStringLiteral("rate"), d.rate}, {QStringLiteral("address"), d.address},
+                                {QStringLiteral("deviceType"), d.type}, {QStringLiteral("label"), foundTypeLabel(d.type)},
+                                {QStringLiteral("version"), d.version}, {QStringLiteral("extra"), d.extra},
+                                {QStringLiteral("suffix"), d.mainSuffix},
+                                {QStringLiteral("displayVersion"), d.displayVersion ? QJsonValue(d.displayVersion) : null},
+                                {QStringLiteral("displaySuffix"), d.displayVersion ? QJsonValue(d.displaySuffix) : null},
+                                {QStringLiteral("configurationVersion"), d.configVersion ? QJsonValue(d.configVersion) : null},
+                                {QStringLiteral("details"), QJsonArray::fromStringList(d.details())}});
+                continue;
+            }
             printOut((QStringList{d.format, QString::number(d.rate), d.line()} + d.details()).join(QLatin1Char('\t')));
         }
     });
@@ -138,7 +156,11 @@ int searchCommand(Args &args)
         printErr(QStringLiteral("the search did not run: no line on %1").arg(session.lineName()) + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
         return 1;
     }
-    printOut(QStringLiteral("Обнаружено приборов: %1").arg(search.results().found));
+    if (jsonout::on())
+        jsonout::write({{QStringLiteral("type"), QStringLiteral("end")}, {QStringLiteral("found"), search.results().found},
+                        {QStringLiteral("completed"), search.completed()}});
+    else
+        printOut(QStringLiteral("Обнаружено приборов: %1").arg(search.results().found));
     if (csv) {
         QString error;
         if (!saveFileSafely(*csv, foundCsv(search.results().devices()), &error)) {

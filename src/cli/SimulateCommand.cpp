@@ -1,6 +1,7 @@
 #include "SimulateCommand.h"
 
 #include "CliOperator.h"
+#include "JsonOut.h"
 #include "Scenario.h"
 #include "Session.h"
 #include "SimBus.h"
@@ -127,7 +128,8 @@ int simulateCommand(Args &args)
         }
         if (verbose)
             driver.log = [](const QString &line) { printErr(line); };
-        printOut(QStringLiteral("127.0.0.1:%1").arg(driver.port()));
+        if (!jsonout::on())
+            printOut(QStringLiteral("127.0.0.1:%1").arg(driver.port()));
     } else {
         if (!server.open(&error)) {
             printErr(QStringLiteral("cannot open a pseudo-terminal: ") + error);
@@ -135,10 +137,22 @@ int simulateCommand(Args &args)
         }
         if (verbose)
             server.log = [](const QString &line) { printErr(line); };
-        printOut(server.path());
+        if (!jsonout::on())
+            printOut(server.path());
     }
-    for (sim::SimDevice *d : bus.devices())
-        printOut(QStringLiteral("  %1").arg(d->kind()));
+    if (jsonout::on()) {
+        QJsonArray kinds;
+        for (sim::SimDevice *d : bus.devices())
+            kinds.append(d->kind());
+        const QJsonValue none(QJsonValue::Null);
+        jsonout::write({{QStringLiteral("path"), driverPort ? none : QJsonValue(server.path())},
+                        {QStringLiteral("driver"), driverPort ? QJsonValue(QStringLiteral("127.0.0.1:%1").arg(driver.port())) : none},
+                        {QStringLiteral("lines"), driverPort ? lines : 0},
+                        {QStringLiteral("devices"), kinds}});
+    } else {
+        for (sim::SimDevice *d : bus.devices())
+            printOut(QStringLiteral("  %1").arg(d->kind()));
+    }
     std::fflush(stdout);
 
     // Stop cleanly on SIGINT and SIGTERM.

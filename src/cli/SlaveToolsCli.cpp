@@ -2,6 +2,7 @@
 
 #include "CycleSession.h"
 #include "DeviceCli.h"
+#include "JsonOut.h"
 #include "config/ConfigImageFile.h"
 #include "config/MemoryDump.h"
 #include "config/VarConf.h"
@@ -101,10 +102,20 @@ int slaveValues(MasterSession &m, const QString &slave, int rounds)
             idle = 0;
             if (line.KindAsk == 0) {
                 QStringList out;
-                for (size_t i = 0; i < line.rows.size(); ++i)
+                QJsonArray rows;
+                for (size_t i = 0; i < line.rows.size(); ++i) {
                     out << slavetools::SlaveLine::kRowNames[i].trimmed() + QLatin1Char('=') + line.rows[i];
-                printOut(out.join(QLatin1Char(' ')));
+                    const QJsonValue n = jsonout::number(line.rows[i]);
+                    rows.append(QJsonObject{{QStringLiteral("name"), slavetools::SlaveLine::kRowNames[i].trimmed()},
+                                            {QStringLiteral("text"), line.rows[i]},
+                                            {QStringLiteral("value"), n.isNull() ? QJsonValue(line.rows[i]) : n}});
+                }
                 ++done;
+                if (jsonout::on())
+                    jsonout::write({{QStringLiteral("slave"), jsonout::number(slave)}, {QStringLiteral("round"), done},
+                                    {QStringLiteral("rows"), rows}});
+                else
+                    printOut(out.join(QLatin1Char(' ')));
             }
         } else if (++idle > 50) {
             // The window would ask on; a script is told after five seconds.
@@ -128,6 +139,10 @@ int dumpCommand(Args &args)
     if (!configfile::ReadConfigFile(record, input[0], &error)) {
         printErr(error);
         return 1;
+    }
+    if (jsonout::on()) {
+        jsonout::write({{QStringLiteral("file"), input[0]}, {QStringLiteral("lines"), QJsonArray::fromStringList(memorydump::lines(record))}});
+        return 0;
     }
     for (const QString &line : memorydump::lines(record))
         printOut(line);
@@ -188,14 +203,27 @@ int slaveCommand(Args &parsed)
         const auto cells = line.readBytes(*slave, *from, QString::number(count));
         if (!cells)
             return 1;
-        for (const auto &c : *cells)
-            printOut(c.address + QLatin1Char(' ') + c.value);
+        QJsonArray bytes;
+        for (const auto &c : *cells) {
+            if (jsonout::on())
+                bytes.append(QJsonObject{{QStringLiteral("address"), jsonout::number(c.address)}, {QStringLiteral("value"), jsonout::number(c.value)}});
+            else
+                printOut(c.address + QLatin1Char(' ') + c.value);
+        }
+        if (jsonout::on())
+            jsonout::write({{QStringLiteral("slave"), jsonout::number(*slave)}, {QStringLiteral("from"), jsonout::number(*from)},
+                            {QStringLiteral("bytes"), bytes}});
         return 0;
     }
     QStringList values;
     for (char b : std::as_const(data))
         values << QString::number(quint8(b));
-    return line.writeBytes(*slave, *from, QString::number(data.size()), values) ? 0 : 1;
+    const bool written = line.writeBytes(*slave, *from, QString::number(data.size()), values);
+    if (jsonout::on())
+        jsonout::write(jsonout::done({{QStringLiteral("slave"), jsonout::number(*slave)}, {QStringLiteral("from"), jsonout::number(*from)},
+                                      {QStringLiteral("written"), jsonout::hex(data)}},
+                                     written, m.cycle.session.op.messages()));
+    return written ? 0 : 1;
 }
 
 int loopCommand(Args &parsed)
@@ -241,7 +269,17 @@ int loopCommand(Args &parsed)
         return rc;
     slavetools::RilkoLoop loop(*m.access, m.op());
     if (action == QLatin1String("types")) {
-        if (!loop.readTypes(*rilko)) {
+        const bool complete = loop.readTypes(*rilko);
+        if (jsonout::on()) {
+            QJsonArray types;
+            for (int k = 1; k <= slavetools::RilkoLoop::kLoopAddresses && (complete || loop.types[size_t(k)] >= 0); ++k)
+                types.append(QJsonObject{{QStringLiteral("loopAddress"), k}, {QStringLiteral("type"), loop.types[size_t(k)]}});
+            jsonout::write({{QStringLiteral("rilko"), jsonout::number(*rilko)}, {QStringLiteral("complete"), complete},
+                            {QStringLiteral("text"), complete ? QJsonValue(loop.progressText) : QJsonValue(QJsonValue::Null)},
+                            {QStringLiteral("types"), types}});
+            return complete ? 0 : 1;
+        }
+        if (!complete) {
             for (int k = 1; k <= slavetools::RilkoLoop::kLoopAddresses && loop.types[size_t(k)] >= 0; ++k)
                 printOut(QStringLiteral("%1 %2").arg(k).arg(loop.types[size_t(k)]));
             return 1;
@@ -260,13 +298,23 @@ int loopCommand(Args &parsed)
                 printErr(QStringLiteral("no parameter from loop address %1").arg(*loopAddress));
                 return 1;
             }
-            if (tick == slavetools::RilkoLoop::Tick::Shown)
+            if (tick == slavetools::RilkoLoop::Tick::Shown && jsonout::on())
+                jsonout::write({{QStringLiteral("rilko"), jsonout::number(*rilko)}, {QStringLiteral("loopAddress"), *loopAddress},
+                                {QStringLiteral("family"), *family}, {QStringLiteral("parameter"), loop.parameter},
+                                {QStringLiteral("value"), jsonout::number(loop.parameter).isNull() ? QJsonValue(loop.parameter)
+                                                                                                  : jsonout::number(loop.parameter)}});
+            else if (tick == slavetools::RilkoLoop::Tick::Shown)
                 printOut(loop.parameter);
             m.clock().wait(200);
         }
         return 0;
     }
-    return loop.setCounter(*rilko, *pelta, *value) ? 0 : 1;
+    const bool set = loop.setCounter(*rilko, *pelta, *value);
+    if (jsonout::on())
+        jsonout::write(jsonout::done({{QStringLiteral("rilko"), jsonout::number(*rilko)}, {QStringLiteral("pelta"), jsonout::number(*pelta)},
+                                      {QStringLiteral("value"), jsonout::number(*value)}},
+                                     set, m.cycle.session.op.messages()));
+    return set ? 0 : 1;
 }
 
 // A single Dorvik or Ferrel on a Modbus line, its command asked for as the
@@ -368,8 +416,14 @@ int calibrateCommand(Args &args)
     if (!noneLeft(args))
         return 2;
     const int index = indexOfAction(*type, *inputName);
-    printOut(QStringLiteral("%1: %2 мВ").arg(type->GetValue(index).Name).arg(step.value));
-    return runPending(s, DeviceTask::calibration(index, step.value));
+    if (!jsonout::on())
+        printOut(QStringLiteral("%1: %2 мВ").arg(type->GetValue(index).Name).arg(step.value));
+    const int rc = runPending(s, DeviceTask::calibration(index, step.value));
+    if (jsonout::on() && s.cycle->LinkConnected)
+        jsonout::write(jsonout::done({{QStringLiteral("input"), *inputName}, {QStringLiteral("variable"), type->GetValue(index).Name},
+                                      {QStringLiteral("millivolts"), int(step.value)}},
+                                     rc == 0, s.session.op.messages()));
+    return rc;
 }
 
 int capacityCommand(Args &args)
@@ -398,7 +452,12 @@ int capacityCommand(Args &args)
         return 2;
     const int index = indexOfAction(*type, QStringLiteral("Action_StartCap"));
     const int command = start ? slavetools::kCapacityStart : slavetools::kCapacityStop;
-    return runPending(s, DeviceTask::capacity(index, command, quint16(*seconds)));
+    const int rc = runPending(s, DeviceTask::capacity(index, command, quint16(*seconds)));
+    if (jsonout::on() && s.cycle->LinkConnected)
+        jsonout::write(jsonout::done({{QStringLiteral("action"), start ? QStringLiteral("start") : QStringLiteral("stop")},
+                                      {QStringLiteral("seconds"), *seconds}},
+                                     rc == 0, s.session.op.messages()));
+    return rc;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "TableCli.h"
 
 #include "CliOperator.h"
+#include "JsonOut.h"
 #include "devices/SpaceVar.h"
 #include "text/Cp1251.h"
 #include "text/Json.h"
@@ -11,6 +12,25 @@ namespace kelvo::cli {
 namespace {
 
 using namespace kelvo::vars;
+
+// A table's pages for --json: the rows that hold something, as text.
+QJsonObject tableJson(const QString &key, const TTabless &t)
+{
+    QJsonArray pages;
+    for (int p = 0; p < t.pageCount(); ++p) {
+        QJsonArray rows;
+        for (int r = 0; r < t.rowCount(p); ++r) {
+            const QStringList &cells = t.page(p).rows[r];
+            if (std::all_of(cells.begin(), cells.end(), [](const QString &c) { return c.isEmpty(); }))
+                continue;
+            rows.append(QJsonObject{{QStringLiteral("row"), r + 1}, {QStringLiteral("cells"), QJsonArray::fromStringList(cells)}});
+        }
+        pages.append(QJsonObject{{QStringLiteral("page"), p + 1}, {QStringLiteral("caption"), t.page(p).caption},
+                                 {QStringLiteral("active"), p == t.activePage()}, {QStringLiteral("rows"), rows}});
+    }
+    return {{QStringLiteral("name"), key}, {QStringLiteral("headers"), QJsonArray::fromStringList(t.headers())},
+            {QStringLiteral("pages"), pages}};
+}
 
 void show(const QString &key, const TTabless &t)
 {
@@ -63,6 +83,17 @@ int tableCommand(Args &parsed)
         printErr(m);
     if (!out.ok)
         return 1;
+    if (jsonout::on()) {
+        QJsonArray list;
+        if (config)
+            list.append(tableJson(QStringLiteral("TableVis"), *tables.config().tableVis));
+        else
+            list = {tableJson(QStringLiteral("TableVar"), *tables.visual().tableVar), tableJson(QStringLiteral("TableVis"), *tables.visual().tableVis),
+                    tableJson(QStringLiteral("TableTrack"), *tables.visual().tableGraph)};
+        jsonout::write({{QStringLiteral("file"), file}, {QStringLiteral("kind"), typeFile->text()},
+                        {QStringLiteral("deviceType"), type->FSVName}, {QStringLiteral("tables"), list}});
+        return out.messages.isEmpty() ? 0 : 1;
+    }
     printOut(file + QStringLiteral(": ") + typeFile->text() + QStringLiteral(", ") + type->FSVName);
     printOut(QString());
     if (config) {

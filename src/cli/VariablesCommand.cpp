@@ -1,6 +1,7 @@
 #include "VariablesCommand.h"
 
 #include "CliOperator.h"
+#include "JsonOut.h"
 #include "devices/SpaceVar.h"
 
 namespace kelvo::cli {
@@ -28,6 +29,27 @@ int variablesCommand(Args &args)
         return 2;
     }
 
+    if (jsonout::on()) {
+        // The same columns, each a member; what the text shows as "-" is null.
+        const QJsonValue null(QJsonValue::Null);
+        auto text = [&](const QString &s) { return s.isEmpty() ? null : QJsonValue(s); };
+        QJsonArray list;
+        for (const TVariable &v : type->FValue) {
+            const bool modbus = v.FuncReadMB || v.FuncWriteMB;
+            const bool fixedRegister = modbus && (v.AdrRegMB != 0 || v.ActionByRead.isEmpty());
+            list.append(QJsonObject{{QStringLiteral("name"), v.Name}, {QStringLiteral("identifier"), v.Ident},
+                                    {QStringLiteral("type"), v.Types}, {QStringLiteral("access"), text(v.RW)},
+                                    {QStringLiteral("default"), text(v.DefValue)}, {QStringLiteral("format"), v.DefaultFormat},
+                                    {QStringLiteral("image"), text(v.Image)},
+                                    {QStringLiteral("register"), fixedRegister ? QJsonValue(qint64(v.AdrRegMB)) : null},
+                                    {QStringLiteral("readFunction"), modbus ? QJsonValue(v.FuncReadMB) : null},
+                                    {QStringLiteral("writeFunction"), modbus ? QJsonValue(v.FuncWriteMB) : null},
+                                    {QStringLiteral("group"), text(v.GroupConfig)}, {QStringLiteral("readAction"), text(v.ActionByRead)},
+                                    {QStringLiteral("writeAction"), text(v.ActionByWrite)}, {QStringLiteral("description"), text(v.Rem)}});
+        }
+        jsonout::write({{QStringLiteral("deviceType"), type->FSVName}, {QStringLiteral("variables"), list}});
+        return 0;
+    }
     QList<QStringList> table;
     table << QStringList{QStringLiteral("Name"),     QStringLiteral("Identifier"), QStringLiteral("Type"),
                          QStringLiteral("Access"),   QStringLiteral("Default"),    QStringLiteral("Format"),

@@ -2,6 +2,7 @@
 
 #include "CycleSession.h"
 #include "engine/Engine.h"
+#include "JsonOut.h"
 #include "config/ConfigImageFile.h"
 #include "devices/DeviceAddress.h"
 #include "devices/SpaceVar.h"
@@ -327,8 +328,40 @@ bool pass(DeviceSession &s)
     return v.distrib.FPasses != before && !v.distrib.FStale && s.cycle->LinkConnected;
 }
 
-void printRows(DeviceSession &s)
+// A pass as one JSON object: the watch table's rows with the values they
+// show, numbers as numbers; a value not read is null with the reason.
+void writeRows(DeviceSession &s, int passNo, bool reached)
 {
+    const TTabless &watch = *s.device().tables().visual().tableVis;
+    const int p = watch.activePage();
+    QJsonArray rows;
+    for (int r = 0; r < watch.rowCount(p); ++r) {
+        const QString name = watch.cell(p, r, col::Variable);
+        if (name.isEmpty())
+            continue;
+        const QString text = watch.cell(p, r, col::Value);
+        const QString format = watch.cell(p, r, col::Format);
+        QJsonObject row{{QStringLiteral("name"), name}, {QStringLiteral("format"), format}, {QStringLiteral("text"), text}};
+        // The format says the type; a value shown as a picture's state stays its text.
+        const QJsonValue n = jsonout::number(text);
+        if (text.isEmpty() || text == QLatin1String("???"))
+            jsonout::unread(row, QStringLiteral("value"),
+                         reached ? QStringLiteral("not read") : QStringLiteral("the pass did not reach the device"));
+        else if (format == QLatin1String("bool") && !n.isNull())
+            row.insert(QStringLiteral("value"), n.toInteger() != 0);
+        else if (format == QLatin1String("string") || n.isNull())
+            row.insert(QStringLiteral("value"), text);
+        else
+            row.insert(QStringLiteral("value"), n);
+        rows.append(row);
+    }
+    jsonout::write({{QStringLiteral("pass"), passNo}, {QStringLiteral("reached"), reached}, {QStringLiteral("rows"), rows}});
+}
+
+void printRows(DeviceSession &s, int passNo = 1, bool reached = true)
+{
+    if (jsonout::on())
+        return writeRows(s, passNo, reached);
     const TTabless &watch = *s.device().tables().visual().tableVis;
     const int p = watch.activePage();
     for (int r = 0; r < watch.rowCount(p); ++r)
@@ -359,8 +392,9 @@ int watchCommand(Args &args)
             if (const qint64 left = due - clock.elapsed(); left > 0)
                 systemClock().wait(int(left));
         }
-        reached += pass(s);
-        printRows(s);
+        const bool ok = pass(s);
+        reached += ok;
+        printRows(s, i + 1, ok);
     }
     if (reached == 0) {
         printErr(QStringLiteral("no pass reached the device"));

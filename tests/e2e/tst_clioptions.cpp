@@ -123,6 +123,7 @@ void TstCliOptions::everyCommandDeclaresItsOptions()
 {
     QFETCH(QStringList, command);
     QFETCH(QStringList, options);
+    options << u"--json"_s; // every command's
     QFETCH(QString, valueOption);
     QFETCH(QStringList, notOffered);
     const QString name = command.join(QLatin1Char(' '));
@@ -228,7 +229,7 @@ void TstCliOptions::shellCompletionOffersEachCommandsOptions_data()
     QTest::newRow("after a line option") << QStringList{"mem", "read", "--port", "/dev/null", "--c"} << QStringList{"--count"};
     QTest::newRow("the driver on every line command") << QStringList{"watch", "--d"} << QStringList{"--device", "--driver"};
     QTest::newRow("a command's flags") << QStringList{"archive", "plot", "--"}
-                                       << QStringList{"--common-scale", "--help", "--png", "--size"};
+                                       << QStringList{"--common-scale", "--help", "--json", "--png", "--size"};
     QTest::newRow("help's command") << QStringList{"help", "wa"} << QStringList{"watch"};
 }
 

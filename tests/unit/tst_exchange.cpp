@@ -17,6 +17,7 @@
 #include "link/Monitor.h"
 #include "project/MarkParams.h"
 #include "project/Pribor.h"
+#include "project/ConfigImageFiles.h"
 #include "project/DeviceTables.h"
 #include "project/Project.h"
 #include "project/TreeTags.h"
@@ -527,9 +528,9 @@ void TstExchange::aConfigurationLeavesTheMarkedDeviceWhereItIs()
     QVERIFY(configfile::WriteConfToFile(other, file));
     if (inTheWindow) {
         WorkTabs tabs;
-        int regim = 0;
-        WorkFiles files{r.project, r.op, tabs, r.tasks, regim};
-        QVERIFY(files.loadConfigFile(tags::tagOf(tags::Kind::Single, 0, tags::Node::Config), file));
+        ViewMode mode = ViewMode::Configuration;
+        WorkFiles files{r.project, r.op, tabs, r.tasks, mode};
+        QVERIFY(files.kinds().configImages().load(tags::tagOf(tags::Kind::Single, 0, tags::Node::Config), file));
     } else {
         QVERIFY(configfile::ReadConfigFile(r.image(), file));
     }

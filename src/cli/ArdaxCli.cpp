@@ -18,7 +18,6 @@ namespace {
 struct ArdaxSession
 {
     Session session;
-    std::unique_ptr<LinkContext> ctx;
     std::unique_ptr<ArdaxLink> link;
     std::unique_ptr<ArdaxCommands> commands;
 
@@ -36,9 +35,7 @@ struct ArdaxSession
         }
         if (!session.openLine())
             return 1;
-        ctx = std::make_unique<LinkContext>(session.monitor, systemClock());
-        ctx->setLine(session.line());
-        link = std::make_unique<ArdaxLink>(*ctx);
+        link = std::make_unique<ArdaxLink>(session.link());
         commands = std::make_unique<ArdaxCommands>(*link);
         commands->address = address;
         return 0;

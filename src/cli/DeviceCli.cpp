@@ -3,6 +3,8 @@
 #include "DeviceCli.h"
 
 #include "CycleSession.h"
+#include "engine/Engine.h"
+#include "service/ServiceAccess.h"
 #include "JsonOut.h"
 #include "config/pages/SlavesPage.h"
 #include "config/pages/SystemPage.h"
@@ -302,10 +304,12 @@ int slaveSettingsCommand(Args &args)
     CliOperator &op = d.s.session.op;
     op.echo = false;
     const qsizetype from = op.messages().size();
-    ArdaxCommands &master = d.s.cycle->ardax();
-    const bool ok = what == QLatin1String("version") ? page.askVersion(master, op)
-                    : what == QLatin1String("reset") ? page.restart(master, op)
-                                                     : page.changeAddress(master, op);
+    // As the page's buttons do: through the service tools' access, which over
+    // the driver opens a link for the command (the cycle's closed at its end).
+    const service::ServiceAccess::Session master = d.s.engine->service().ready(op);
+    const bool ok = master && (what == QLatin1String("version") ? page.askVersion(*master, op)
+                               : what == QLatin1String("reset") ? page.restart(*master, op)
+                                                                : page.changeAddress(*master, op));
     for (const QString &m : op.messages().mid(from)) {
         d.messages << plain(m);
         printOut(plain(m));

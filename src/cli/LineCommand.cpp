@@ -2,6 +2,7 @@
 
 #include "JsonOut.h"
 #include "Session.h"
+#include "link/Line.h"
 
 namespace kelvo::cli {
 namespace {

@@ -114,9 +114,7 @@ int modbusCommand(Args &parsed)
 
     if (!s.openLine())
         return 1;
-    LinkContext ctx(s.monitor, systemClock());
-    ctx.setLine(s.line());
-    ModbusLink link(ctx);
+    ModbusLink link(s.link());
 
     if (action == QLatin1String("identify")) {
         const bool zelvar = !deviceType || deviceType->isZelvar();

@@ -1,7 +1,10 @@
 #include "Session.h"
 
-#include "exchange/DriverSteps.h"
+#include "engine/Engine.h"
+#include "link/SerialLink.h"
+#include "project/Project.h"
 #include "link/Clock.h"
+#include "link/LinkContext.h"
 #include "link/LineParams.h"
 #include "link/PortMap.h"
 #include "text/Numbers.h"
@@ -60,13 +63,8 @@ Session::Session() = default;
 
 Session::~Session()
 {
-    if (!driver)
-        return;
-    // A request written without reading its answer still reaches the driver;
-    // then the link closes, as it does after every exchange.
-    if (TzRpc *l = driver->link())
-        l->client().waitIdle(TRpcClient::kTimeoutMs);
-    driver->close();
+    if (engine)
+        engine->closeLine();
 }
 
 bool Session::takeOptions(Args &args)
@@ -179,16 +177,19 @@ QString Session::lineName() const
 
 Line *Session::line()
 {
-    if (driver)
-        return driver->line();
-    return link.get();
+    return engine ? engine->link().line() : nullptr;
+}
+
+LinkContext &Session::link()
+{
+    return engine->link();
 }
 
 QString Session::lineErrorText() const
 {
     if (usesDriver())
         return QStringLiteral("the driver at %1 took no request").arg(lineName());
-    return link ? link->lastErrorText() : QString();
+    return engine && engine->serial() ? engine->serial()->lastErrorText() : QString();
 }
 
 bool Session::openLine()
@@ -196,31 +197,14 @@ bool Session::openLine()
     if (!lineGiven())
         return false;
     startTrace();
-    const LineParams p = *lineParamsFor(protocol, baud);
-    if (usesDriver()) {
-        driver = std::make_unique<DriverSteps>(monitor, systemClock(), op, connect, stepDriver, driverAvailable);
-        // Open, ping, and once the driver has answered, set the line up.
-        if (!driver->open() && !driver->waitForPing()) {
-            if (op.messages().isEmpty()) // a port that could not be had was said already
-                printErr(QStringLiteral("the driver at %1:%2 did not answer: %3")
-                             .arg(connect.driverAddress()).arg(connect.hostPort).arg(driver->lastFailure()));
-            return false;
-        }
-        if (!driver->open() || !(isArdaxFormat(protocol) ? driver->setupArdax() : driver->setupModbus(p))) {
-            printErr(QStringLiteral("the driver's line could not be set up: %1 %2").arg(lineName(), driver->lastFailure()));
-            return false;
-        }
-        return true;
-    }
-    link = std::make_unique<SerialLink>(monitor, op, systemClock());
-    link->portNumber = 1;
-    link->portPath = port;
-    if (!link->OpenSerialLink())
-        return false;
-    const int code = isArdaxFormat(protocol) ? link->SetupArdaxLine()
-                                             : link->SetupModbusLine(p.dataBits, p.baudRate, p.parity, p.stopBits);
-    if (code != 0) {
-        printErr(SerialLink::setupErrorLine(QDateTime::currentDateTime(), code, link->portNumber, link->lastErrorText()));
+    ports.setPath(connect.portNumber, port);
+    lineProject = std::make_unique<Project>(op);
+    engine = std::make_unique<Engine>(*lineProject, op, monitor, systemClock(), connect, ports);
+    QObject::connect(engine.get(), &Engine::logLine, [](const QString &line) { printErr(line); });
+    QString why;
+    if (!engine->openLine(protocol, baud, &why)) {
+        if (!why.isEmpty())
+            printErr(why);
         return false;
     }
     return true;

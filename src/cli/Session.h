@@ -3,7 +3,7 @@
 #include "CliOperator.h"
 #include "CommandLine.h"
 #include "link/Monitor.h"
-#include "link/SerialLink.h"
+#include "link/PortMap.h"
 #include "settings/ConnectSettings.h"
 
 #include <QStringList>
@@ -11,16 +11,19 @@
 #include <memory>
 
 namespace kelvo {
-class DriverSteps;
+class Engine;
+class Line;
+class LinkContext;
+class Project;
 }
 
 namespace kelvo::cli {
 
-// What every command that talks to a line shares: the options --port PATH or
-// --driver HOST:PORT [--self-port N] [--line N], --protocol, --baud, --trace,
-// the monitor (echoed to standard error with --trace) and the line: the
-// serial port, or the driver's line reached with the program's own driver
-// steps (open, ping, set up; closed when the session ends).
+// What every command that talks to a line shares: the options --port PATH,
+// --driver HOST:PORT [--self-port N] [--line N] or --settings DIR, --protocol,
+// --baud, --trace, the monitor (echoed to standard error with --trace) and,
+// for the commands of raw requests, the line the engine opens: the serial
+// port, or the driver's line (open, ping, set up; closed when the session ends).
 struct Session
 {
     Session();
@@ -35,10 +38,9 @@ struct Session
 
     CliOperator op;
     Monitor monitor;
-    std::unique_ptr<SerialLink> link;
-    int stepDriver = 0;
-    bool driverAvailable = false;
-    std::unique_ptr<DriverSteps> driver;
+    PortMap ports;
+    std::unique_ptr<Project> lineProject; // nothing marked: the line is the command's own
+    std::unique_ptr<Engine> engine;       // openLine()'s
 
     bool usesDriver() const { return connect.accessPoint == QLatin1String("DRIVER"); }
     // Takes the line options out of `args`; false (after a message) when
@@ -48,9 +50,10 @@ struct Session
     bool takeSettings(const QString &dir);
     // A line was named (--port, --driver or --settings); false after a message.
     bool lineGiven() const;
-    // Opens the line and sets it up for the protocol; prints why not.
+    // Opens the line through the engine and sets it up for the protocol; prints why not.
     bool openLine();
     Line *line();
+    LinkContext &link(); // the engine's, on the line opened
     QString lineErrorText() const;
     QString lineName() const; // the port's path, or the driver's "host:port (COMn)"
     // Starts the monitor's echo when --trace was given.

@@ -1,6 +1,7 @@
 #include "SlaveToolsCli.h"
 
 #include "CycleSession.h"
+#include "engine/Engine.h"
 #include "DeviceCli.h"
 #include "JsonOut.h"
 #include "config/ConfigImageFile.h"
@@ -28,7 +29,7 @@ namespace {
 struct MasterSession
 {
     CycleSession cycle;
-    std::unique_ptr<service::ServiceAccess> access;
+    service::ServiceAccess *access = nullptr; // the engine's
 
     // Takes the line options and --address; 2 on bad arguments, 0 when they are sound.
     int parse(Args &args)
@@ -54,7 +55,7 @@ struct MasterSession
             printErr(QStringLiteral("no valid answer from a controller at Ardax address %1 on %2").arg(m_address).arg(cycle.session.lineName()));
             return 1;
         }
-        access = std::make_unique<service::ServiceAccess>(*cycle.project, *cycle.cycle, *cycle.ctx, &cycle.connect);
+        access = &cycle.engine->service();
         return 0;
     }
     Operator &op() { return cycle.session.op; }

@@ -60,7 +60,7 @@ const QList<Layer> kLayers = {
     {"service", {"devices", "events", "exchange", "link", "project", "protocols", "settings", "text"}},
     {"slavetools", {"config", "link", "protocols", "service", "text"}},
     {"shell", {"devices", "link", "text"}},
-    {"engine", {"exchange", "link", "project", "search", "settings", "tasks", "text"}},
+    {"engine", {"exchange", "link", "project", "search", "service", "settings", "tasks", "text"}},
 };
 
 using Graph = QMap<QString, QSet<QString>>;

@@ -2,6 +2,7 @@
 
 #include "exchange/DriverSteps.h"
 #include "exchange/ExchangeCycle.h"
+#include "link/DriverLink.h"
 #include "link/LineParams.h"
 #include "link/LinkContext.h"
 #include "link/SerialLink.h"
@@ -10,6 +11,7 @@
 #include "project/Project.h"
 #include "search/DeviceSearch.h"
 #include "search/SearchPort.h"
+#include "service/ServiceAccess.h"
 #include "settings/ConnectSettings.h"
 #include "tasks/DeviceTasks.h"
 
@@ -47,7 +49,7 @@ void Engine::build(Monitor &monitor, Clock &clock, const PortMap *ports)
         m_link = m_ownLink.get();
         // A mark taken off stops the transaction that waits for an answer; a
         // search on the line finishes the probe under way.
-        m_link->setExchangeOn([this] { return m_project.params().LocationMark != 0 || m_search->running(); });
+        m_link->setExchangeOn([this] { return m_project.params().LocationMark != 0 || m_search->running() || m_rawLine; });
     }
     if (!m_searchPort) {
         // Without a serial link of its own the search only ever runs over the driver.
@@ -61,6 +63,7 @@ void Engine::build(Monitor &monitor, Clock &clock, const PortMap *ports)
     m_tasks = std::make_unique<DeviceTasks>();
     m_cycle = std::make_unique<ExchangeCycle>(m_project, *m_link, *m_port, op, *m_tasks, connect);
     m_search = std::make_unique<DeviceSearch>(*m_cycle, *m_link, *m_searchPort);
+    m_service = std::make_unique<service::ServiceAccess>(m_project, *m_cycle, *m_link, &m_connect);
 
     ExchangeCycle::Hooks &h = m_cycle->hooks;
     h.stopExchange = [this] { unmark(); };
@@ -74,7 +77,9 @@ void Engine::build(Monitor &monitor, Clock &clock, const PortMap *ports)
 
 Engine::~Engine()
 {
+    closeLine();
     // The search unhooks itself from the cycle: it goes first.
+    m_service.reset();
     m_search.reset();
     m_cycle.reset();
 }
@@ -212,6 +217,56 @@ Engine::Identification Engine::identify(int cycles)
     if (isArdaxFormat(m_project.params().ProtocolAndFormatCurrent) && m_cycle->identificationsCompleted == 0)
         return Identification::NoConfigVersion;
     return Identification::Identified;
+}
+
+bool Engine::openLine(const QString &protocolAndFormat, const QString &baud, QString *why)
+{
+    const auto params = lineParamsFor(protocolAndFormat, baud);
+    if (!params) {
+        *why = QStringLiteral("unknown protocol or baud rate: %1 %2").arg(protocolAndFormat, baud);
+        return false;
+    }
+    PortControl *port = m_port;
+    if (m_connect.accessPoint == QLatin1String("DRIVER")) {
+        DriverSteps &d = driver();
+        // Open and ping; once the driver has answered, the line may be set up.
+        if (!d.open() && !d.waitForPing()) {
+            *why = QStringLiteral("the driver at %1:%2 did not answer: %3").arg(m_connect.driverAddress()).arg(m_connect.hostPort).arg(d.lastFailure());
+            return false;
+        }
+        if (!d.open()) {
+            *why = QStringLiteral("the driver's line could not be set up: %1").arg(d.lastFailure());
+            return false;
+        }
+        port = &d;
+    } else if (!m_port->isOpen() && !m_port->open()) {
+        why->clear(); // the serial link said why
+        return false;
+    }
+    if (!(isArdaxFormat(protocolAndFormat) ? port->setupArdax() : port->setupModbus(*params))) {
+        *why = port == m_port ? QString() // the port control logged the set-up's error
+                              : QStringLiteral("the driver's line could not be set up: %1").arg(driver().lastFailure());
+        port->close();
+        return false;
+    }
+    m_link->setLine(port->line());
+    m_rawLine = port;
+    return true;
+}
+
+void Engine::closeLine()
+{
+    if (!m_rawLine)
+        return;
+    if (m_rawLine != m_port) {
+        // A request written without reading its answer still reaches the
+        // driver; then the link closes, as it does after every exchange.
+        if (TzRpc *l = driver().link())
+            l->client().waitIdle(TRpcClient::kTimeoutMs);
+    }
+    m_rawLine->close();
+    m_link->setLine(nullptr);
+    m_rawLine = nullptr;
 }
 
 void Engine::setProgress(TransferProgress *progress)

@@ -23,6 +23,9 @@ class SearchPort;
 class SerialLink;
 class TransferProgress;
 struct ConnectSettings;
+namespace service {
+class ServiceAccess;
+}
 
 // What a caller may put in place of the engine's own line: the in-process
 // simulator, a port that watches its traffic. Whatever is left empty the
@@ -102,6 +105,13 @@ public:
     enum class Identification { Identified, LineFailed, MarkRefused, NoAnswer, NoConfigVersion };
     Identification identify(int cycles = 3);
 
+    // A line for a command of raw requests (memory, Modbus, bytes), with
+    // nothing marked: opened and set up for the protocol as a cycle would (over
+    // the driver the ping waited for), the link context on it until
+    // closeLine(). False with `why` said when it cannot be had.
+    bool openLine(const QString &protocolAndFormat, const QString &baud, QString *why);
+    void closeLine();
+
     // The progress window the transfers fill (optional).
     void setProgress(TransferProgress *progress);
     // The project was created: the task timer speeds up.
@@ -111,6 +121,9 @@ public:
     const ExchangeCycle &cycle() const { return *m_cycle; }
     DeviceTasks &tasks() { return *m_tasks; }
     DeviceSearch &search() { return *m_search; }
+    // How the service tools reach the marked controller between cycles (over
+    // the driver each command opens its own link, as a cycle does).
+    service::ServiceAccess &service() { return *m_service; }
     LinkContext &link() { return *m_link; }
     PortControl &port() { return *m_port; }
     SerialLink *serial() { return m_serial; }
@@ -146,7 +159,9 @@ private:
     std::unique_ptr<DeviceTasks> m_tasks;
     std::unique_ptr<ExchangeCycle> m_cycle;
     std::unique_ptr<DeviceSearch> m_search;
+    std::unique_ptr<service::ServiceAccess> m_service;
     CycleOutcome m_lastOutcome = CycleOutcome::Ran;
+    PortControl *m_rawLine = nullptr; // openLine()'s port, until closeLine()
 };
 
 } // namespace kelvo

@@ -186,7 +186,7 @@ private:
     std::array<QLabel *, 7> m_modePages{};
     gui::TFCfg *m_cfg = nullptr;
     TFormBlackBox *m_events = nullptr;
-    std::unique_ptr<service::ServiceAccess> m_serviceAccess;
+    service::ServiceAccess *m_serviceAccess = nullptr; // the engine's
     gui::TFormDeviceService *m_serviceWindow = nullptr;
     gui::TFrmSlaveT *m_slaveLine = nullptr;
     gui::TFrmCFGRilko *m_loopController = nullptr;

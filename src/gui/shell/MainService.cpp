@@ -28,7 +28,7 @@ namespace kelvo {
 
 void TFormMainIDE::setupServiceWindows()
 {
-    m_serviceAccess = std::make_unique<service::ServiceAccess>(*m_project, m_engine->cycle(), m_engine->link(), &m_connect);
+    m_serviceAccess = &m_engine->service();
     // A command waiting for the exchange on the line shows the busy cursor.
     m_serviceAccess->waiting = [](bool on) {
         if (on)

@@ -285,9 +285,9 @@ bool CycleSession::identify()
         return false; // refused: the reason was said
     const bool ardax = isArdaxFormat(project->params().ProtocolAndFormatCurrent);
     if (result == Engine::Identification::NoAnswer) {
-        const TVarConf &c = record();
-        printErr(ardax ? QStringLiteral("no valid answer from a controller at Ardax address %1 on %2").arg(c.AddressArdax).arg(session.lineName())
-                       : QStringLiteral("no valid answer from a %1 at Modbus address %2 on %3").arg(type->FPrName).arg(c.MB_Address).arg(session.lineName()));
+        const DeviceAddress &c = device().address;
+        printErr(ardax ? QStringLiteral("no valid answer from a controller at Ardax address %1 on %2").arg(c.ardax).arg(session.lineName())
+                       : QStringLiteral("no valid answer from a %1 at Modbus address %2 on %3").arg(type->FPrName).arg(c.modbus).arg(session.lineName()));
         return false;
     }
     (versionsOut ? printOut : printErr)(engine->state().versions);

@@ -8,6 +8,7 @@
 #include "JsonOut.h"
 #include "config/pages/SlavesPage.h"
 #include "config/pages/SystemPage.h"
+#include "devices/DeviceAddress.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/LineParams.h"
 #include "project/Project.h"
@@ -182,7 +183,7 @@ int mbparamsCommand(Args &args)
         printErr(QStringLiteral("give --set to write the Modbus parameters"));
         return 2;
     }
-    if (order && *order != QLatin1String("mant_ord") && *order != QLatin1String("ord_mant")) {
+    if (order && !floatOrderNamed(*order)) {
         printErr(QStringLiteral("--float takes mant_ord or ord_mant"));
         return 2;
     }
@@ -219,7 +220,7 @@ int mbparamsCommand(Args &args)
         return 2;
     }
     if (order)
-        d.page().setFieldChoice("MB_Params.bit7", *order == QLatin1String("ord_mant") ? 1 : 0);
+        d.page().setFieldChoice("MB_Params.bit7", int(*floatOrderNamed(*order)));
     d.tasks().ask(TaskKind::WriteMBParams);
     if (!d.run(TaskKind::WriteMBParams))
         return d.result(values(), false);

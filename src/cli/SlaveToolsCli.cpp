@@ -332,7 +332,7 @@ int runPending(CycleSession &s, const DeviceTask &task)
         s.tasks.take(task.kind);
         printErr(QStringLiteral("no valid Modbus answer from %1 at address %2 on %3")
                      .arg(type->FPrName)
-                     .arg(s.record().MB_Address)
+                     .arg(s.device().address.modbus)
                      .arg(s.session.lineName()));
         return 1;
     }

@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "JsonOut.h"
 #include "config/ConfigImageFile.h"
+#include "devices/DeviceAddress.h"
 #include "devices/SpaceVar.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/Clock.h"
@@ -152,9 +153,9 @@ struct WatchOptions
     QString table;
     QString config;
     QList<VarArg> varArgs;
-    // --float: the device's Modbus float word order ("ord_mant" true); the
-    // session has no project to learn it from.
-    std::optional<bool> ordMant;
+    // --float: the device's Modbus float word order; the session has no
+    // project to learn it from.
+    std::optional<FloatOrder> floatOrder;
     bool merge = false; // variables side by side share a read
     int mergeGap = ReadMerging::kDefaultGap;
 };
@@ -205,11 +206,11 @@ int prepare(DeviceSession &s, Args &args, WatchOptions &o, bool watchOptions)
     if (!s.takeOptions(args, QString()))
         return 2;
     if (const auto f = args.take(QStringLiteral("--float"))) {
-        if (*f != QLatin1String("mant_ord") && *f != QLatin1String("ord_mant")) {
+        o.floatOrder = floatOrderNamed(*f);
+        if (!o.floatOrder) {
             printErr(QStringLiteral("--float takes mant_ord or ord_mant (the device's Modbus float word order)"));
             return 2;
         }
-        o.ordMant = *f == QLatin1String("ord_mant");
     }
     if (watchOptions) {
         for (const auto &[option, target, low] : {std::tuple{QStringLiteral("--count"), &o.count, 1},
@@ -263,13 +264,14 @@ int prepare(DeviceSession &s, Args &args, WatchOptions &o, bool watchOptions)
         }
     }
     // A project's device keeps its own word order unless --float says otherwise.
-    if (s.fromProject() && !o.ordMant)
-        o.ordMant = (s.device().FParamsPrib->MBParams & 0x80) != 0;
-    // Bit 7 of the device's Modbus parameters, as the communication window sets
-    // it; "ord_mant" when not given (and said where it matters), whatever a
-    // --config file holds.
-    for (quint8 *params : {&s.device().FParamsPrib->MBParams, &s.device().VarConfig.MB_Params})
-        *params = o.ordMant.value_or(true) ? quint8(*params | 0x80) : quint8(*params & 0x7F);
+    if (s.fromProject() && !o.floatOrder)
+        o.floatOrder = ModbusLineParams::decode(s.device().FParamsPrib->MBParams).order;
+    // The device's word order, as the communication window sets it; "ord_mant"
+    // when not given (and said where it matters). A --config file changes
+    // neither it nor the address the cycle polls.
+    const FloatOrder order = o.floatOrder.value_or(FloatOrder::OrdMant);
+    s.device().FParamsPrib->MBParams = withFloatOrder(s.device().FParamsPrib->MBParams, order);
+    s.device().address.params = withFloatOrder(s.device().address.params, order);
     if (!o.table.isEmpty()) {
         QString error;
         const auto bytes = tablefiles::readFileBytes(o.table, &error);
@@ -377,7 +379,7 @@ int watchCommand(Args &args)
         return rc;
     if (!placeIoPoints(s, o))
         return 1;
-    if (!o.ordMant) {
+    if (!o.floatOrder) {
         if (const QStringList two = twoRegisterNames(s, false); !two.isEmpty())
             printErr(QStringLiteral("no --float given: %1 read in the word order \"ord_mant\"").arg(two.join(QStringLiteral(", "))));
     }
@@ -427,7 +429,7 @@ int setCommand(Args &args)
     }
     if (!placeIoPoints(s, o))
         return 1;
-    if (!o.ordMant && !twoRegisterNames(s, true).isEmpty()) {
+    if (!o.floatOrder && !twoRegisterNames(s, true).isEmpty()) {
         // Written in the wrong order the device would take another number, and nothing would tell.
         printErr(o.varArgs[0].text + QStringLiteral(": its value is two Modbus registers, in the word order the device is set to: "
                                                     "give --float mant_ord or --float ord_mant; nothing was written"));

@@ -3,6 +3,8 @@
 // slave we did not write.
 #include "TestSupport.h"
 #include "SimProcess.h"
+#include "config/ConfigImageFile.h"
+#include "config/VarConf.h"
 #include "text/Cp1251.h"
 
 #include <QFileInfo>
@@ -79,6 +81,7 @@ private slots:
     void mergedReadsShowTheSame_data();
     void mergedReadsShowTheSame();
     void mergedReadsOnARefusingSlave();
+    void aConfigurationFileLeavesTheAddressGiven();
 };
 
 void TstWatch::watchTheController()
@@ -462,6 +465,32 @@ void TstWatch::mergedReadsOnARefusingSlave()
     const QString trace = QString::fromUtf8(merged.err);
     QCOMPARE(trace.count(QStringLiteral("100420070004")), 1);
     QCOMPARE(trace.count(QStringLiteral("Групповое чтение")), 1);
+}
+
+// The controller's assignment tables come from --config; where it is polled,
+// and in which word order, from the command line, whatever the file holds.
+void TstWatch::aConfigurationFileLeavesTheAddressGiven()
+{
+    test::SocatPair pair;
+    QVERIFY(pair.ok);
+    QProcess peer;
+    peer.start(QStringLiteral(KELVO_PYTHON), {QStringLiteral(KELVO_TEST_SCRIPTS "/modbus_server.py"), pair.a, "rtu", "17"});
+    QVERIFY(peer.waitForReadyRead(10000));
+    QTest::qWait(1200); // a freshly started pymodbus server needs a moment
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("f99.bin"));
+    TVarConf other;
+    other.MB_Address = 99;
+    other.MB_Params = 0x80; // "ord_mant"
+    QVERIFY(configfile::WriteConfToFile(other, file));
+    const auto r = cli({"watch", "--port", pair.b, "--device", "Zelvar", "--protocol", "MODBUS RTU 8N1", "--address", "17",
+                        "--float", "mant_ord", "--config", file, "Уставка_Тканальная"});
+    peer.kill();
+    peer.waitForFinished();
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const auto v = firstPass(r.out);
+    QVERIFY2(!v.isEmpty(), r.out.constData());
+    QCOMPARE(v.first(), QStringLiteral("-7,25"));
 }
 
 QTEST_GUILESS_MAIN(TstWatch)

@@ -1,8 +1,12 @@
 #include "TestSupport.h"
+#include "devices/DeviceAddress.h"
 #include "devices/SpaceVar.h"
 #include "text/Cp1251.h"
 
 #include <QTest>
+
+#include <bit>
+#include <cstring>
 
 using namespace kelvo;
 using test::FakeModbusMaster;
@@ -55,6 +59,12 @@ private slots:
     void dorvikPollPreparation_data();
     void dorvikPollPreparation();
     void displayReadUsesPreparedAddress();
+
+    void modbusLineByte_data();
+    void modbusLineByte();
+    void modbusLineByteKeepsTheDevicesOwnBits();
+    void floatWordOrder_data();
+    void floatWordOrder();
 };
 
 void TstDevices::registryOrderAndIdentity()
@@ -632,6 +642,99 @@ void TstDevices::displayReadUsesPreparedAddress()
     QVERIFY(d.ActionsByRead(row, text, targetOf(m)));
     QCOMPARE(text, QStringLiteral("kept"));
     QCOMPARE(m.log(), QStringList{"f4 r40028 x1"});
+}
+
+// Every line byte the program writes: the system page and the communication
+// window choose one of four rates, four frames and two word orders; the
+// device's own bits 2, 3 and 6 come back as the device gave them.
+void TstDevices::modbusLineByte_data()
+{
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<QString>("baud");
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<QString>("order");
+    // The controller's table: bits 0-1 the rate, bits 4-5 the frame, bit 7 the order.
+    const char *const bauds[] = {"4800", "9600", "19200", "38400"};
+    const char *const frames[] = {"MODBUS RTU 8N1", "MODBUS RTU 8O1", "MODBUS RTU 8E1", "MODBUS RTU 8N2"};
+    for (int order = 0; order < 2; ++order)
+        for (int f = 0; f < 4; ++f)
+            for (int b = 0; b < 4; ++b) {
+                const int byte = (order ? 0x80 : 0) | (f << 4) | b;
+                QTest::addRow("0x%02X", byte) << byte << QString::fromLatin1(bauds[b]) << QString::fromLatin1(frames[f])
+                                               << QString::fromLatin1(order ? "ord_mant" : "mant_ord");
+            }
+    // A device's own bits ride along with a line the page rewrites.
+    QTest::addRow("0xCE") << 0xCE << "19200" << "MODBUS RTU 8N1" << "ord_mant";
+    QTest::addRow("0x7D") << 0x7D << "9600" << "MODBUS RTU 8N2" << "mant_ord";
+}
+
+void TstDevices::modbusLineByte()
+{
+    QFETCH(int, byte);
+    QFETCH(QString, baud);
+    QFETCH(QString, frame);
+    QFETCH(QString, order);
+    const ModbusLineParams read = ModbusLineParams::decode(quint8(byte));
+    QCOMPARE(read.baud(), baud);
+    QCOMPARE(read.frame(), frame);
+    QCOMPARE(floatOrderName(read.order), order);
+    QCOMPARE(int(read.encode()), byte);
+
+    // Chosen by name, as the page and the search choose it, onto a byte that
+    // held something else: the same byte.
+    ModbusLineParams chosen = ModbusLineParams::decode(quint8(byte & 0x4C) | 0x23);
+    QVERIFY(chosen.setLine(baud, frame));
+    chosen.order = *floatOrderNamed(order);
+    QCOMPARE(int(chosen.encode()), byte);
+    QCOMPARE(int(withFloatOrder(quint8(byte ^ 0x80), *floatOrderNamed(order))), byte);
+
+    // The device record gives the word order the cycle reads floats in.
+    DeviceAddress at{1, 2, quint8(byte)};
+    QCOMPARE(floatOrderName(at.floatOrder()), order);
+}
+
+void TstDevices::modbusLineByteKeepsTheDevicesOwnBits()
+{
+    for (int byte = 0; byte < 256; ++byte)
+        QCOMPARE(int(ModbusLineParams::decode(quint8(byte)).encode()), byte);
+    // A rate or frame the byte cannot hold changes nothing.
+    ModbusLineParams p = ModbusLineParams::decode(0xA2);
+    QVERIFY(!p.setLine(QStringLiteral("57600"), QStringLiteral("MODBUS RTU 8N1")));
+    QVERIFY(!p.setLine(QStringLiteral("9600"), QStringLiteral("MODBUS ASCII 7E1")));
+    QCOMPARE(int(p.encode()), 0xA2);
+    QVERIFY(!floatOrderNamed(QStringLiteral("mant-ord")));
+}
+
+// A value and the two registers that carry it, in each word order.
+void TstDevices::floatWordOrder_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::newRow("1.5 ord_mant") << 1.5f << "ord_mant" << 0x3FC0 << 0x0000;
+    QTest::newRow("1.5 mant_ord") << 1.5f << "mant_ord" << 0x0000 << 0xC03F;
+    QTest::newRow("-7.25 mant_ord") << -7.25f << "mant_ord" << 0x0000 << 0xE8C0;
+    QTest::newRow("-7.25 ord_mant") << -7.25f << "ord_mant" << 0xC0E8 << 0x0000;
+    QTest::newRow("21 ord_mant") << 21.0f << "ord_mant" << 0x41A8 << 0x0000;
+    QTest::newRow("bytes apart ord_mant") << std::bit_cast<float>(quint32(0x12345678)) << "ord_mant" << 0x1234 << 0x5678;
+    QTest::newRow("bytes apart mant_ord") << std::bit_cast<float>(quint32(0x12345678)) << "mant_ord" << 0x7856 << 0x3412;
+}
+
+void TstDevices::floatWordOrder()
+{
+    QFETCH(float, value);
+    QFETCH(QString, order);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    const FloatOrder o = *floatOrderNamed(order);
+    QByteArray bytes(4, '\0');
+    std::memcpy(bytes.data(), &value, 4);
+    QCOMPARE(valueFromRegisters(quint16(first), quint16(second), o).toHex(), bytes.toHex());
+    quint16 r1 = 0, r2 = 0;
+    registersFromValue(bytes, o, r1, r2);
+    QCOMPARE(int(r1), first);
+    QCOMPARE(int(r2), second);
 }
 
 QTEST_GUILESS_MAIN(TstDevices)

@@ -5,7 +5,9 @@
 #include "SimLine.h"
 #include "SimModbusDevice.h"
 #include "SimZelvar.h"
+#include "config/ConfigImageFile.h"
 #include "config/ConfigPacking.h"
+#include "devices/DeviceAddress.h"
 #include "devices/SpaceVar.h"
 #include "tasks/DeviceTasks.h"
 #include "engine/Engine.h"
@@ -15,10 +17,17 @@
 #include "link/Monitor.h"
 #include "project/MarkParams.h"
 #include "project/Pribor.h"
+#include "project/ConfigImageFiles.h"
+#include "project/DeviceTables.h"
 #include "project/Project.h"
+#include "project/TreeTags.h"
+#include "project/WorkFiles.h"
+#include "project/WorkTabs.h"
 #include "settings/ConnectSettings.h"
 #include "devices/Calibration.h"
 
+#include <QTemporaryDir>
+#include "variables/Tabless.h"
 #include <QTest>
 
 using namespace kelvo;
@@ -97,6 +106,8 @@ private slots:
     void resets();
     void noMarkNoCycle();
     void mbParamsBits();
+    void aConfigurationLeavesTheMarkedDeviceWhereItIs_data();
+    void aConfigurationLeavesTheMarkedDeviceWhereItIs();
     void errorsFoundClearedWhenReadStarts();
     void failedVersionReadClearsItsTexts();
     void cycleKeepsTheDeviceItIdentified();
@@ -458,9 +469,79 @@ void TstExchange::mbParamsBits()
                  {0xA2, "19200", "MODBUS RTU 8E1"},
                  {0x3F, "38400", "MODBUS RTU 8N2"}};
     for (const auto &c : cases) {
-        QCOMPARE(mbParamsBaud(c.bits), QString::fromLatin1(c.baud));
-        QCOMPARE(mbParamsFormat(c.bits), QString::fromLatin1(c.format));
+        QCOMPARE(ModbusLineParams::decode(c.bits).baud(), QString::fromLatin1(c.baud));
+        QCOMPARE(ModbusLineParams::decode(c.bits).frame(), QString::fromLatin1(c.format));
     }
+}
+
+// The controller is marked at one Modbus address, its floats "ord_mant"; a
+// configuration file made for another address or word order is opened. The
+// file is the image (a write would send what it holds), and the cycle still
+// polls the controller where it was marked, reading its floats in its order.
+void TstExchange::aConfigurationLeavesTheMarkedDeviceWhereItIs_data()
+{
+    QTest::addColumn<bool>("inTheWindow");
+    QTest::addColumn<int>("fileAddress");
+    QTest::addColumn<int>("fileParams");
+    QTest::newRow("another address, opened in the window") << true << 99 << 0x92;
+    QTest::newRow("another address, read into the image") << false << 99 << 0x92;
+    QTest::newRow("mant_ord, opened in the window") << true << 33 << 0x12;
+    QTest::newRow("mant_ord, read into the image") << false << 33 << 0x12;
+}
+
+void TstExchange::aConfigurationLeavesTheMarkedDeviceWhereItIs()
+{
+    QFETCH(bool, inTheWindow);
+    QFETCH(int, fileAddress);
+    QFETCH(int, fileParams);
+    Rig r;
+    TParamsPrib &rec = *r.project.params().FSingle[0];
+    rec.ProtocolAndFormat = QStringLiteral("MODBUS RTU 8N1");
+    rec.BaudRate = QStringLiteral("19200");
+    rec.MBAddress = 33;
+    rec.MBParams = 0x81; // 9600 8N1, "ord_mant"
+    QVERIFY(adoptMark(r.project));
+    r.zelvar->bank0[3] = char(0x81);
+    r.zelvar->bank0[5] = char(33);
+    r.zelvar->modbusMode = true;
+    const float setpoint = 23.5f;
+    r.zelvar->bank1.replace(346, 4, QByteArray(reinterpret_cast<const char *>(&setpoint), 4));
+
+    TPribor &device = *r.project.CurrentPribor();
+    vars::DeviceTables &t = device.tables();
+    t.buildVisualEmpty({});
+    t.setImageVariable(1);
+    t.visual().tableVar->setCell(0, 1, vars::col::Name, QStringLiteral("Уставка_Тканальная"));
+    t.visual().tableVar->setCell(0, 1, vars::col::Ident, QStringLiteral("VD0.346"));
+    t.visual().tableVar->CheckTableVar();
+    t.visual().tableVis->setCell(0, 1, vars::col::Variable, t.visual().tableVar->cell(0, 1, vars::col::Name));
+    t.visual().tableVis->setCell(0, 1, vars::col::Format, QStringLiteral("float"));
+    t.visual().tableVis->CheckTableVis();
+    r.cycle.VisualisationRunning = true;
+    t.setVisualisationRunning(true);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("other.bin"));
+    TVarConf other;
+    other.MB_Address = quint8(fileAddress);
+    other.MB_Params = quint8(fileParams);
+    QVERIFY(configfile::WriteConfToFile(other, file));
+    if (inTheWindow) {
+        WorkTabs tabs;
+        ViewMode mode = ViewMode::Configuration;
+        WorkFiles files{r.project, r.op, tabs, r.tasks, mode};
+        QVERIFY(files.kinds().configImages().load(tags::tagOf(tags::Kind::Single, 0, tags::Node::Config), file));
+    } else {
+        QVERIFY(configfile::ReadConfigFile(r.image(), file));
+    }
+    QCOMPARE(int(r.image().MB_Address), fileAddress);
+    QCOMPARE(int(r.image().MB_Params), fileParams);
+
+    r.cycle.tick();
+    QVERIFY(r.cycle.LinkConnected);
+    QCOMPARE(r.cycle.identificationsCompleted, 1);
+    t.tableTick();
+    QCOMPARE(t.visual().tableVis->cell(0, 1, vars::col::Value), QStringLiteral("23,5"));
 }
 
 void TstExchange::errorsFoundClearedWhenReadStarts()

@@ -122,7 +122,7 @@ void TstPolling::modbusFloatOrder()
     QFETCH(int, first);
     QFETCH(int, second);
     // The same raw bytes as the float layer reads them.
-    const QByteArray raw = rawFromRegisters(quint16(first), quint16(second), ordMant);
+    const QByteArray raw = valueFromRegisters(quint16(first), quint16(second), ordMant ? FloatOrder::OrdMant : FloatOrder::MantOrd);
     QCOMPARE(raw.toHex(), QByteArray("0000c03f"));
     QCOMPARE(modbus::floatFromRegisters(quint16(first), quint16(second), ordMant ? modbus::FloatOrder::OrdMant : modbus::FloatOrder::MantOrd),
              1.5f);

@@ -121,31 +121,4 @@ void TVarConf::repairDates()
         NightBegin = defaults.NightBegin;
 }
 
-namespace {
-// The Modbus line byte: bits 0-1 the rate, bits 4-5 the frame.
-const char *const kMbBauds[] = {"4800", "9600", "19200", "38400"};
-const char *const kMbFrames[] = {"MODBUS RTU 8N1", "MODBUS RTU 8O1", "MODBUS RTU 8E1", "MODBUS RTU 8N2"};
-} // namespace
-
-QString mbParamsBaud(quint8 mbParams)
-{
-    return QString::fromLatin1(kMbBauds[mbParams & 3]);
-}
-
-QString mbParamsFormat(quint8 mbParams)
-{
-    return QString::fromLatin1(kMbFrames[(mbParams >> 4) & 3]);
-}
-
-bool setMbParamsLine(quint8 &mbParams, int baud, const QString &format)
-{
-    const auto r = std::find(std::begin(kMbBauds), std::end(kMbBauds), QByteArray::number(baud));
-    const auto f = std::find_if(std::begin(kMbFrames), std::end(kMbFrames), [&](const char *t) { return format == QLatin1String(t); });
-    if (r == std::end(kMbBauds) || f == std::end(kMbFrames))
-        return false;
-    mbParams = quint8((mbParams & 0x80) | ((f - std::begin(kMbFrames)) << 4) | (r - std::begin(kMbBauds)));
-    return true;
-}
-
-
 } // namespace kelvo

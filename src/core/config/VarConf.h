@@ -94,7 +94,7 @@ public:
     std::array<quint8, 131> ArrKod{};
     quint8 MB_Params = 128;
     quint8 Ardax_Modbus = 0;
-    quint8 AddressArdax = 0; // where memory commands go; not in the device memory
+    quint8 AddressArdax = 0; // where a transfer of this record goes (the cycle sets it from the device's DeviceAddress); not in the file
     quint8 MB_Address = 0;
     std::array<float, 15> calibration{}; // Rmin50 ... Rmax5000, never written by the program
     std::array<SensorEntry, 6> ArrSensors;
@@ -159,14 +159,6 @@ public:
     // Invalid season dates and day/night times back to their defaults.
     void repairDates();
 };
-
-// The controller's Modbus line byte: bits 0-1 the baud rate (4800, 9600,
-// 19200, 38400), bits 4-5 the frame (8N1, 8O1, 8E1, 8N2).
-QString mbParamsBaud(quint8 mbParams);
-QString mbParamsFormat(quint8 mbParams);
-// Sets the rate and frame of the line byte, keeping the word order in bit 7;
-// false (the byte unchanged) for a line the controller cannot be set to.
-bool setMbParamsLine(quint8 &mbParams, int baud, const QString &format);
 
 
 } // namespace kelvo

@@ -19,7 +19,7 @@ TSpaceVar *typeOf(const TPribor &device)
 
 ModbusTarget targetOf(const TPribor &device, const QString &format, ModbusMaster &modbus)
 {
-    return ModbusTarget{&modbus, format, device.VarConfig.MB_Address};
+    return ModbusTarget{&modbus, format, device.address.modbus};
 }
 
 // A table read or written before it was ever built starts from the device type.
@@ -42,10 +42,11 @@ QString visualPass(TPribor &device, const QString &protocolAndFormat, ArdaxComma
     VariablesSide &side = device.tables().visual();
     QString error;
     if (type->isZelvar() && isArdaxFormat(protocolAndFormat)) {
-        ardax.address = device.VarConfig.AddressArdax;
+        ardax.address = device.address.ardax;
         error = QueryArdax(side, type, ardax, merge);
     } else {
-        error = QueryModBus(side, type, targetOf(device, protocolAndFormat, modbus), device.VarConfig.MB_Params & 0x80, merge);
+        error = QueryModBus(side, type, targetOf(device, protocolAndFormat, modbus),
+                            device.address.floatOrder() == FloatOrder::OrdMant, merge);
     }
     side.distrib.DataToDistribList(side.poll);
     return error;
@@ -81,7 +82,7 @@ QString writeConfigTable(TPribor &device, const QString &protocolAndFormat, Modb
 
 bool readIoAssignments(TPribor &device, ArdaxCommands &ardax)
 {
-    ardax.address = device.VarConfig.AddressArdax;
+    ardax.address = device.address.ardax;
     // The four blocks of the analog and discrete inputs and outputs.
     for (const configpacking::ReadBlock &b : configpacking::readBlocks()) {
         if (b.address < 150 || b.address > 254)

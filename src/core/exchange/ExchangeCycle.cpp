@@ -235,7 +235,7 @@ void ExchangeCycle::identifyArdax(TPribor &device)
         return;
     }
     TVarConf &image = device.VarConfig;
-    m_ardax.address = image.AddressArdax;
+    m_ardax.address = device.address.ardax;
     ++identificationsStarted;
     m_ctx.pause();
     const auto id = m_ardax.ReadDeviceIdentity(0);
@@ -299,7 +299,7 @@ void ExchangeCycle::identifyModbus(TPribor &device)
 {
     ++identificationsStarted;
     m_ctx.pause();
-    const auto id = m_modbus.identify(m_project.params().ProtocolAndFormatCurrent, device.VarConfig.MB_Address,
+    const auto id = m_modbus.identify(m_project.params().ProtocolAndFormatCurrent, device.address.modbus,
                                       ModbusLink::identityRegisters(device.FSpaceVar->isZelvar()));
     if (!id) {
         LinkConnected = false;
@@ -330,8 +330,7 @@ TaskResult ExchangeCycle::shown(TaskKind kind, TaskStatus status, const QString 
 
 void ExchangeCycle::runTasks(TPribor &device)
 {
-    TVarConf &image = device.VarConfig;
-    m_ardax.address = image.AddressArdax;
+    m_ardax.address = device.address.ardax;
     m_mbParamsRead = false;
     m_taskDevice = &device;
     struct Clear
@@ -368,7 +367,7 @@ void ExchangeCycle::addSteps()
             m_ctx.pause();
             TPribor &device = *m_taskDevice;
             systemtasks::Target target{systemPage(), m_ardax, m_ctx, m_op, m_tasks, m_project.params(), device.FParamsPrib,
-                                       &device.VarConfig};
+                                       &device.VarConfig, &device.address};
             const TaskResult result = routine.run(target);
             if (routine.kind == TaskKind::ReadMBParams)
                 m_mbParamsRead = result.done();
@@ -432,7 +431,7 @@ void ExchangeCycle::addSteps()
             return TaskResult{TaskKind::Calibration, TaskStatus::Refused, {}, {}};
         return fromCommand(TaskKind::Calibration,
                            slavetools::RunCalibration(*type, p->variable, p->millivolts, m_modbus, format(),
-                                                      m_taskDevice->VarConfig.MB_Address, m_op, [this] { m_ctx.pause(); }));
+                                                      m_taskDevice->address.modbus, m_op, [this] { m_ctx.pause(); }));
     });
     m_steps.add(TaskKind::Capacity, [this, format, fromCommand](const DeviceTask &task) {
         const CapacityParams *p = task.get<CapacityParams>();
@@ -441,7 +440,7 @@ void ExchangeCycle::addSteps()
             return TaskResult{TaskKind::Capacity, TaskStatus::Refused, {}, {}};
         return fromCommand(TaskKind::Capacity,
                            slavetools::RunCapacity(*type, p->variable, p->command, p->seconds, m_modbus, format(),
-                                                   m_taskDevice->VarConfig.MB_Address, m_op, [this] { m_ctx.pause(); }));
+                                                   m_taskDevice->address.modbus, m_op, [this] { m_ctx.pause(); }));
     });
     m_steps.add(TaskKind::ToModbus, [this](const DeviceTask &) {
         m_ctx.pause();
@@ -450,7 +449,7 @@ void ExchangeCycle::addSteps()
     m_steps.add(TaskKind::ResetModbus, [this, format](const DeviceTask &) {
         m_ctx.pause();
         TPribor &device = *m_taskDevice;
-        const QString result = m_modbus.ResetModBus(device.FSpaceVar->FSVName, format(), device.VarConfig.MB_Address);
+        const QString result = m_modbus.ResetModBus(device.FSpaceVar->FSVName, format(), device.address.modbus);
         return result.isEmpty() ? shown(TaskKind::ResetModbus, TaskStatus::Done, QStringLiteral("Сброс выполнен!"))
                                 : shown(TaskKind::ResetModbus, TaskStatus::Failed, QStringLiteral("Сброс не выполнен!"));
     });
@@ -470,6 +469,7 @@ TaskResult ExchangeCycle::readConfiguration(TPribor &device)
         askVersionQuestions(false);
         return TaskResult{TaskKind::ReadConfig, TaskStatus::Refused, {}, {}};
     }
+    image.AddressArdax = device.address.ardax; // the transfer goes where the cycle reaches the device
     const auto outcome = configtransfer::ReadCfg(image, m_ardax, m_ctx, hooks.progress);
     if (outcome.error)
         return shown(TaskKind::ReadConfig, TaskStatus::Failed, failed);
@@ -492,6 +492,7 @@ TaskResult ExchangeCycle::writeConfiguration(TPribor &device)
     const bool repair = ConfigErrorsFound && !image.datesValid();
     if (repair)
         image.repairDates();
+    image.AddressArdax = device.address.ardax; // the transfer goes where the cycle reaches the device
     if (!configtransfer::WriteFileConfigToPribor(image, m_ardax, m_ctx, hooks.progress))
         return shown(TaskKind::WriteConfig, TaskStatus::Failed, QStringLiteral("Ошибка записи конфигурации!"));
     image.CfgVersion = TVarConf::kVersion;
@@ -507,7 +508,7 @@ TaskResult ExchangeCycle::writeConfiguration(TPribor &device)
 
 TaskResult ExchangeCycle::toArdax(TPribor &device)
 {
-    switch (m_modbus.ToArdax(device.VarConfig.MB_Address)) {
+    switch (m_modbus.ToArdax(device.address.modbus)) {
     case ModbusLink::Switch::Done:
         ArdaxParamsToProject(m_project.params(), device.FParamsPrib);
         return shown(TaskKind::ToArdax, TaskStatus::Done, QStringLiteral("Прибор переведен на протокол \"АРДАКС\"."));
@@ -536,7 +537,10 @@ TaskResult ExchangeCycle::toModbus(TPribor &device)
     if (!m_ardax.RestartDevice())
         return shown(TaskKind::ToModbus, TaskStatus::Failed, QStringLiteral("Сброс не выполнен! Произведите сброс прибора вручную!"));
     MB_ParamsToProject(m_project.params(), device.FParamsPrib, settings->params, settings->address);
-    device.VarConfig.MB_Params = settings->params; // the next identification asks there
+    // The next identification asks there; the image holds what the device now does.
+    device.address.modbus = settings->address;
+    device.address.params = device.FParamsPrib ? device.FParamsPrib->MBParams : settings->params;
+    device.VarConfig.MB_Params = settings->params;
     device.VarConfig.MB_Address = settings->address;
     return shown(TaskKind::ToModbus, TaskStatus::Done,
                  QStringLiteral("Прибор переведен на протокол ModBus.\r\nПараметры связи с прибором помещены в ветку "

@@ -3,6 +3,7 @@
 #include "MergedReads.h"
 #include "project/DeviceTables.h"
 #include "variables/Identifiers.h"
+#include "devices/DeviceAddress.h"
 #include "devices/SpaceVar.h"
 #include "link/LinkContext.h"
 #include "link/Monitor.h"
@@ -15,6 +16,11 @@
 
 namespace kelvo::vars {
 namespace {
+
+FloatOrder floatOrder(bool ordMant)
+{
+    return ordMant ? FloatOrder::OrdMant : FloatOrder::MantOrd;
+}
 
 constexpr quint32 kLiveBank = 0x10000;
 
@@ -122,12 +128,6 @@ private:
     const TVarVisual &m_item;
 };
 
-QByteArray reversed(QByteArray b)
-{
-    std::reverse(b.begin(), b.end());
-    return b;
-}
-
 enum class Write { Done, Failed, Never };
 
 Write writeArdax(ArdaxItem &io, TVarVisual &item)
@@ -192,20 +192,6 @@ bool modbusRequest(const ModbusTarget &target, quint8 func, int reg, int count, 
         return false;
     values = mb.Bufer;
     return true;
-}
-
-QByteArray rawFromRegisters(quint16 first, quint16 second, bool ordMant)
-{
-    const QByteArray frame = bytes({first >> 8, first & 0xFF, second >> 8, second & 0xFF});
-    // "mant_ord" sends the least significant byte first, "ord_mant" the most.
-    return ordMant ? reversed(frame) : frame;
-}
-
-void registersFromRaw(const QByteArray &raw, bool ordMant, quint16 &first, quint16 &second)
-{
-    const QByteArray frame = ordMant ? reversed(raw) : raw;
-    first = quint16((quint8(frame[0]) << 8) | quint8(frame[1]));
-    second = quint16((quint8(frame[2]) << 8) | quint8(frame[3]));
 }
 
 void preparePass(VariablesSide &side, const TSpaceVar *type)
@@ -338,7 +324,7 @@ void takeModbusValue(TVarVisual &item, const QList<qint16> &w, int c, bool ordMa
     else if (c == 1)
         item.Value = bytes({quint16(w[0]) & 0xFF, quint16(w[0]) >> 8});
     else
-        item.Value = rawFromRegisters(quint16(w[0]), quint16(w[1]), ordMant);
+        item.Value = valueFromRegisters(quint16(w[0]), quint16(w[1]), floatOrder(ordMant));
     if (!item.Image.isEmpty() && type)
         item.ImageValue = type->ValueToImage(item.Value, item.Image, item.AdrBit);
 }
@@ -457,8 +443,8 @@ void writeModbusItem(VariablesSide &side, int i, TSpaceVar *type, const ModbusTa
             w = {qint16(quint16(*v))};
         } else {
             quint16 first = 0, second = 0;
-            registersFromRaw(item.SetValue.size() == 4 ? item.SetValue : bytes({int(*v & 0xFF), int((*v >> 8) & 0xFF), 0, 0}),
-                             ordMant, first, second);
+            registersFromValue(item.SetValue.size() == 4 ? item.SetValue : bytes({int(*v & 0xFF), int((*v >> 8) & 0xFF), 0, 0}),
+                               floatOrder(ordMant), first, second);
             w = {qint16(first), qint16(second)};
         }
         ok = modbusRequest(target, item.FuncWriteMB, item.AdrRegMB, c, w);

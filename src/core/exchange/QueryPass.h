@@ -49,8 +49,4 @@ void finishPass(VariablesSide &side);
 // from a read. False when it failed.
 bool modbusRequest(const ModbusTarget &target, quint8 func, int reg, int count, QList<qint16> &values);
 
-// Raw bytes of two registers as they came in the frame, and back.
-QByteArray rawFromRegisters(quint16 first, quint16 second, bool ordMant);
-void registersFromRaw(const QByteArray &raw, bool ordMant, quint16 &first, quint16 &second);
-
 } // namespace kelvo::vars

@@ -3,6 +3,7 @@
 #include "Operator.h"
 #include "config/VarConf.h"
 #include "config/pages/SystemPage.h"
+#include "devices/DeviceAddress.h"
 #include "tasks/DeviceTasks.h"
 #include "project/MarkParams.h"
 #include "link/LinkContext.h"
@@ -129,6 +130,8 @@ TaskResult WriteAddressArdax(Target &t)
         t.marked->AddressArdax = quint8(*a);
     if (t.image)
         t.image->AddressArdax = quint8(*a);
+    if (t.address)
+        t.address->ardax = quint8(*a);
     t.tasks.ask(TaskKind::ResetArdax);
     return result;
 }
@@ -163,6 +166,10 @@ TaskResult WriteMBParamsArdax(Target &t)
     if (t.image) {
         t.image->MB_Params = s->params;
         t.image->MB_Address = s->address;
+    }
+    if (t.address) {
+        t.address->modbus = s->address;
+        t.address->params = t.marked ? t.marked->MBParams : s->params; // as marking it again would give
     }
     t.tasks.ask(TaskKind::ResetArdax);
     return result;

@@ -10,6 +10,7 @@ class ArdaxCommands;
 class LinkContext;
 class Operator;
 class TVarConf;
+struct DeviceAddress;
 struct TParamsPrib;
 struct TParamsProject;
 
@@ -35,7 +36,8 @@ struct Target
     DeviceTasks &tasks;
     TParamsProject &project;
     TParamsPrib *marked = nullptr; // the project's record of the marked device
-    TVarConf *image = nullptr;     // its configuration record: the addresses the cycle uses
+    TVarConf *image = nullptr;     // its configuration record: what a configuration write sends
+    DeviceAddress *address = nullptr; // where the cycle reaches it
 };
 
 TaskResult ReadDataTimeArdax(Target &t);

@@ -6,16 +6,9 @@
 namespace kelvo::linksettings {
 namespace {
 
-constexpr quint8 kOrdMantBit = 0x80;
-
 TParamsPrib *at(PribRecords &list, int i)
 {
     return i >= 0 && size_t(i) < list.size() ? list[size_t(i)].get() : nullptr;
-}
-
-quint8 withOrder(quint8 params, bool ordMant)
-{
-    return ordMant ? quint8(params | kOrdMantBit) : quint8(params & ~kOrdMantBit);
 }
 
 } // namespace
@@ -76,7 +69,7 @@ LinkFields fieldsFor(int windowTag, const TParamsProject &project)
         return f;
     f.addressArdax = d->AddressArdax;
     f.mbAddress = d->MBAddress;
-    f.ordMant = d->MBParams & kOrdMantBit;
+    f.floatOrder = ModbusLineParams::decode(d->MBParams).order;
     f.baudRate = d->BaudRate;
     f.protocolAndFormat = d->ProtocolAndFormat;
     return f;
@@ -86,7 +79,7 @@ void ApplyLinkSettings(TParamsProject &project, int windowTag, const LinkFields 
 {
     if (windowTag == kTagSlaveLine) {
         for (auto &slave : project.FSlave)
-            slave->MBParams = withOrder(slave->MBParams, f.ordMant);
+            slave->MBParams = withFloatOrder(slave->MBParams, f.floatOrder);
         return;
     }
     TParamsPrib *d = deviceFor(windowTag, project);
@@ -95,7 +88,7 @@ void ApplyLinkSettings(TParamsProject &project, int windowTag, const LinkFields 
     d->AddressArdax = f.addressArdax;
     d->MBAddress = f.mbAddress;
     if (editsFloatOrder(windowTag))
-        d->MBParams = withOrder(d->MBParams, f.ordMant);
+        d->MBParams = withFloatOrder(d->MBParams, f.floatOrder);
     if (editsBaudAndFormat(windowTag)) {
         d->BaudRate = f.baudRate;
         d->ProtocolAndFormat = f.protocolAndFormat;

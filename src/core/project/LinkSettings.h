@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/DeviceAddress.h"
+
 #include <QString>
 
 #include <optional>
@@ -32,7 +34,7 @@ struct LinkFields
 {
     quint8 addressArdax = 127;
     quint8 mbAddress = 1;
-    bool ordMant = true; // float word order "ord_mant" (bit 7 of MBParams); false: "mant_ord"
+    FloatOrder floatOrder = FloatOrder::OrdMant; // bit 7 of MBParams
     QString baudRate;
     QString protocolAndFormat;
 };

@@ -16,6 +16,8 @@ TPribor *adoptMark(Project &project)
         return nullptr;
     TPribor *marked = project.CurrentPribor();
     const TParamsPrib &rec = *marked->FParamsPrib;
+    marked->address = DeviceAddress{rec.AddressArdax, rec.MBAddress, rec.MBParams};
+    // The image starts from the same values: a configuration written now sends them.
     marked->VarConfig.AddressArdax = rec.AddressArdax;
     marked->VarConfig.MB_Address = rec.MBAddress;
     marked->VarConfig.MB_Params = rec.MBParams;
@@ -28,7 +30,8 @@ TPribor *adoptMark(Project &project)
 
 void MB_ParamsToProject(TParamsProject &project, TParamsPrib *marked, quint8 mbParams, quint8 mbAddress, bool line)
 {
-    const QString baud = mbParamsBaud(mbParams), format = mbParamsFormat(mbParams);
+    const ModbusLineParams read = ModbusLineParams::decode(mbParams);
+    const QString baud = read.baud(), format = read.frame();
     const auto kind = tags::decode(project.LocationMark).kind;
     if (kind == tags::Kind::Single && line) {
         project.BaudRateCurrent = baud;
@@ -42,7 +45,7 @@ void MB_ParamsToProject(TParamsProject &project, TParamsPrib *marked, quint8 mbP
             marked->BaudRate = baud;
             marked->ProtocolAndFormat = format;
         }
-        marked->MBParams = quint8((marked->MBParams & 0x7F) | (mbParams & 0x80));
+        marked->MBParams = withFloatOrder(marked->MBParams, read.order);
     } else {
         marked->MBParams = mbParams;
     }

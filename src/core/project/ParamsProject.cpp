@@ -1,5 +1,9 @@
 #include "ParamsProject.h"
 
+#include "devices/DeviceAddress.h"
+
+#include <algorithm>
+
 namespace kelvo {
 
 std::unique_ptr<TParamsPrib> TParamsPrib::initial(const TSpaceVar &t)
@@ -19,13 +23,13 @@ std::unique_ptr<TParamsPrib> TParamsPrib::initial(const TSpaceVar &t)
 
 quint8 defaultMBParams(const TSpaceVar &t)
 {
-    static const QStringList bauds = {QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"),
-                                      QStringLiteral("38400")};
-    static const QStringList frames = {QStringLiteral("MODBUS RTU 8N1"), QStringLiteral("MODBUS RTU 8O1"),
-                                       QStringLiteral("MODBUS RTU 8E1"), QStringLiteral("MODBUS RTU 8N2")};
-    const int baud = std::max<qsizetype>(0, bauds.indexOf(t.FBaudRateDef));
-    const int frame = std::max<qsizetype>(0, frames.indexOf(t.FProtocolAndFormatDef));
-    return quint8(0x80 | (frame << 4) | baud);
+    // The type's own line where the byte can hold it, else the byte's first
+    // rate or frame; floats "ord_mant".
+    ModbusLineParams p;
+    p.baudIndex = std::max(0, int(ModbusLineParams::bauds().indexOf(t.FBaudRateDef)));
+    p.frameIndex = std::max(0, int(ModbusLineParams::frames().indexOf(t.FProtocolAndFormatDef)));
+    p.order = FloatOrder::OrdMant;
+    return p.encode();
 }
 
 QString workFileName(const QString &prefix, const QString &deviceName, const QString &extension)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/VarConf.h"
+#include "devices/DeviceAddress.h"
 
 #include <QByteArray>
 
@@ -28,6 +29,10 @@ public:
     const TSpaceVar *FSpaceVar;
     bool FVirtuals = false;
     TParamsPrib *FParamsPrib = nullptr;
+    // How the exchange cycle reaches it. Apart from the configuration image:
+    // opening or reading a configuration changes the image's Modbus address
+    // and parameters, never where the requests go.
+    DeviceAddress address;
     TVarConf VarConfig;
     // The configuration file's bytes as last read or written; none when the
     // record was never saved. The record is unsaved while it differs.

@@ -76,6 +76,8 @@ void Project::InitParPrj(const TSpaceVar *type)
     TVarConf &image = CurrentPribor()->VarConfig;
     image.AddressArdax = type->FAddressArdaxDef;
     image.MB_Address = type->FMBAddressDef;
+    CurrentPribor()->address.ardax = type->FAddressArdaxDef;
+    CurrentPribor()->address.modbus = type->FMBAddressDef;
     m_params.BaudRateCurrent = type->FBaudRateDef;
     m_params.ProtocolAndFormatCurrent = type->FProtocolAndFormatDef;
     m_params.LimitPribMaster = type->FLimitMaster;

@@ -38,6 +38,7 @@ bool createProject(Project &project, Operator &op, const QString &chosenPath)
     project.params().ProjectName = dir + QLatin1Char('/') + fileName;
     project.InitParPrj(project.CurrentPribor()->FSpaceVar);
     project.CurrentPribor()->VarConfig.MB_Params = 128;
+    project.CurrentPribor()->address.params = 128;
     project.FullPriborsList();
     return true;
 }

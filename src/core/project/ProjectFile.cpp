@@ -281,8 +281,9 @@ bool Project::ParseFileProject(const QString &fileName)
     // The current addresses belong to the device that is current once the
     // device objects are rebuilt: given to the one current before, they went
     // with it, and the next save wrote another device's (often 0).
-    CurrentPribor()->VarConfig.AddressArdax = ardaxAddress;
-    CurrentPribor()->VarConfig.MB_Address = mbAddress;
+    // They are where the cycle reaches that device too, until a mark says otherwise.
+    CurrentPribor()->address.ardax = CurrentPribor()->VarConfig.AddressArdax = ardaxAddress;
+    CurrentPribor()->address.modbus = CurrentPribor()->VarConfig.MB_Address = mbAddress;
     m_savedText = SaveFileProjectMemory();
     return true;
 }

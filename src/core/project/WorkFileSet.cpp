@@ -50,6 +50,7 @@ void WorkFileSet::restoreTabs(const QList<int> &tagList, int activeTag)
     const TPribor *opened = m_ctx.project.CurrentPribor();
     const quint8 ardax = opened ? opened->VarConfig.AddressArdax : 0;
     const quint8 modbus = opened ? opened->VarConfig.MB_Address : 0;
+    const DeviceAddress reached = opened ? opened->address : DeviceAddress{};
     for (const int tag : tagList)
         openWorkFile(tag);
     if (const int i = m_ctx.tabs.indexOfTag(activeTag); i >= 0 && activeTag > 0) {
@@ -59,6 +60,8 @@ void WorkFileSet::restoreTabs(const QList<int> &tagList, int activeTag)
     if (TPribor *now = m_ctx.project.CurrentPribor(); opened && now != opened) {
         now->VarConfig.AddressArdax = ardax;
         now->VarConfig.MB_Address = modbus;
+        now->address.ardax = reached.ardax;
+        now->address.modbus = reached.modbus;
     }
 }
 

@@ -55,24 +55,17 @@ QByteArray asciiFrame(const QByteArray &request)
 
 float floatFromRegisters(quint16 first, quint16 second, FloatOrder order)
 {
-    const quint8 frame[4] = {quint8(first >> 8), quint8(first), quint8(second >> 8), quint8(second)};
-    quint8 le[4]; // least significant first
-    for (int i = 0; i < 4; ++i)
-        le[i] = order == FloatOrder::MantOrd ? frame[i] : frame[3 - i];
+    const QByteArray value = valueFromRegisters(first, second, order);
     float f;
-    std::memcpy(&f, le, 4);
+    std::memcpy(&f, value.constData(), 4);
     return f;
 }
 
 void floatToRegisters(float value, FloatOrder order, quint16 &first, quint16 &second)
 {
-    quint8 le[4];
-    std::memcpy(le, &value, 4);
-    quint8 frame[4];
-    for (int i = 0; i < 4; ++i)
-        frame[i] = order == FloatOrder::MantOrd ? le[i] : le[3 - i];
-    first = quint16((frame[0] << 8) | frame[1]);
-    second = quint16((frame[2] << 8) | frame[3]);
+    QByteArray bytes(4, '\0');
+    std::memcpy(bytes.data(), &value, 4);
+    registersFromValue(bytes, order, first, second);
 }
 
 } // namespace kelvo::modbus

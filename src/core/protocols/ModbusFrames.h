@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/DeviceAddress.h"
+
 #include <QByteArray>
 
 namespace kelvo::modbus {
@@ -16,8 +18,8 @@ QByteArray asciiFrame(const QByteArray &request); // ':', hex digits with the LR
 // then ':' and CR LF. Ten registers read: 25 bytes, 51 characters.
 constexpr int asciiFrameChars(int rtuBytes) { return 2 * (rtuBytes - 1) + 3; }
 
-// The float word orders of a device (bit 7 of its Modbus parameter byte).
-enum class FloatOrder { MantOrd = 0, OrdMant = 1 };
+using kelvo::FloatOrder;
+// A float over two registers in the device's word order (DeviceAddress.h).
 // Frame order of two registers: register 1 high, low, register 2 high, low.
 float floatFromRegisters(quint16 first, quint16 second, FloatOrder order);
 void floatToRegisters(float value, FloatOrder order, quint16 &first, quint16 &second);

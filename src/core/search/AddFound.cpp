@@ -3,6 +3,7 @@
 #include "FoundDevice.h"
 #include "Operator.h"
 #include "config/VarConf.h"
+#include "devices/DeviceAddress.h"
 #include "devices/SpaceVar.h"
 #include "link/LineParams.h"
 #include "project/ParamsProject.h"
@@ -64,7 +65,10 @@ TParamsPrib *addFoundToProject(WorkFiles &files, Operator &op, const FoundDevice
         rec->AddressArdax = quint8(d.address);
     } else {
         rec->MBAddress = quint8(d.address);
-        setMbParamsLine(rec->MBParams, d.rate, d.format);
+        // A line the controller's byte cannot hold leaves the byte as it was.
+        ModbusLineParams line = ModbusLineParams::decode(rec->MBParams);
+        if (line.setLine(QString::number(d.rate), d.format))
+            rec->MBParams = line.encode();
     }
     rec->BaudRate = QString::number(d.rate);
     rec->ProtocolAndFormat = d.format;

@@ -76,25 +76,25 @@ bool DeviceService::ServiceLinkCheck(int address)
     }
     // A failed check leaves the program talking to the address it had: an
     // address nothing answers at would cut the controller off.
-    const quint8 before = dev->VarConfig.AddressArdax;
-    dev->VarConfig.AddressArdax = quint8(address);
+    const quint8 before = dev->address.ardax;
+    dev->address.ardax = quint8(address);
     // Over the driver the line is reached for the check; a driver that does
     // not answer is no answer either.
     const ServiceAccess::Session c = m_access.open();
     if (!c) {
-        dev->VarConfig.AddressArdax = before;
+        dev->address.ardax = before;
         m_op.inform(kNoAnswer);
         return false;
     }
     const auto id = c->ReadDeviceIdentity(0);
     if (!id) {
-        dev->VarConfig.AddressArdax = before;
+        dev->address.ardax = before;
         m_op.inform(kNoAnswer);
         return false;
     }
     m_access.context().clock().wait(10);
     if (!c->SendLinkKey(c->newLinkKey())) {
-        dev->VarConfig.AddressArdax = before;
+        dev->address.ardax = before;
         m_op.inform(kKeyFailed);
         return false;
     }
@@ -109,7 +109,7 @@ bool DeviceService::ServiceLinkCheck(int address)
 bool DeviceService::linkCheckAsked()
 {
     const TPribor *dev = m_access.device();
-    const QString current = QString::number(dev ? dev->VarConfig.AddressArdax : 127);
+    const QString current = QString::number(dev ? dev->address.ardax : 127);
     const auto address = askNumber(QStringLiteral("Ардакс"), QStringLiteral("Адрес"), current, 1, 127);
     return address && ServiceLinkCheck(*address);
 }
@@ -137,6 +137,7 @@ void DeviceService::changeArdaxAddress()
     // The device answers at its new address only: the program and the
     // project follow it.
     TPribor *dev = m_access.device();
+    dev->address.ardax = quint8(*address);
     dev->VarConfig.AddressArdax = quint8(*address);
     if (dev->FParamsPrib)
         dev->FParamsPrib->AddressArdax = quint8(*address);
@@ -164,7 +165,7 @@ void DeviceService::changeModbusAddress()
         return;
     }
     if (TPribor *dev = m_access.device())
-        dev->VarConfig.MB_Address = quint8(current->at(0));
+        dev->address.modbus = dev->VarConfig.MB_Address = quint8(current->at(0));
     const auto address = askNumber(QStringLiteral("Modbus"), QStringLiteral("Новый адрес 1...247"), QString::number(quint8(current->at(0))), 1, 247);
     if (!address)
         return;
@@ -174,7 +175,7 @@ void DeviceService::changeModbusAddress()
         return;
     if (c->WriteDeviceMemory(5, QByteArray(1, char(*address)))) {
         if (TPribor *dev = m_access.device())
-            dev->VarConfig.MB_Address = quint8(*address);
+            dev->address.modbus = dev->VarConfig.MB_Address = quint8(*address);
         m_op.inform(kOk);
     } else {
         m_op.inform(kError);

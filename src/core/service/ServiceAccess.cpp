@@ -169,7 +169,7 @@ ServiceAccess::Session ServiceAccess::open(QString *why)
         }
     }
     ArdaxCommands &c = m_cycle.ardax();
-    c.address = dev->VarConfig.AddressArdax;
+    c.address = dev->address.ardax;
     s.m_commands = &c;
     s.m_access = this;
     return s;

@@ -225,8 +225,8 @@ QWidget *TFormCommunication::buildProtocolPage()
     });
 
     m_floatBox = new QGroupBox(QStringLiteral(" формат float"));
-    m_mantOrd = new QRadioButton(QStringLiteral("mant_ord"));
-    m_ordMant = new QRadioButton(QStringLiteral("ord_mant"));
+    m_mantOrd = new QRadioButton(floatOrderName(FloatOrder::MantOrd));
+    m_ordMant = new QRadioButton(floatOrderName(FloatOrder::OrdMant));
     m_mantOrd->setObjectName(QStringLiteral("MantOrd"));
     m_ordMant->setObjectName(QStringLiteral("OrdMant"));
     auto *floatLayout = new QHBoxLayout(m_floatBox);
@@ -234,7 +234,7 @@ QWidget *TFormCommunication::buildProtocolPage()
     floatLayout->addWidget(m_ordMant);
     // The order takes effect as soon as it is chosen.
     connect(m_ordMant, &QRadioButton::toggled, this, [this](bool on) {
-        m_fields.ordMant = on;
+        m_fields.floatOrder = on ? FloatOrder::OrdMant : FloatOrder::MantOrd;
         apply();
     });
 
@@ -392,7 +392,7 @@ void TFormCommunication::showFields()
     const bool order = linksettings::editsFloatOrder(m_tag)
                        && (m_tag == linksettings::kTagSlaveLine || (type && type->isZelvar()));
     m_floatBox->setEnabled(order);
-    (m_fields.ordMant ? m_ordMant : m_mantOrd)->setChecked(true);
+    (m_fields.floatOrder == FloatOrder::OrdMant ? m_ordMant : m_mantOrd)->setChecked(true);
     m_filling = false;
 }
 

@@ -77,8 +77,8 @@ void TFormMainIDE::applyView()
         in.typeHasVisual = type->FRegims.Visual;
     }
     if (cur) {
-        in.addressArdax = cur->VarConfig.AddressArdax;
-        in.mbAddress = cur->VarConfig.MB_Address;
+        in.addressArdax = cur->address.ardax;
+        in.mbAddress = cur->address.modbus;
     }
     in.protocolAndFormat = p.ProtocolAndFormatCurrent;
     in.baudRate = p.BaudRateCurrent;

@@ -1,6 +1,7 @@
 #include "SystemPage.h"
 
 #include "Operator.h"
+#include "devices/DeviceAddress.h"
 #include "devices/SpaceVar.h"
 #include "tasks/DeviceTasks.h"
 #include "text/Numbers.h"
@@ -49,7 +50,7 @@ TSystemPage::TSystemPage() : TCfgPage(QStringLiteral("system"), QStringLiteral("
     add("MB_Params.Baud", modbus, QStringLiteral("Скорость"), FieldKind::Choice, {});
     add("MB_Params.Format", modbus, QStringLiteral("Протокол"), FieldKind::Choice, {});
     add("MB_Params.bit7", modbus, QStringLiteral(" формат float"), FieldKind::Choice, {},
-        {QStringLiteral("mant_ord"), QStringLiteral("ord_mant")}, 1);
+        {floatOrderName(FloatOrder::MantOrd), floatOrderName(FloatOrder::OrdMant)}, int(FloatOrder::OrdMant));
     add("ReplyDelay", QStringLiteral(" Задержка перед ответом "), QStringLiteral("Задержка перед ответом"), FieldKind::Edit, QStringLiteral("2"));
     add("AddressArdax", QStringLiteral("Адрес Ардакс"), QStringLiteral("Адрес Ардакс"), FieldKind::Edit, QStringLiteral("3"));
     add("SoundOn", QStringLiteral("Параметры Ардакс"), QStringLiteral("Звук"), FieldKind::Choice, {},
@@ -111,11 +112,12 @@ void TSystemPage::show()
     // The lists keep their entries: before a read they have none to choose.
     PageField *baud = field(QStringLiteral("MB_Params.Baud"));
     PageField *format = field(QStringLiteral("MB_Params.Format"));
+    const ModbusLineParams line = ModbusLineParams::decode(rec().MB_Params);
     if (!baud->items.isEmpty())
-        baud->choice = rec().MB_Params & 3;
+        baud->choice = line.baudIndex;
     if (!format->items.isEmpty())
-        format->choice = (rec().MB_Params >> 4) & 3;
-    field(QStringLiteral("MB_Params.bit7"))->choice = (rec().MB_Params & 0x80) ? 1 : 0;
+        format->choice = line.frameIndex;
+    field(QStringLiteral("MB_Params.bit7"))->choice = int(line.order);
     emit changed();
 }
 
@@ -139,10 +141,11 @@ void TSystemPage::modbusRead(quint8 params, quint8 address)
 {
     fillLists();
     field(QStringLiteral("MB_Address"))->text = QString::number(address);
-    field(QStringLiteral("MB_Params.Baud"))->choice = params & 3;
-    field(QStringLiteral("MB_Params.Format"))->choice = (params >> 4) & 3;
-    field(QStringLiteral("MB_Params.bit7"))->choice = (params & 0x80) ? 1 : 0;
-    m_otherBits = params & 0x4C;
+    const ModbusLineParams line = ModbusLineParams::decode(params);
+    field(QStringLiteral("MB_Params.Baud"))->choice = line.baudIndex;
+    field(QStringLiteral("MB_Params.Format"))->choice = line.frameIndex;
+    field(QStringLiteral("MB_Params.bit7"))->choice = int(line.order);
+    m_otherBits = line.otherBits;
     emit changed();
 }
 
@@ -163,7 +166,12 @@ std::optional<TSystemPage::ModbusSettings> TSystemPage::modbusSettings(QString *
     if (*address < 1 || *address > 247)
         return fail(QStringLiteral("     Значение вне диапазона     "));
     ModbusSettings s;
-    s.params = quint8(baud + 16 * format + (choice("MB_Params.bit7") == 1 ? 0x80 : 0)) | m_otherBits;
+    ModbusLineParams line;
+    line.baudIndex = baud;
+    line.frameIndex = format;
+    line.order = choice("MB_Params.bit7") == int(FloatOrder::OrdMant) ? FloatOrder::OrdMant : FloatOrder::MantOrd;
+    line.otherBits = m_otherBits;
+    s.params = line.encode();
     s.address = quint8(*address);
     return s;
 }

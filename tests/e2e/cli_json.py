@@ -19,6 +19,7 @@ import json
 import os
 import re
 import shlex
+import socket
 import subprocess
 import sys
 import tempfile
@@ -126,6 +127,9 @@ class Runner:
         self.cli = cli
         self.vars = {"DIR": scratch}
         self.servers = []
+        with socket.socket() as sock:
+            sock.bind(("127.0.0.1", 0))
+            self.answer_port = sock.getsockname()[1]
 
     def words(self, command):
         text = command
@@ -133,6 +137,10 @@ class Runner:
             text = text.replace("$" + k, v)
         words = shlex.split(text)
         assert words[0] == "kelvo-cli", command
+        if "--driver" in words and words[1] != "simulate" and "--self-port" not in words:
+            # The driver's answers come to a port of this run's own: other
+            # tests' clients may hold the default one meanwhile.
+            words += ["--self-port", str(self.answer_port)]
         return [self.cli] + words[1:]
 
     def run(self, args, timeout=180):

@@ -91,7 +91,15 @@ void CycleSession::markProjectDevice(quint8 ardaxAddress, int mbAddress)
     rec.AddressArdax = ardaxAddress;
     if (mbAddress >= 0)
         rec.MBAddress = quint8(mbAddress);
+    takeLine();
     engine->mark(m_projectDevice);
+}
+
+void CycleSession::takeLine()
+{
+    session.startTrace();
+    connect = session.connect; // the serial port, or the driver the engine reaches with its own steps
+    ports.setPath(1, session.port);
 }
 
 bool CycleSession::takeOptions(Args &args, const QString &defaultType)
@@ -191,9 +199,6 @@ int CycleSession::parseDevice(Args &args, bool modbusLine)
     if (!session.lineGiven())
         return 2;
     if (rec) {
-        session.startTrace();
-        connect = session.connect;
-        ports.setPath(1, session.port);
         markProjectDevice(modbusLine ? rec->AddressArdax : address, modbusLine ? address : -1);
     } else {
         const TSpaceVar *zelvarType = devicetypes::byName(TSpaceVar::kZelvar);
@@ -209,9 +214,6 @@ void CycleSession::start()
     const bool ardax = zelvar() && isArdaxFormat(session.protocol);
     if (fromProject()) {
         const TParamsPrib &rec = *tags::recordOf(project->params(), m_projectDevice);
-        session.startTrace();
-        connect = session.connect;
-        ports.setPath(1, session.port);
         markProjectDevice(ardax && m_address > 0 ? quint8(m_address) : rec.AddressArdax, !ardax && m_address > 0 ? m_address : -1);
         return;
     }
@@ -221,7 +223,6 @@ void CycleSession::start()
 void CycleSession::setUp(const TSpaceVar *t, quint8 ardaxAddress, int mbAddress)
 {
     type = t;
-    session.startTrace();
     project->InitParPrj(type);
     project->AddVirtPrib();
     TParamsPrib *rec = project->addSingleDevice(type);
@@ -231,8 +232,7 @@ void CycleSession::setUp(const TSpaceVar *t, quint8 ardaxAddress, int mbAddress)
     rec->AddressArdax = ardaxAddress;
     if (mbAddress >= 0)
         rec->MBAddress = quint8(mbAddress);
-    connect = session.connect; // the serial port, or the driver the engine reaches with its own steps
-    ports.setPath(1, session.port);
+    takeLine();
     engine->mark(tags::tagOf(tags::Kind::Single, 0, tags::Node::Device));
 }
 

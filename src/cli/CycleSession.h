@@ -112,6 +112,8 @@ private:
     // The project's device marked, with the line and address given on the
     // command line in place of its own.
     void markProjectDevice(quint8 ardaxAddress, int mbAddress);
+    // The line the options named becomes the engine's; the trace starts.
+    void takeLine();
 
     int m_address = -1;
     int m_projectDevice = 0; // the tag of the project's device, 0 without --project

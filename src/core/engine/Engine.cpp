@@ -106,34 +106,21 @@ Engine::State Engine::state() const
     return s;
 }
 
-void Engine::emitIfChanged(const State &b)
-{
-    const State a = state();
-    if (a.marked != b.marked || a.linkConnected != b.linkConnected || a.driverAvailable != b.driverAvailable
-        || a.visualisation != b.visualisation || a.searching != b.searching || a.zelvarWarning != b.zelvarWarning
-        || a.versions != b.versions)
-        emit stateChanged();
-}
-
 void Engine::mark(int deviceTag)
 {
-    const State before = state();
     TParamsProject &p = m_project.params();
     p.LocationMark = deviceTag;
     m_project.DefineCurrentPribTree(deviceTag);
     syncMark();
-    emitIfChanged(before);
 }
 
 void Engine::unmark()
 {
-    const State before = state();
     m_project.params().LocationMark = 0;
     m_cycle->LinkConnected = false;
     m_cycle->cancel(QStringLiteral("All"));
     syncMark();
     emit markRemoved();
-    emitIfChanged(before);
 }
 
 void Engine::syncMark()
@@ -155,32 +142,25 @@ void Engine::syncMark()
 
 void Engine::cancel(const QString &word)
 {
-    const State before = state();
     m_cycle->cancel(word);
-    emitIfChanged(before);
 }
 
 void Engine::setVisualisation(bool on)
 {
-    const State before = state();
     m_cycle->VisualisationRunning = on && m_project.params().LocationMark != 0;
-    emitIfChanged(before);
 }
 
 void Engine::tick()
 {
-    const State before = state();
     syncMark();
     // A configuration-table cell written while connected goes in this cycle.
     DeviceTaskCommands::raiseTableWrite(m_project, *m_tasks);
     m_cycle->tick();
     syncMark();
-    emitIfChanged(before);
 }
 
 Engine::CycleOutcome Engine::runCycle()
 {
-    const State before = state();
     syncMark();
     DeviceTaskCommands::raiseTableWrite(m_project, *m_tasks);
     // The cycle as the task timer runs it.
@@ -198,14 +178,13 @@ Engine::CycleOutcome Engine::runCycle()
             outcome = CycleOutcome::DriverLineRefused;
     }
     syncMark();
-    emitIfChanged(before);
     m_lastOutcome = outcome;
     return outcome;
 }
 
 QString Engine::driverFailure() const
 {
-    return const_cast<ExchangeCycle &>(*m_cycle).driver().lastFailure();
+    return m_cycle->driver().lastFailure();
 }
 
 Engine::Identification Engine::identify(int cycles)

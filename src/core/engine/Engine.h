@@ -132,7 +132,6 @@ public:
     const ConnectSettings &connectSettings() const { return m_connect; }
 
 signals:
-    void stateChanged();                   // link, versions, mark or visualisation changed
     void markRemoved();                    // the cycle or a cancel took the mark off
     void logLine(const QString &line);     // the message list
     void configurationRead();              // the configuration record holds what was just read
@@ -143,7 +142,6 @@ signals:
 
 private:
     void build(Monitor &monitor, Clock &clock, const PortMap *ports);
-    void emitIfChanged(const State &before);
 
     Project &m_project;
     Operator &m_op;

@@ -93,6 +93,7 @@ public:
 
     // The driver link's steps, the port of the cycle while the link kind is "DRIVER".
     DriverSteps &driver() { return *m_driver; }
+    const DriverSteps &driver() const { return *m_driver; }
     ArdaxCommands &ardax() { return m_ardax; }
     ModbusLink &modbus() { return m_modbus; }
 

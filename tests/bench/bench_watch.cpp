@@ -7,8 +7,8 @@
 // screen offscreen), and the CPU the program spends.
 // With --merge, instead: merged reads against the single-read pass over the
 // same variables (20 controller setpoints and PID values, 20 module
-// variables side by side, 50 mixed controller variables, 20 controller
-// variables of which none can merge): the merged pass's time against the
+// display values side by side, 20 module variables in six runs, 50 mixed
+// controller variables, 20 controller variables of which none can merge): the merged pass's time against the
 // single-read pass's budget, and its values against the single-read pass's.
 //
 //   bench_watch [REPLY_DELAY_MS] [SECONDS] [--merge]
@@ -31,6 +31,9 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTableView>
+#include <QtEndian>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -115,9 +118,9 @@ QStringList zelvarSetpointsAndPid()
     return v;
 }
 
-// 20 module variables side by side: its identity, its clock, three
-// inputs' scale, decimal point and sample, the first supply voltage. The
-// module's poll preparation stays five single reads.
+// 20 module variables in six runs of side-by-side registers: its identity,
+// its clock, three inputs' scale, decimal point and sample, the first supply
+// voltage. Between the runs lie registers the module does not serve.
 QStringList dorvikSideBySide()
 {
     QStringList names = {"Тип_прибора", "Версия_ПО", "Версия_прибора", "Год", "Месяц", "День", "Час", "Минута", "Секунда",
@@ -129,6 +132,22 @@ QStringList dorvikSideBySide()
     QStringList v;
     for (const QString &n : names)
         v << n + QLatin1Char(':') + type->FValue[type->indexOfName(n)].Ident;
+    return v;
+}
+
+// 20 module values side by side: the display block of the first inputs,
+// which the module lays out one after another once the display items are
+// switched on.
+QStringList dorvikDisplay()
+{
+    const TSpaceVar *type = devicetypes::byShortName(QStringLiteral("Dorvik"));
+    QStringList v;
+    for (int n = 1; n <= 4; ++n)
+        for (const char *k : {"Code_ADC", "Signed_U", "Float_U", "Signed_Value", "Float_Value", "Mark_Time_Sample"}) {
+            const QString name = QStringLiteral("AIn%1_%2_D").arg(n).arg(QLatin1String(k));
+            if (v.size() < 20)
+                v << name + QLatin1Char(':') + type->FValue[type->indexOfName(name)].Ident;
+        }
     return v;
 }
 
@@ -160,6 +179,20 @@ QStringList zelvarScattered()
     for (int i = 0; i < 5; ++i)
         v << QStringLiteral("Вход%1:AIn0.%2/float").arg(i).arg(i) << QStringLiteral("Выход%1:DOut0.%2/bool").arg(i).arg(2 * i);
     return v;
+}
+
+// A raw value as a number: two bytes a 16-bit integer, four a float or a
+// 32-bit integer by the variable's format (little-endian, as the device keeps them).
+double number(const TVarVisual &item, const QByteArray &raw)
+{
+    if (raw.size() == 2)
+        return item.DefaultFormat == QLatin1String("unsigned") ? double(qFromLittleEndian<quint16>(raw.constData()))
+                                                              : double(qFromLittleEndian<qint16>(raw.constData()));
+    if (raw.size() == 4 && item.DefaultFormat == QLatin1String("float"))
+        return double(qFromLittleEndian<float>(raw.constData()));
+    if (raw.size() == 4)
+        return double(qFromLittleEndian<qint32>(raw.constData()));
+    return raw.isEmpty() ? 0 : double(quint8(raw[0]));
 }
 
 struct Measure
@@ -239,7 +272,8 @@ int main(int argc, char *argv[])
             double bound;
         };
         const Case cases[] = {{"20 controller setpoints and PID values", zelvarSetpointsAndPid(), false, 0.35},
-                              {"20 module variables side by side      ", dorvikSideBySide(), true, 0.35},
+                              {"20 module display values side by side ", dorvikDisplay(), true, 0.35},
+                              {"20 module variables in six runs       ", dorvikSideBySide(), true, 1.05},
                               {"50 mixed controller variables         ", zelvarMixed(), false, 0.35},
                               {"20 controller variables, none adjacent", zelvarScattered(), false, 1.05}};
         bool allEqual = true;
@@ -260,30 +294,50 @@ int main(int argc, char *argv[])
                     values << v.Value;
                 return values;
             };
-            if (c.modbus)
+            if (c.modbus) {
                 serial.SetupModbusLine(8, 9600, 0, 0);
-            else
+                // The six display items on, as the engineer switches them on.
+                for (quint32 coil = 40043; coil <= 40048; ++coil) {
+                    TMBStruct on;
+                    on.TypeModBus = target.format;
+                    on.SlaveAddress = target.slave;
+                    on.Func = 5;
+                    on.RegAddress = coil;
+                    on.NumberPoints = 1;
+                    on.Bufer = {1};
+                    if (!modbus.ModBusAction(on).isEmpty())
+                        return 1;
+                }
+            } else
                 serial.SetupArdaxLine();
             run(false); // the line warmed up
             QList<QByteArray> before, during, after;
             const Measure single = measure([&] { before = run(false); });
             const Measure joined = measure([&] { during = run(true); });
             after = run(false);
-            // Measured values move from pass to pass: only those that held
-            // still over the two single passes are compared.
-            int still = 0, equal = 0, unread = 0;
+            // Measured values move from pass to pass: those that held still
+            // over the two single passes must be equal, and those that moved
+            // must lie between the two (they move slowly and one way).
+            int still = 0, equal = 0, moved = 0, between = 0, unread = 0;
             for (int i = 0; i < during.size(); ++i) {
                 if (before.value(i) == after.value(i)) {
                     ++still;
                     equal += during[i] == before.value(i);
+                } else if (!during[i].isEmpty()) {
+                    ++moved;
+                    const TVarVisual &item = tables.visual().poll.FValue[i];
+                    const double lo = number(item, before.value(i)), hi = number(item, after.value(i));
+                    const double v = number(item, during[i]);
+                    between += v >= std::min(lo, hi) && v <= std::max(lo, hi);
                 }
                 unread += during[i].isEmpty();
             }
-            allEqual = allEqual && equal == still && unread == 0;
+            allEqual = allEqual && equal == still && between == moved && unread == 0;
             std::printf("%s: single %d requests %.3f s (budget %.3f s); merged %d requests %.3f s = %.3f of the budget "
-                        "(bound %.2f); values equal %d of the %d that held still (of %d), not read %d\n",
+                        "(bound %.2f); values equal %d of the %d that held still, between the single passes' %d of the %d "
+                        "that moved (of %d), not read %d\n",
                         c.what, single.requests, single.elapsed, single.budget, joined.requests, joined.elapsed,
-                        joined.elapsed / single.budget, c.bound, equal, still, int(during.size()), unread);
+                        joined.elapsed / single.budget, c.bound, equal, still, between, moved, int(during.size()), unread);
         }
         sim.terminate();
         sim.waitForFinished();

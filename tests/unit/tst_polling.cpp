@@ -103,6 +103,7 @@ private slots:
     void mergedModbusReadBounds_data();
     void mergedModbusReadBounds();
     void mergedModbusPass();
+    void mergedDisplayRows();
     void mergedArdaxPassOnTheSimulator();
     void mergedArdaxRunTheControllerDoesNotServe();
 };
@@ -574,6 +575,38 @@ void TstPolling::mergedModbusPass()
     for (int i = 0; i < monitor.lineCount(); ++i)
         said += monitor.line(i).startsWith(QStringLiteral("Групповое чтение"));
     QCOMPARE(said, 1);
+}
+
+void TstPolling::mergedDisplayRows()
+{
+    // The module shows three items (mask 0b111: code, volts, volts as a
+    // float), four registers an input from 40024: the display rows of two
+    // inputs are one read after the five of the poll preparation. A row the
+    // module does not show stays unread, as in the single-read pass.
+    test::FakeModbusMaster m;
+    m.registers[40043] = 0b111;
+    for (quint32 r = 40024; r < 40032; ++r)
+        m.registers[r] = qint16(100 + r - 40024);
+    for (int n = 0; n < 4; ++n)
+        m.registers[8205 + 128 * n] = 2;
+    const TSpaceVar *dorvik = type(QStringLiteral("Dorvik"));
+    QStringList vars;
+    for (const char *name : {"AIn1_Code_ADC_D", "AIn1_Signed_U_D", "AIn1_Float_U_D", "AIn2_Code_ADC_D", "AIn1_Signed_Value_D"})
+        vars << QString::fromLatin1(name) + QLatin1Char(':') + dorvik->FValue[dorvik->indexOfName(QString::fromLatin1(name))].Ident;
+    Watch single(QStringLiteral("Dorvik")), merged(QStringLiteral("Dorvik"));
+    single.declare(vars);
+    merged.declare(vars);
+    QueryModBus(single.v(), type(QStringLiteral("Dorvik")), target(m), true);
+    m.requests.clear();
+    ReadMerging merge;
+    merge.on = true;
+    QueryModBus(merged.v(), type(QStringLiteral("Dorvik")), target(m), true, &merge);
+    QCOMPARE(m.log(), (QStringList{"f3 r8205 x1", "f3 r8333 x1", "f3 r8461 x1", "f3 r8589 x1", "f3 r40043 x1", "f4 r40024 x5"}));
+    for (int row = 1; row <= vars.size(); ++row)
+        QCOMPARE(merged.shown(row), single.shown(row));
+    QCOMPARE(merged.shown(4), QStringLiteral("104"));
+    for (const TVarVisual &item : merged.v().poll.FValue)
+        QCOMPARE(item.Value.isEmpty(), item.Name == QStringLiteral("AIn1_Signed_Value_D"));
 }
 
 void TstPolling::mergedArdaxPassOnTheSimulator()

@@ -351,7 +351,7 @@ void readModbusSingle(TVarVisual &item, TSpaceVar *type, const ModbusTarget &tar
 
 // The reads of a merged Modbus pass: items of one read function whose
 // registers (coils, inputs) lie within the allowed gap come with one request.
-// Read actions and the module's display rows keep their own reads.
+// Read actions keep their own reads.
 void readModbusMerged(VariablesSide &side, TSpaceVar *type, const ModbusTarget &target, bool ordMant, ReadMerging &merge)
 {
     TVisList &list = side.poll;
@@ -362,8 +362,12 @@ void readModbusMerged(VariablesSide &side, TSpaceVar *type, const ModbusTarget &
         if (!modbusKind(item))
             continue;
         const int c = registerCount(item, type);
-        if (item.ActionByRead.isEmpty() && item.FuncReadMB >= 1 && item.FuncReadMB <= 4 && item.AdrRegMB >= 0
-            && item.AdrRegMB + c <= 0x10000)
+        // A display row's read action is never run by the pass: it reads the
+        // register the module shows it at, and the module lays those side by
+        // side. One the module does not show (address 0) stays unread.
+        const bool display = displayRow(item);
+        if ((item.ActionByRead.isEmpty() || (display && item.AdrRegMB != 0)) && item.FuncReadMB >= 1 && item.FuncReadMB <= 4
+            && item.AdrRegMB >= 0 && item.AdrRegMB + c <= 0x10000)
             spans << ReadSpan{i, item.FuncReadMB, item.AdrRegMB, c};
         else
             singles << i;

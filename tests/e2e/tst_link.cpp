@@ -63,6 +63,7 @@ private slots:
     void gapEndsAPartialRead();
     void fullCountReturnsAtOnce();
     void windowKeepsRunningWhileWaiting();
+    void pauseServesTheWindowAndEndsOnTime();
     void oversizedReadIsRefused();
     void writeReachesTheDevice();
     void setupForEveryFormatOnAPty_data();
@@ -179,6 +180,26 @@ void TstLink::windowKeepsRunningWhileWaiting()
     timer.start(50);
     timedRead(b.link, 4);
     QVERIFY2(ticks >= 6, qPrintable(QString::number(ticks)));
+}
+
+void TstLink::pauseServesTheWindowAndEndsOnTime()
+{
+    // The pause before a transaction never ends early, whatever its length
+    // (the last stretch is slept, not left to the event loop's timers), and
+    // the window's events are served while it lasts.
+    int served = 0;
+    for (int ms : {1, 2, 3, 21, 100}) {
+        const int before = served;
+        QTimer::singleShot(0, [&] { ++served; });
+        QElapsedTimer t;
+        t.start();
+        systemClock().wait(ms);
+        const qint64 ns = t.nsecsElapsed();
+        QVERIFY2(ns >= qint64(ms) * 1000000, qPrintable(QStringLiteral("%1 ms took %2 ns").arg(ms).arg(ns)));
+        if (ms > 2)
+            QVERIFY(served > before);
+    }
+    QTRY_COMPARE(served, 5);
 }
 
 void TstLink::oversizedReadIsRefused()

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 using namespace kelvo;
 
 namespace {
@@ -215,16 +217,20 @@ void TstWatch::readOnlyIsFinishedUnwritten()
 
 void TstWatch::staleValuesWhenTheDeviceFallsSilent()
 {
-    auto *sim = new SimProcess;
+    SimProcess sim;
     QProcess watch;
-    watch.start(test::cliPath(), {"watch", "--port", sim->pty, "--device", "Dorvik", "Год", "--count", "3", "--interval", "3000"});
+    watch.start(test::cliPath(), {"watch", "--port", sim.pty, "--device", "Dorvik", "Год", "--count", "3", "--interval", "3000"});
     QVERIFY(watch.waitForReadyRead(10000));
     QByteArray out = watch.readAll();
     while (!out.contains("\n\n") && watch.waitForReadyRead(5000))
         out += watch.readAll();
     QVERIFY2(out.contains("Год\t2017\n\n"), out.constData());
-    delete sim; // the line falls silent
+    // The line falls silent. The simulator is stopped, not ended: it keeps
+    // its terminal, so that the watch, which opens the port again by its
+    // path, cannot reach another test's simulator given the same number.
+    QCOMPARE(::kill(pid_t(sim.p.processId()), SIGSTOP), 0);
     QVERIFY(watch.waitForFinished(20000));
+    sim.p.kill();
     out += watch.readAll();
     const QStringList passes = QString::fromUtf8(out).split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
     QCOMPARE(passes.size(), 3);

@@ -6,7 +6,8 @@ namespace kelvo {
 
 // Every wait and pause of the link goes through one clock. The system clock
 // waits in an event loop woken by a timer, so the window stays responsive and
-// no CPU is spent; tests may install a clock that does not sleep.
+// no CPU is spent, and sleeps its last 2 ms so as to end on time; tests may
+// install a clock that does not sleep.
 class Clock
 {
 public:

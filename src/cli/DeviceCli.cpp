@@ -264,13 +264,19 @@ int toModbusCommand(Args &args)
     d.run(TaskKind::ToModbus);
     if (!d.s.done(TaskKind::ToModbus))
         return d.result({}, false);
-    const TParamsProject &p = d.s.project->params();
+    // The line the controller was switched to, as the switch took it from
+    // the page: the project's current line and first single device need not
+    // be this controller's.
+    const auto now = d.page().modbusSettings(nullptr);
+    if (!now)
+        return d.result({}, false);
+    const ModbusLineParams line = ModbusLineParams::decode(now->params);
     if (jsonout::on())
-        return d.result({{QStringLiteral("protocol"), p.ProtocolAndFormatCurrent},
-                         {QStringLiteral("baud"), jsonout::number(p.BaudRateCurrent)},
-                         {QStringLiteral("mbAddress"), p.FSingle[0]->MBAddress}},
+        return d.result({{QStringLiteral("protocol"), line.frame()},
+                         {QStringLiteral("baud"), jsonout::number(line.baud())},
+                         {QStringLiteral("mbAddress"), int(now->address)}},
                         true);
-    printOut(QStringLiteral("--protocol \"%1\" --baud %2 --address %3").arg(p.ProtocolAndFormatCurrent, p.BaudRateCurrent).arg(p.FSingle[0]->MBAddress));
+    printOut(QStringLiteral("--protocol \"%1\" --baud %2 --address %3").arg(line.frame(), line.baud()).arg(now->address));
     return 0;
 }
 

@@ -52,6 +52,8 @@ COMMANDS = [
     "loop types --rilko 8",
     "calibrate %s --input CalibrAIn1 --connection 0 --confirm" % DORVIK,
     "capacity stop %s --confirm" % FERREL,
+    "to-modbus",
+    'to-ardax --address 100 --protocol "MODBUS RTU 8N1"',
     "reset",
 ]
 

@@ -359,6 +359,14 @@ void TstCfgCli::deviceSettings()
     SimulatedLine line;
     sim::SimZelvar &z = *line.zelvar;
     const quint8 ownBits = quint8(z.bank0[3]) & 0x4C;
+    // A project whose first device is a module: what the switch prints is
+    // the controller's own new line, not the module's address.
+    QTemporaryDir dir;
+    const QString prj = dir.filePath(QStringLiteral("p.prj"));
+    QCOMPARE(test::run(test::cliPath(), {"project", "new", prj, "--device", "Dorvik", "--device", "Zelvar"}).exitCode, 0);
+    const QStringList switched = {"Прибор переведен на протокол ModBus.", "Параметры связи с прибором помещены в ветку \"Связь\".",
+                                  "Сохраните файл проекта для сохранения параметров связи.",
+                                  "--protocol \"MODBUS RTU 8E1\" --baud 19200 --address 33"};
     struct Step
     {
         QStringList args;
@@ -375,9 +383,9 @@ void TstCfgCli::deviceSettings()
         {{"slave", "reset", "--slave", "2"}, {"Ok рестарт ведомого!"}},
         {{"address", "--set", "5"}, {"Запись произведена!", "Сброс выполнен!"}},
         {{"address", "--address", "5"}, {"Чтение произведено!", "5"}},
-        {{"to-modbus", "--address", "5"},
-         {"Прибор переведен на протокол ModBus.", "Параметры связи с прибором помещены в ветку \"Связь\".",
-          "Сохраните файл проекта для сохранения параметров связи.", "--protocol \"MODBUS RTU 8E1\" --baud 19200 --address 33"}},
+        {{"to-modbus", "--address", "5"}, switched},
+        {{"to-ardax", "--address", "33", "--protocol", "MODBUS RTU 8E1", "--baud", "19200"}, {"Прибор переведен на протокол \"АРДАКС\"."}},
+        {{"to-modbus", "--project", prj, "--device", "Имя прибора 1", "--address", "5"}, switched},
         {{"to-ardax", "--address", "33", "--protocol", "MODBUS RTU 8E1", "--baud", "19200"}, {"Прибор переведен на протокол \"АРДАКС\"."}},
         {{"reset", "--address", "5"}, {"Сброс выполнен!"}},
     };

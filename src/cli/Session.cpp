@@ -7,6 +7,7 @@
 #include "link/LinkContext.h"
 #include "link/LineParams.h"
 #include "link/PortMap.h"
+#include "text/IniFile.h"
 #include "text/Numbers.h"
 
 #include <QDir>
@@ -138,16 +139,23 @@ bool Session::takeSettings(const QString &given)
         printErr(QStringLiteral("--settings: there is no %1 in %2").arg(ConnectSettings::fileName(), given));
         return false;
     }
-    const ConnectSettings loaded = ConnectSettings::load(dir);
-    if (loaded.accessPoint == QLatin1String("DRIVER")) {
-        connect = loaded;
-        return true;
-    }
-    if (loaded.accessPoint != QLatin1String("COM")) {
-        printErr(QStringLiteral("--settings: the link kind in %1 opens no line (%2)").arg(given, loaded.accessPoint));
+    // The program falls back on COM1 for a link kind it does not know; a
+    // script is told instead, and not sent down a line nobody chose.
+    IniFile ini;
+    const QString kind =
+        ini.load(dir + ConnectSettings::fileName()) ? ini.value(ConnectSettings::section(), QStringLiteral("Access Point")) : QString();
+    if (kind != QLatin1String("COM") && kind != QLatin1String("DRIVER")) {
+        printErr(QStringLiteral("--settings: the link kind in %1 opens no line (Access Point=%2)").arg(given, kind));
         return false;
     }
+    const ConnectSettings loaded = ConnectSettings::load(dir);
+    if (kind == QLatin1String("DRIVER")) {
+        connect = loaded;
+        printErr(QStringLiteral("--settings: the driver at %1:%2, its line %3").arg(loaded.driverAddress()).arg(loaded.hostPort).arg(loaded.driverPortNumber));
+        return true;
+    }
     port = PortMap::load(dir).pathFor(loaded.portNumber);
+    printErr(QStringLiteral("--settings: COM%1 (%2)").arg(loaded.portNumber).arg(port));
     return true;
 }
 

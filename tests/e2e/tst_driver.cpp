@@ -5,6 +5,7 @@
 #include "Scenario.h"
 #include "SimBus.h"
 #include "SimDriver.h"
+#include "SimPty.h"
 #include "SimRpcText.h"
 #include "SimZelvar.h"
 #include "TestSupport.h"
@@ -19,6 +20,7 @@
 #include "link/LineParams.h"
 #include "link/LinkContext.h"
 #include "link/Monitor.h"
+#include "link/PortMap.h"
 #include "project/Pribor.h"
 #include "project/Project.h"
 #include "project/TreeTags.h"
@@ -172,6 +174,7 @@ class TstDriver : public QObject
     Q_OBJECT
 
 private slots:
+    void cliLineFromASettingsFolder();
     void pingSetupAndClose_data();
     void pingSetupAndClose();
     void setupFailures_data();
@@ -725,6 +728,57 @@ void TstDriver::cliWriteWithoutRead()
     QTRY_COMPARE(d.calls(QStringLiteral("FreeCmd")).size(), 1);
     QCOMPARE(d.calls(QStringLiteral("FreeCmd"))[0][QStringLiteral("Cmd")].toArray(), (QJsonArray{1, 2}));
     QCOMPARE(d.calls(QStringLiteral("GetLineSetup"))[0][QStringLiteral("ComPort")].toInt(), 4);
+}
+
+void TstDriver::cliLineFromASettingsFolder()
+{
+    // kelvo-cli on the line a settings folder names, as the program started
+    // on that folder would open it: the serial port through the port map, or
+    // the driver service. A link kind that opens no line, or no settings at
+    // all, is refused with the file named.
+    sim::SimBus bus;
+    sim::addDefaultDevices(bus);
+    sim::SimPtyServer pty(bus);
+    QString error;
+    QVERIFY2(pty.open(&error), qPrintable(error));
+    sim::SimDriver service(bus);
+    QVERIFY(service.listen(0));
+    QTemporaryDir dir;
+    const QString appDir = dir.path() + QLatin1Char('/');
+    auto identify = [&] { return test::runServing({QStringLiteral("identify"), QStringLiteral("--settings"), dir.path()}); };
+
+    ConnectSettings c;
+    c.portNumber = 3;
+    QVERIFY(c.save(appDir));
+    PortMap ports;
+    ports.setPath(3, pty.path());
+    QVERIFY(ports.save(appDir));
+    test::ProcessResult r = identify();
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY2(QString::fromUtf8(r.err).contains(QStringLiteral("COM3 (%1)").arg(pty.path())), r.err.constData());
+    QVERIFY((r.out + r.err).contains("Zelvar"));
+
+    c.accessPoint = QStringLiteral("DRIVER");
+    c.hostPort = service.port();
+    c.selfPort = test::freePort();
+    QVERIFY(c.save(appDir));
+    r = identify();
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY2(QString::fromUtf8(r.err).contains(QStringLiteral("the driver at 127.0.0.1:%1, its line 1").arg(service.port())),
+             r.err.constData());
+    QVERIFY((r.out + r.err).contains("Zelvar"));
+
+    for (const QString kind : {QStringLiteral("CONFIG"), QStringLiteral("USB")}) {
+        c.accessPoint = kind;
+        QVERIFY(c.save(appDir));
+        r = identify();
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(QString::fromUtf8(r.err).contains(QStringLiteral("opens no line (Access Point=%1)").arg(kind)), r.err.constData());
+    }
+    QVERIFY(QFile::remove(appDir + ConnectSettings::fileName()));
+    r = identify();
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains("there is no Connect.ini"), r.err.constData());
 }
 
 void TstDriver::cliRefusals_data()

@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHostAddress>
 
 namespace kelvo::cli {
 

@@ -43,8 +43,6 @@ struct ModbusLineParams
     // false, and nothing changed, for a rate or frame the byte cannot hold
     bool setLine(const QString &baud, const QString &frame);
 
-    bool ordMant() const { return order == FloatOrder::OrdMant; }
-    void setOrder(FloatOrder o) { order = o; }
     friend bool operator==(const ModbusLineParams &, const ModbusLineParams &) = default;
 };
 

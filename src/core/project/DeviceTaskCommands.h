@@ -18,7 +18,6 @@ public:
     void readConfigFromDevice(int configTag);   // 0: the current device's configuration
     void writeConfigToDevice(int configTag);
     void resetDevice();
-    // The configuration table's "Запиcать" asked for one variable: the task is raised.
     // A one-variable write the configuration table asked for, raised as a task.
     static void raiseTableWrite(Project &project, DeviceTasks &tasks);
 

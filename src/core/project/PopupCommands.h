@@ -28,7 +28,6 @@ public:
 
     PopupCommands(WorkFileContext &ctx, DeviceList &devices, WorkFileSet &files, DeviceTaskCommands &transfers);
 
-    const QList<Row> &rows() const { return m_rows; }
     // The row that acts on the item; nullptr when none does.
     const Row *rowFor(const PopupItem &item) const;
     // Runs the item's command; false when none acts on it.

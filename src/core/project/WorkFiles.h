@@ -40,11 +40,8 @@ public:
     QString &CurrentEventFile = m_ctx.CurrentEventFile;
     QString &CurrentVisualFile = m_ctx.CurrentVisualFile;
 
-    ProjectDocument &document() { return m_document; }
-    DeviceList &devices() { return m_devices; }
     WorkTabsController &tabs() { return m_tabs; }
     WorkFileSet &kinds() { return m_files; }
-    DeviceTaskCommands &transfers() { return m_transfers; }
     const PopupCommands &popup() const { return m_popup; }
 
     // --- the project ---

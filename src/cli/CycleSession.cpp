@@ -99,7 +99,7 @@ void CycleSession::takeLine()
 {
     session.startTrace();
     connect = session.connect; // the serial port, or the driver the engine reaches with its own steps
-    ports.setPath(1, session.port);
+    ports.setPath(connect.portNumber, session.port);
 }
 
 bool CycleSession::takeOptions(Args &args, const QString &defaultType)

@@ -154,6 +154,7 @@ bool Session::takeSettings(const QString &given)
         return true;
     }
     port = PortMap::load(dir).pathFor(loaded.portNumber);
+    connect.portNumber = loaded.portNumber; // what the messages of the line call it
     printErr(QStringLiteral("--settings: COM%1 (%2)").arg(loaded.portNumber).arg(port));
     return true;
 }

@@ -111,7 +111,7 @@ void TstWorkFiles::kindsTable()
     QCOMPARE(workFileKind(1892)->path, &TParamsPrib::NameConfig);
     QCOMPARE(workFileKind(2148)->tabTag, &TParamsPrib::BrenchEventTab);
     QCOMPARE(workFileKind(2404)->alarm, &TParamsPrib::AlarmFilesVisual);
-    QCOMPARE(QString::fromLatin1(workFileKind(1124)->key), QStringLiteral("NameVisual"));
+    QCOMPARE(workFileKind(1124)->path, &TParamsPrib::NameVisual);
     QVERIFY(!workFileKind(1380));
     QVERIFY(!workFileKind(1636));
     QVERIFY(workFileBuilt(tags::Node::Config, devicetypes::byName(kZelvar)));

@@ -7,12 +7,9 @@ namespace kelvo {
 const std::array<WorkFileKind, 3> &workFileKinds()
 {
     static const std::array<WorkFileKind, 3> kinds{{
-        {tags::Node::Config, "NameConfig", &TParamsPrib::NameConfig, &TParamsPrib::BrenchConfigTab,
-         &TParamsPrib::BrenchConfig, &TParamsPrib::AlarmFilesConf, u"Конф_", u".bin"},
-        {tags::Node::Event, "NameEvent", &TParamsPrib::NameEvent, &TParamsPrib::BrenchEventTab,
-         &TParamsPrib::BrenchEvent, &TParamsPrib::AlarmFilesEvent, u"Соб_", u".blb"},
-        {tags::Node::Visual, "NameVisual", &TParamsPrib::NameVisual, &TParamsPrib::BrenchVisualTab,
-         &TParamsPrib::BrenchVisual, &TParamsPrib::AlarmFilesVisual, u"Виз_", u".vsl"},
+        {tags::Node::Config, &TParamsPrib::NameConfig, &TParamsPrib::BrenchConfigTab, &TParamsPrib::AlarmFilesConf},
+        {tags::Node::Event, &TParamsPrib::NameEvent, &TParamsPrib::BrenchEventTab, &TParamsPrib::AlarmFilesEvent},
+        {tags::Node::Visual, &TParamsPrib::NameVisual, &TParamsPrib::BrenchVisualTab, &TParamsPrib::AlarmFilesVisual},
     }};
     return kinds;
 }

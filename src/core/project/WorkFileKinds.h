@@ -15,13 +15,9 @@ class TSpaceVar;
 struct WorkFileKind
 {
     tags::Node node;
-    const char *key;                 // "NameConfig", "NameEvent", "NameVisual"
-    QString TParamsPrib::*path;      // the file, or "Нет файла"
-    qint32 TParamsPrib::*tabTag;     // the tag of its open tab, 0 when closed
-    qint32 TParamsPrib::*nodeTag;    // the tag of its tree node
-    qint32 TParamsPrib::*alarm;      // bit 1: the file is missing
-    const char16_t *prefix;          // of the default file name
-    const char16_t *extension;
+    QString TParamsPrib::*path;  // the file, or "Нет файла"
+    qint32 TParamsPrib::*tabTag; // the tag of its open tab, 0 when closed
+    qint32 TParamsPrib::*alarm;  // bit 1: the file is missing
 };
 const std::array<WorkFileKind, 3> &workFileKinds();
 // The kind of a work-file tag; nullptr for any other tag.

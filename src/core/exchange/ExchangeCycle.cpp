@@ -426,7 +426,7 @@ void ExchangeCycle::addSteps()
     };
     m_steps.add(TaskKind::Calibration, [this, format, fromCommand](const DeviceTask &task) {
         const CalibrationParams *p = task.get<CalibrationParams>();
-        const TSpaceVar *type = devicetypes::byName(m_taskDevice->FSpaceVar->FSVName);
+        const TSpaceVar *type = m_taskDevice->FSpaceVar;
         if (!p || !type)
             return TaskResult{TaskKind::Calibration, TaskStatus::Refused, {}, {}};
         return fromCommand(TaskKind::Calibration,
@@ -435,7 +435,7 @@ void ExchangeCycle::addSteps()
     });
     m_steps.add(TaskKind::Capacity, [this, format, fromCommand](const DeviceTask &task) {
         const CapacityParams *p = task.get<CapacityParams>();
-        const TSpaceVar *type = devicetypes::byName(m_taskDevice->FSpaceVar->FSVName);
+        const TSpaceVar *type = m_taskDevice->FSpaceVar;
         if (!p || !type)
             return TaskResult{TaskKind::Capacity, TaskStatus::Refused, {}, {}};
         return fromCommand(TaskKind::Capacity,

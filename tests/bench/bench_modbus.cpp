@@ -48,8 +48,7 @@ public:
     Slave(const QString &pty, const QString &form)
     {
         m_p.start(QStringLiteral(KELVO_PYTHON), {QStringLiteral(KELVO_TEST_SCRIPTS "/modbus_server.py"), pty, form, QStringLiteral("17")});
-        m_p.waitForReadyRead(10000);
-        QThread::msleep(1500); // a freshly started pymodbus server needs a moment
+        m_p.waitForReadyRead(10000); // "ready": its port is open
     }
     ~Slave()
     {

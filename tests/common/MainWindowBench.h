@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DriverRig.h"
 #include "Scenario.h"
 #include "SimBus.h"
 #include "SimPty.h"
@@ -51,6 +52,23 @@ struct MainWindowBench
     }
     TPribor &marked() { return *w->project().CurrentPribor(); }
     QByteArray memory() const { return zelvar->bank0.left(TVarConf::kMemorySize); }
+};
+
+// The main window on a settings folder of its own whose line is the rig's
+// simulated driver service; not shown yet, so that a test can set it up first.
+struct DriverWindowBench : DriverRig
+{
+    QTemporaryDir dir;
+    QString appDir = dir.path() + QLatin1Char('/');
+    ScriptedOperator op;
+    std::unique_ptr<TFormMainIDE> w;
+
+    explicit DriverWindowBench(int lines = 1) : DriverRig(lines)
+    {
+        if (!saveSettings(appDir))
+            qFatal("cannot write the settings in %s", qPrintable(appDir));
+        w = std::make_unique<TFormMainIDE>(appDir, &op);
+    }
 };
 
 } // namespace kelvo::test

@@ -13,8 +13,9 @@ import struct
 import sys
 
 from pymodbus.datastore import ModbusServerContext, ModbusSlaveContext, ModbusSparseDataBlock
-from pymodbus.server import StartSerialServer
 from pymodbus.transaction import ModbusRtuFramer
+
+from pymodbus_serial import serve
 
 port, unit = sys.argv[1], int(sys.argv[2])
 high, low = struct.unpack(">HH", struct.pack(">f", 2.5))
@@ -28,5 +29,4 @@ slave = ModbusSlaveContext(
     zero_mode=True,
 )
 context = ModbusServerContext(slaves={unit: slave}, single=False)
-print("ready", flush=True)
-StartSerialServer(context=context, framer=ModbusRtuFramer, port=port, baudrate=9600, timeout=0.005)
+serve(context, ModbusRtuFramer, port)

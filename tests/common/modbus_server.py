@@ -14,8 +14,9 @@ With "ferrel" the slave is the power unit's identification alone: holding
 import sys
 
 from pymodbus.datastore import ModbusServerContext, ModbusSlaveContext, ModbusSparseDataBlock
-from pymodbus.server import StartSerialServer
 from pymodbus.transaction import ModbusAsciiFramer, ModbusRtuFramer
+
+from pymodbus_serial import serve
 
 port, form, unit = sys.argv[1], sys.argv[2], int(sys.argv[3])
 ferrel = len(sys.argv) > 4 and sys.argv[4] == "ferrel"
@@ -33,5 +34,4 @@ else:
     )
 context = ModbusServerContext(slaves={unit: slave}, single=False)
 framer = ModbusAsciiFramer if form == "ascii" else ModbusRtuFramer
-print("ready", flush=True)
-StartSerialServer(context=context, framer=framer, port=port, baudrate=9600, timeout=0.005)
+serve(context, framer, port)

@@ -63,10 +63,11 @@ using PtyPair = test::SocatPair;
 struct Peer
 {
     QProcess p;
+    bool ready = false; // it said "ready": its port is open
     Peer(const QString &program, const QStringList &args)
     {
         p.start(program, args);
-        p.waitForReadyRead(10000); // "ready"
+        ready = p.waitForReadyRead(10000) && p.readLine().trimmed() == "ready";
     }
     ~Peer()
     {
@@ -352,7 +353,7 @@ void TstModbus::pymodbusSlave()
     PtyPair pty;
     QVERIFY(pty.ok);
     Peer peer(QStringLiteral(KELVO_PYTHON), {QStringLiteral(KELVO_TEST_SCRIPTS "/modbus_server.py"), pty.a, form, QStringLiteral("17")});
-    QTest::qWait(1200); // a freshly started pymodbus server needs a moment
+    QVERIFY(peer.ready);
     Master m(pty.b);
     const char *format = form == QLatin1String("rtu") ? "MODBUS RTU 8N1" : "MODBUS ASCII 7E1";
     // Against a real peer too, every answer ends on its last byte, never by time-out.
@@ -391,6 +392,7 @@ void TstModbus::libmodbusSlave()
     PtyPair pty;
     QVERIFY(pty.ok);
     Peer peer(QStringLiteral(KELVO_BIN_DIR "/../peers/libmodbus_server"), {pty.a, QStringLiteral("17")});
+    QVERIFY(peer.ready);
     Master m(pty.b);
     auto act = [&](TMBStruct mb) {
         const QString r = m.link.ModBusAction(mb);
@@ -460,7 +462,7 @@ void TstModbus::cliIdentifiesAFerrelByTwoRegisters()
     QVERIFY(pty.ok);
     Peer peer(QStringLiteral(KELVO_PYTHON),
               {QStringLiteral(KELVO_TEST_SCRIPTS "/modbus_server.py"), pty.a, QStringLiteral("rtu"), QStringLiteral("127"), QStringLiteral("ferrel")});
-    QTest::qWait(1200);
+    QVERIFY(peer.ready);
     auto identify = [&](const QStringList &type) {
         return test::run(test::cliPath(), QStringList{QStringLiteral("modbus"), QStringLiteral("identify")} + type +
                                               QStringList{QStringLiteral("--address"), QStringLiteral("127"), QStringLiteral("--port"), pty.b});

@@ -216,7 +216,6 @@ void TstSearchCli::pymodbusSlave()
     QProcess slave;
     slave.start(u"" KELVO_PYTHON ""_s, {u"" KELVO_TEST_SCRIPTS "/modbus_server.py"_s, pair.a, u"rtu"_s, u"23"_s, u"ferrel"_s});
     QVERIFY(slave.waitForReadyRead(10000));
-    QTest::qWait(1500); // a freshly started pymodbus server needs a moment
     const test::ProcessResult r = cli({u"search"_s, u"--port"_s, pair.b, u"--formats"_s, u"MODBUS RTU 8N1"_s, u"--bauds"_s, u"9600"_s,
                                        u"--modbus-addresses"_s, u"21-24"_s});
     slave.kill();

@@ -162,7 +162,6 @@ void TstWatch::anIndependentDorvik()
     QProcess peer;
     peer.start(QStringLiteral(KELVO_PYTHON), {QStringLiteral(KELVO_TEST_SCRIPTS "/dorvik_peer.py"), a, QStringLiteral("16")});
     QVERIFY(peer.waitForReadyRead(10000));
-    QTest::qWait(1200); // a freshly started pymodbus server needs a moment
     auto r = cli({"watch", "--port", b, "--device", "Dorvik", "Год", "BaudRate", "AIn1_Float_U", "AIn1_Signed_Value", "DOut1"});
     QVERIFY2(r.exitCode == 0, r.err.constData());
     const auto v = firstPass(r.out);
@@ -342,7 +341,6 @@ void TstWatch::floatWordOrderOfTheDevice()
     } stop{peer};
     peer.start(QStringLiteral(KELVO_PYTHON), {QStringLiteral(KELVO_TEST_SCRIPTS "/modbus_server.py"), pair.a, "rtu", "17"});
     QVERIFY(peer.waitForReadyRead(10000));
-    QTest::qWait(1200); // a freshly started pymodbus server needs a moment
     const QStringList line = {"--port", pair.b, "--device", "Zelvar", "--protocol", "MODBUS RTU 8N1", "--address", "17"};
     const QString var = QStringLiteral("Уставка_Тканальная");
     const auto shown = [](const test::ProcessResult &r) {
@@ -450,7 +448,6 @@ void TstWatch::mergedReadsOnARefusingSlave()
     QProcess peer;
     peer.start(QStringLiteral(KELVO_PYTHON), {QStringLiteral(KELVO_TEST_SCRIPTS "/dorvik_peer.py"), pair.a, QStringLiteral("16")});
     QVERIFY(peer.waitForReadyRead(10000));
-    QTest::qWait(1200); // a freshly started pymodbus server needs a moment
     const QStringList vars = {"Год", "BaudRate", "AIn1_Float_U", "AIn1_Signed_Value", "DOut1"};
     const auto single = cli(QStringList{"watch", "--port", pair.b, "--device", "Dorvik"} + vars);
     QVERIFY2(single.exitCode == 0, single.err.constData());
@@ -482,7 +479,6 @@ void TstWatch::aConfigurationFileLeavesTheAddressGiven()
     QProcess peer;
     peer.start(QStringLiteral(KELVO_PYTHON), {QStringLiteral(KELVO_TEST_SCRIPTS "/modbus_server.py"), pair.a, "rtu", "17"});
     QVERIFY(peer.waitForReadyRead(10000));
-    QTest::qWait(1200); // a freshly started pymodbus server needs a moment
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("f99.bin"));
     TVarConf other;

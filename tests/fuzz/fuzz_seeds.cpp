@@ -303,11 +303,14 @@ void fileSeeds()
     put(QStringLiteral("project"), QStringLiteral("demo.prj"), demoBytes);
     QDir(demoDir).removeRecursively();
 
-    // Configuration files: the defaults, a record set up on the pages, one cut short.
-    put(QStringLiteral("config"), QStringLiteral("defaults.bin"), configpacking::fileImage(TVarConf()));
+    // Configuration files: the defaults, a record set up on the pages, one cut
+    // short; the same for the window's harness and the reader's.
     const QByteArray demoConfig = configpacking::fileImage(cfgpages::demoRecord());
-    put(QStringLiteral("config"), QStringLiteral("demo.bin"), demoConfig);
-    put(QStringLiteral("config"), QStringLiteral("short.bin"), demoConfig.left(500));
+    for (const QString harness : {QStringLiteral("config"), QStringLiteral("config_image")}) {
+        put(harness, QStringLiteral("defaults.bin"), configpacking::fileImage(TVarConf()));
+        put(harness, QStringLiteral("demo.bin"), demoConfig);
+        put(harness, QStringLiteral("short.bin"), demoConfig.left(500));
+    }
 
     // Event files: the simulated controller's whole log, and a few records with a cut-off tail.
     sim::SimZelvar zelvar(127);

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,40 +43,6 @@ using namespace kelvo::sim;
 namespace {
 
 using Bench = test::MainWindowBench;
-
-// The window with its settings in `appDir` reaching the simulated devices
-// behind a simulated driver service on loopback (link kind "DRIVER").
-struct DriverWindow
-{
-    QTemporaryDir dir;
-    QString appDir = dir.path() + QLatin1Char('/');
-    SimBus bus;
-    std::unique_ptr<SimDriver> service;
-    test::ScriptedOperator op;
-    std::unique_ptr<TFormMainIDE> w;
-
-    DriverWindow()
-    {
-        addDefaultDevices(bus);
-        service = std::make_unique<SimDriver>(bus, 2);
-        QString error;
-        if (!service->listen(0, &error))
-            qFatal("no simulated driver: %s", qPrintable(error));
-        IdeSettings ide = IdeSettings::defaults(appDir);
-        ide.showAbout = false;
-        ide.save(appDir);
-        ConnectSettings connect;
-        connect.accessPoint = QStringLiteral("DRIVER");
-        connect.hostPort = service->port();
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
-            qFatal("no free port");
-        connect.selfPort = probe.serverPort();
-        probe.close();
-        connect.save(appDir);
-        w = std::make_unique<TFormMainIDE>(appDir, &op);
-    }
-};
 
 // The controller's first `rows` built-in float variables, declared and watched.
 void watchFloats(TFormMainIDE &w, const QString &file, int rows)
@@ -304,7 +271,9 @@ void TstMainExchange::taskTimerAfterCreatingAProject()
     b.op.files = {b.dir.filePath(QStringLiteral("Новый.prj"))};
     QVERIFY(b.w->workFiles().createProject());
     QCOMPARE(b.w->taskTimer().interval(), 500);
-    QTest::qWait(1200);
+    // Two cycles later it still is: each sets the timer again.
+    QSignalSpy ticks(&b.w->taskTimer(), &QTimer::timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 2, 5000);
     QCOMPARE(b.w->taskTimer().interval(), 500);
 }
 
@@ -312,27 +281,10 @@ void TstMainExchange::connectsThroughTheDriver()
 {
     // The simulated devices behind a simulated driver service on loopback;
     // the window reaches them with the link kind "DRIVER".
-    QTemporaryDir dir;
-    const QString appDir = dir.path() + QLatin1Char('/');
-    SimBus bus;
-    addDefaultDevices(bus);
-    SimDriver service(bus, 2);
-    QString error;
-    QVERIFY2(service.listen(0, &error), qPrintable(error));
-    IdeSettings ide = IdeSettings::defaults(appDir);
-    ide.showAbout = false;
-    ide.save(appDir);
-    ConnectSettings connect;
-    connect.accessPoint = QStringLiteral("DRIVER");
-    connect.hostPort = service.port();
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    connect.selfPort = probe.serverPort();
-    probe.close();
-    QVERIFY(connect.save(appDir));
-    test::ScriptedOperator op;
-    TFormMainIDE w(appDir, &op);
-    const QString logDir = appDir + u"logs/"_qs;
+    test::DriverWindowBench d(2);
+    TFormMainIDE &w = *d.w;
+    test::ScriptedOperator &op = d.op;
+    const QString logDir = d.appDir + u"logs/"_qs;
     w.enableRpcLog(logDir); // as `kelvo --rpc-log` does
     w.show();
     QTRY_VERIFY(!w.startupPending());
@@ -362,7 +314,7 @@ void TstMainExchange::visualisationOverTheDriver()
         b.w->setVisualisation(false);
         b.op.answers = {Answer::No};
     }
-    DriverWindow d;
+    test::DriverWindowBench d(2);
     d.w->show();
     QTRY_VERIFY(!d.w->startupPending());
     d.w->markWithoutAsking(1380);

@@ -84,34 +84,9 @@ struct Bench : test::MainWindowBench
 
 // The main window whose line is the simulated driver service on this
 // machine, reached over XML-RPC as with "kelvo --demo --driver".
-struct DriverBench
+struct DriverBench : test::DriverWindowBench
 {
-    QTemporaryDir dir;
-    QString appDir = dir.path() + QLatin1Char('/');
-    SimBus bus;
-    SimDriver service{bus};
-    SimZelvar *zelvar = nullptr;
-    test::ScriptedOperator op;
-    std::unique_ptr<TFormMainIDE> w;
-
-    DriverBench()
-    {
-        addDefaultDevices(bus);
-        zelvar = static_cast<SimZelvar *>(bus.find(u"Zelvar"_s));
-        if (!service.listen(0))
-            qFatal("the simulated driver cannot listen");
-        IdeSettings s = IdeSettings::defaults(appDir);
-        s.showAbout = false;
-        s.save(appDir);
-        ConnectSettings c;
-        c.accessPoint = u"DRIVER"_s;
-        c.hostPort = service.port();
-        c.selfPort = test::freePort();
-        c.driverPortNumber = 1;
-        c.save(appDir);
-        w = std::make_unique<TFormMainIDE>(appDir, &op);
-        w->show();
-    }
+    DriverBench() { w->show(); }
     bool mark()
     {
         if (!QTest::qWaitFor([this] { return !w->startupPending(); }))

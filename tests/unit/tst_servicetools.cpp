@@ -3,6 +3,7 @@
 // through the transit, the loop controller, the calibration and capacity
 // commands through the exchange cycle, and the one link they all share.
 #include "CycleRig.h"
+#include "DriverRig.h"
 #include "PeerProcess.h"
 #include "SimDriver.h"
 #include "SimModbusDevice.h"
@@ -57,15 +58,12 @@ struct Rig : test::CycleRig
 
 // The marked controller behind the simulated driver service, reached over
 // XML-RPC and the program's own server as the program reaches it.
-struct DriverRig
+struct DriverRig : test::DriverRig
 {
-    SimBus bus;
-    SimDriver service{bus};
     test::ScriptedOperator op;
     Monitor monitor;
     LinkContext ctx{monitor, systemClock()};
     Project project{op};
-    ConnectSettings connect;
     test::NoPort port;
     std::unique_ptr<Engine> engine;
     ExchangeCycle *cycle = nullptr;
@@ -73,14 +71,7 @@ struct DriverRig
 
     DriverRig()
     {
-        addDefaultDevices(bus);
         monitor.setOn(true);
-        if (!service.listen(0))
-            qFatal("the simulated driver cannot listen");
-        connect.accessPoint = u"DRIVER"_s;
-        connect.hostPort = service.port();
-        connect.selfPort = test::freePort();
-        connect.driverPortNumber = 1;
         const TSpaceVar *zelvar = devicetypes::byName(TSpaceVar::kZelvar);
         project.InitParPrj(zelvar);
         project.AddVirtPrib();

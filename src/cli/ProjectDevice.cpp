@@ -47,8 +47,17 @@ ProjectDevice::~ProjectDevice() = default;
 
 ProjectDevice::Taken ProjectDevice::take(Args &args)
 {
-    if (!args.command().find(QStringLiteral("--project")) || !args.has(QStringLiteral("--project")))
+    if (!args.command().find(QStringLiteral("--project")))
         return Taken::Absent;
+    if (!args.has(QStringLiteral("--project"))) {
+        // A device's name means nothing without its project: never ignored.
+        const Option *device = args.command().find(QStringLiteral("--device"));
+        if (device && device->value == QLatin1String("NAME") && args.has(QStringLiteral("--device"))) {
+            printErr(QStringLiteral("--device NAME goes with --project FILE.prj"));
+            return Taken::Refused;
+        }
+        return Taken::Absent;
+    }
     m_file = *args.take(QStringLiteral("--project"));
     const auto name = args.take(QStringLiteral("--device"));
     if (!name || name->isEmpty()) {

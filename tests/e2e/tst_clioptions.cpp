@@ -200,6 +200,8 @@ void TstCliOptions::refusals_data()
     // A stray operand where the command takes none.
     QTest::newRow("an operand of identify") << QStringList{"identify", "extra", "--port", "/dev/null"} << 2
                                             << "unexpected argument: extra";
+    QTest::newRow("a device's name without its project") << QStringList{"identify", "--device", "Котельная", "--port", "/dev/null"} << 2
+                                                        << "--device NAME goes with --project FILE.prj";
     QTest::newRow("an option the action does not use") << QStringList{"capacity", "stop", "--seconds", "5", "--port", "/dev/null",
                                                                       "--device", "Ferrel", "--address", "1", "--confirm"}
                                                        << 2 << "unexpected argument: --seconds";

@@ -539,7 +539,10 @@ QList<Command> slaveToolsCommands()
              + modbusText,
          &calibrateCommand},
         {QStringLiteral("capacity"), QStringLiteral("start or stop a Ferrel's battery-capacity measurement"), QStringLiteral("start|stop"),
-         {{"--device", "Ferrel", "the device's type (with --project: the project's device, by its name)", true}, modbusAddress, {"--seconds", "T", "start: the measurement's time (0..4095 s)"}, confirm},
+         {{"--device", "Ferrel", "the device's type (with --project: the project's device, by its name)", true},
+          modbusAddress,
+          {"--seconds", "T", "start: the measurement's time (0..4095 s)"},
+          confirm},
          LineUse::Any, QStringLiteral("starts (start --seconds T, 0..4095 s) or stops the battery-capacity measurement\n") + modbusText,
          &capacityCommand},
     };

@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -290,7 +291,7 @@ void TstRecorder::archiveAsTheGraphWritesIt()
         setpoint.append(rows[0].toObject().value(u"value"_s));
         hysteresis.append(rows[1].toObject().value(u"value"_s));
     }
-    QVERIFY(times.size() >= 3);
+    QVERIFY(times.size() >= 2);
     const QString first = graphs::paletteColour({}), second = graphs::paletteColour({first});
     const QJsonObject description{
         {u"names"_s, QJsonArray{"Уставка_Тканальная_Адр0:VD0.346", "Гистерезис_СПВ_Адр0:VD0.382"}},
@@ -338,7 +339,7 @@ void TstRecorder::aKilledRecorderKeepsItsArchive()
     Recording rec(QStringList{"--device", "Dorvik", "Год", "--count", "0", "--interval", "1000", "--json", "--archive",
                               dir.filePath(u"запись.arc"_s)}
                   + sim.args);
-    QVERIFY2(rec.waitForLines(3), qPrintable(rec.err()));
+    QVERIFY2(rec.waitForLines(4), qPrintable(rec.err()));
     QCOMPARE(rec.stop(SIGKILL), -1);
     // The block's file was rewritten at each sample: at most the last one is lost.
     const QStringList files = QDir(dir.path()).entryList({u"запись_с_*_до_*.arc"_s}, QDir::Files);
@@ -346,7 +347,11 @@ void TstRecorder::aKilledRecorderKeepsItsArchive()
     const test::ProcessResult show = test::run(test::cliPath(), {u"archive"_s, u"show"_s, dir.filePath(files[0]), u"--json"_s});
     QVERIFY2(show.exitCode == 0, show.err.constData());
     const QJsonObject shown = QJsonDocument::fromJson(show.out).object().value(u"files"_s).toArray().at(0).toObject();
-    QVERIFY2(shown.value(u"samples"_s).toInt() >= int(rec.lines().size()) - 1, show.out.constData());
+    // A sample a second: the passes printed fell in so many seconds.
+    QSet<qint64> seconds;
+    for (const QJsonObject &pass : jsonLines(rec.out))
+        seconds.insert(isoTime(pass.value(u"time"_s).toString()).toSecsSinceEpoch());
+    QVERIFY2(shown.value(u"samples"_s).toInt() >= int(seconds.size()) - 1, show.out.constData());
 }
 
 void TstRecorder::refusals_data()

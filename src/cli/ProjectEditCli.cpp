@@ -127,10 +127,14 @@ QString lineRefusal(const TParamsPrib &rec)
     return {};
 }
 
-// The project written back; 1 after the writer's message, else 0.
+// The project written back; 1 after the writer's message and the reason, else 0.
 int save(Project &project)
 {
-    return project.SaveFileProject(project.params().ProjectName) ? 0 : 1;
+    if (project.SaveFileProject(project.params().ProjectName))
+        return 0;
+    if (!project.lastSaveError().isEmpty())
+        printErr(project.lastSaveError());
+    return 1;
 }
 
 // The group and index of a device, as `project show` numbers them.

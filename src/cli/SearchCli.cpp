@@ -126,8 +126,11 @@ std::optional<int> addToProject(Project &project, const QList<FoundDevice> &foun
         else
             printOut(QStringLiteral("added to %1: %2").arg(project.params().ProjectName, rec->NamePrib));
     }
-    if (added > 0 && !project.SaveFileProject(project.params().ProjectName))
+    if (added > 0 && !project.SaveFileProject(project.params().ProjectName)) {
+        if (!project.lastSaveError().isEmpty())
+            printErr(project.lastSaveError());
         return std::nullopt;
+    }
     return added;
 }
 

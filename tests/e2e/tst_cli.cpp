@@ -2,6 +2,7 @@
 #include "project/Project.h"
 #include "text/Cp1251.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +26,7 @@ private slots:
     void projectEditedFromAScript();
     void projectEditRefusals_data();
     void projectEditRefusals();
+    void projectEditThatCannotBeSaved();
     void variablesPrintsRegisterMaps();
     void usageErrors();
 };
@@ -267,6 +269,28 @@ void TstCli::projectEditRefusals()
     QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());
     QVERIFY(r.out.isEmpty());
     QCOMPARE(test::readAll(path), bytes);
+}
+
+void TstCli::projectEditThatCannotBeSaved()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Объект.prj"));
+    QCOMPARE(test::run(test::cliPath(), {QStringLiteral("project"), QStringLiteral("new"), path, QStringLiteral("--device"),
+                                         QStringLiteral("Zelvar")})
+                 .exitCode,
+             0);
+    const QByteArray before = test::readAll(path);
+    QVERIFY(before.size() > 1024);
+    // Files of at most 1024 bytes, as on a disk that is full: the grown project cannot be written.
+    const test::ProcessResult r = test::run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 2; exec \"$0\" \"$@\""),
+                                                                  test::cliPath(), QStringLiteral("project"), QStringLiteral("add"), path,
+                                                                  QStringLiteral("--device"), QStringLiteral("Dorvik")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(QString::fromUtf8(r.err).contains(projecttexts::kWriteError), r.err.constData());
+    QVERIFY2(QString::fromUtf8(r.err).contains(path + QStringLiteral(": ")), r.err.constData());
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(test::readAll(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Объект.prj")});
 }
 
 void TstCli::variablesPrintsRegisterMaps()

@@ -1,9 +1,12 @@
 #include "ArdaxCli.h"
 
 #include "JsonOut.h"
+#include "ProjectDevice.h"
 #include "Session.h"
 #include "link/Clock.h"
+#include "link/LineParams.h"
 #include "link/LinkContext.h"
+#include "project/ParamsProject.h"
 #include "protocols/ArdaxCommands.h"
 #include "protocols/ArdaxLink.h"
 #include "protocols/VersionTexts.h"
@@ -11,23 +14,41 @@
 
 #include <QDateTime>
 
+#include <tuple>
+
 namespace kelvo::cli {
 namespace {
 
-// A session with the Ardax layer on top, talking to --address (127 by default).
+// A session with the Ardax layer on top, talking to --address (127 by
+// default), or to a project's controller at its address on its line.
 struct ArdaxSession
 {
     Session session;
+    ProjectDevice device;
     std::unique_ptr<ArdaxLink> link;
     std::unique_ptr<ArdaxCommands> commands;
 
     // Parses the common options; 2 on bad arguments, 1 when the line does not open, 0 when ready.
     int open(Args &args)
     {
+        const ProjectDevice::Taken taken = device.take(args);
+        if (taken == ProjectDevice::Taken::Refused)
+            return 2;
+        const QString command = args.command().name;
+        if (device.found()) {
+            if (!device.isOfType(QStringLiteral("Zelvar"), command))
+                return 2;
+            std::tie(session.protocol, session.baud) = device.line();
+        }
         if (!session.takeOptions(args))
             return 2;
-        quint8 address = 127;
-        if (!takeArdaxAddress(args, address))
+        if (device.found() && !isArdaxFormat(session.protocol)) {
+            printErr(QStringLiteral("%1 asks over Ardax; \"%2\" speaks %3 (give --protocol \"ARDAX 8N1\")")
+                         .arg(command, device.name(), session.protocol));
+            return 2;
+        }
+        quint8 address = device.found() ? device.record().AddressArdax : 127;
+        if (args.has(QStringLiteral("--address")) && !takeArdaxAddress(args, address))
             return 2;
         if (!args.operands.isEmpty()) {
             printErr(QStringLiteral("unexpected argument: ") + args.operands.first());
@@ -210,7 +231,7 @@ QList<Command> ardaxCommands()
 {
     const Option address{"--address", "N", "the controller's Ardax address (1..127, 127 by default)"};
     const char *const addr = "ADDR is decimal or 0x-hexadecimal, 24 bits (bank 1 from 0x10000)";
-    return {
+    QList<Command> out{
         {QStringLiteral("identify"), QStringLiteral("Ardax identity, versions and status of a controller"), QString(), {address},
          LineUse::Any, QString(), &identifyCommand},
         {QStringLiteral("mem read"), QStringLiteral("read or write a controller's memory over Ardax"), QString(),
@@ -219,6 +240,9 @@ QList<Command> ardaxCommands()
         {QStringLiteral("mem write"), QString(), QStringLiteral("HEXBYTES"), {{"--from", "ADDR", "the first address", true}, address},
          LineUse::Any, QString::fromLatin1(addr), &memCommand},
     };
+    for (Command &c : out)
+        offersProject(c);
+    return out;
 }
 
 } // namespace kelvo::cli

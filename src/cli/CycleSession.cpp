@@ -1,5 +1,6 @@
 #include "CycleSession.h"
 
+#include "ProjectDevice.h"
 #include "devices/SpaceVar.h"
 #include "engine/Engine.h"
 #include "exchange/ExchangeCycle.h"
@@ -50,26 +51,13 @@ bool CycleSession::takeProject(Args &args)
     if (!project->ParseFileProject(file))
         return false; // the program's own message said why
     TParamsProject &p = project->params();
-    QStringList names;
-    for (const PribRecords *list : {&p.FMaster, &p.FSlave, &p.FSingle}) {
-        for (const auto &rec : *list) {
-            names << rec->NamePrib;
-            if (rec->NamePrib == *name && !m_projectDevice)
-                m_projectDevice = tags::deviceTagOf(p, rec.get());
-        }
-    }
-    if (!m_projectDevice) {
-        printErr(QStringLiteral("%1 has no device \"%2\" (it has: %3)").arg(file, *name, names.join(QStringLiteral(", "))));
+    m_projectDevice = deviceNamed(*project, file, *name);
+    if (!m_projectDevice)
         return false;
-    }
     const TParamsPrib &rec = *tags::recordOf(p, m_projectDevice);
-    type = devicetypes::byName(rec.TypePribStr);
+    type = typeOfRecord(rec, file);
     if (!type)
-        type = devicetypes::byCode(rec.TypePrib);
-    if (!type) {
-        printErr(QStringLiteral("%1: the device \"%2\" is of a type this program does not know (%3)").arg(file, *name, rec.TypePribStr));
         return false;
-    }
     // The line the window would open for it: a single device's own, the project's for a group's.
     const bool single = tags::decode(m_projectDevice).kind == tags::Kind::Single;
     session.protocol = single ? rec.ProtocolAndFormat : p.ProtocolAndFormatCurrent;

@@ -382,12 +382,15 @@ QList<Command> slaveSettingsCommands()
     const Option address{"--address", "N", "the controller's Ardax address (1..127, 127 by default)"};
     const Option slave{"--slave", "N", "the slave's address on the controller's line (1..127)", true};
     const QString text = QStringLiteral("a slave on the controller's own line, through the controller as the tab \"Ведомые\" does it");
-    return {
+    QList<Command> out{
         {QStringLiteral("slave version"), QString(), QString(), {slave, address}, LineUse::Any, text, &slaveSettingsCommand},
         {QStringLiteral("slave reset"), QString(), QString(), {slave, address}, LineUse::Any, text, &slaveSettingsCommand},
         {QStringLiteral("slave address"), QString(), QString(),
          {slave, {"--new", "M", "the slave's new address (1..127)", true}, address}, LineUse::Any, text, &slaveSettingsCommand},
     };
+    for (Command &c : out)
+        offersProject(c);
+    return out;
 }
 
 } // namespace kelvo::cli

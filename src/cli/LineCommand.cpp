@@ -1,8 +1,11 @@
 #include "LineCommand.h"
 
 #include "JsonOut.h"
+#include "ProjectDevice.h"
 #include "Session.h"
 #include "link/Line.h"
+
+#include <tuple>
 
 namespace kelvo::cli {
 namespace {
@@ -10,6 +13,12 @@ namespace {
 int lineCommand(Args &args)
 {
     Session s;
+    // A project's device: the line it speaks.
+    ProjectDevice device;
+    if (device.take(args) == ProjectDevice::Taken::Refused)
+        return 2;
+    if (device.found())
+        std::tie(s.protocol, s.baud) = device.line();
     if (!s.takeOptions(args))
         return 2;
     int count = 0;
@@ -64,9 +73,11 @@ int lineCommand(Args &args)
 
 QList<Command> lineCommands()
 {
-    return {{QStringLiteral("line"), QStringLiteral("send raw bytes to a serial line and print the answer"), QStringLiteral("[HEXBYTES]"),
-             {{"--read", "N", "wait for N bytes of answer (1..255) and print them"}},
-             LineUse::Any, QString(), &lineCommand}};
+    QList<Command> out{{QStringLiteral("line"), QStringLiteral("send raw bytes to a serial line and print the answer"),
+                        QStringLiteral("[HEXBYTES]"), {{"--read", "N", "wait for N bytes of answer (1..255) and print them"}},
+                        LineUse::Any, QString(), &lineCommand}};
+    offersProject(out[0]);
+    return out;
 }
 
 } // namespace kelvo::cli

@@ -1,12 +1,16 @@
 #include "ModbusCli.h"
 
 #include "JsonOut.h"
+#include "ProjectDevice.h"
 #include "Session.h"
 #include "devices/SpaceVar.h"
 #include "link/Clock.h"
 #include "link/LinkContext.h"
+#include "project/ParamsProject.h"
 #include "protocols/ModbusLink.h"
 #include "text/Numbers.h"
+
+#include <tuple>
 
 namespace kelvo::cli {
 namespace {
@@ -23,9 +27,15 @@ int modbusCommand(Args &parsed)
     QStringList &args = parsed.operands;
     Session s;
     s.protocol = QStringLiteral("MODBUS RTU 8N1");
+    // A project's device: its Modbus line and address, and its type.
+    ProjectDevice device;
+    if (device.take(parsed) == ProjectDevice::Taken::Refused)
+        return 2;
+    if (device.found())
+        std::tie(s.protocol, s.baud) = device.modbusLine();
     if (!s.takeOptions(parsed))
         return 2;
-    int address = 1;
+    int address = device.found() ? device.record().MBAddress : 1;
     if (const auto a = parsed.take(QStringLiteral("--address"))) {
         const auto n = number(*a, 1, 247);
         if (!n) {
@@ -43,7 +53,9 @@ int modbusCommand(Args &parsed)
         }
         repeat = *n;
     }
-    const auto type = parsed.take(QStringLiteral("--type"));
+    auto type = parsed.take(QStringLiteral("--type"));
+    if (!type && device.found())
+        type = shortTypeName(device.type());
     if (args.isEmpty()) {
         printErr(usageOf(QStringLiteral("modbus")));
         return 2;
@@ -190,7 +202,7 @@ int modbusCommand(Args &parsed)
 
 QList<Command> modbusCommands()
 {
-    return {{QStringLiteral("modbus"), QStringLiteral("one Modbus RTU or ASCII request"), QStringLiteral("ACTION [ARGS...]"),
+    QList<Command> out{{QStringLiteral("modbus"), QStringLiteral("one Modbus RTU or ASCII request"), QStringLiteral("ACTION [ARGS...]"),
              {{"--address", "N", "the device's Modbus address (1..247, 1 by default)"},
               {"--repeat", "N", "send the request up to N times until one is answered"},
               {"--type", "Zelvar|Dorvik|Ferrel", "identify, reset: the device's type"}},
@@ -200,8 +212,11 @@ QList<Command> modbusCommands()
                             "         write-registers START VALUE... | identify [--type Zelvar|Dorvik|Ferrel] |\n"
                             "         reset --type Zelvar|Dorvik|Ferrel\n"
                             "identify reads from 60001 as the exchange cycle does for that type (Zelvar when absent);\n"
-                            "the protocol is \"MODBUS RTU 8N1\" unless --protocol is given"),
+                            "the protocol is \"MODBUS RTU 8N1\" unless --protocol is given (with --project, the\n"
+                            "device's Modbus line, address and type unless given)"),
              &modbusCommand}};
+    offersProject(out[0]);
+    return out;
 }
 
 } // namespace kelvo::cli

@@ -2,6 +2,7 @@
 
 #include "CliOperator.h"
 #include "JsonOut.h"
+#include "ProjectEditCli.h"
 #include "project/Project.h"
 
 #include <QDir>
@@ -66,12 +67,19 @@ QString or_(const QString &s)
     return s.isEmpty() ? QStringLiteral("-") : s;
 }
 
+QJsonValue textOrNull(const QString &s)
+{
+    return s.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(s);
+}
+
+QJsonValue rateOrNull(const QString &s)
+{
+    return s.isEmpty() ? QJsonValue(QJsonValue::Null) : jsonout::number(s);
+}
+
 // An empty text of the project is null, a rate a number.
 int showJson(const TParamsProject &p)
 {
-    const QJsonValue null(QJsonValue::Null);
-    auto text = [&](const QString &s) { return s.isEmpty() ? null : QJsonValue(s); };
-    auto rate = [&](const QString &s) { return s.isEmpty() ? null : jsonout::number(s); };
     QJsonArray devices;
     const struct
     {
@@ -79,19 +87,11 @@ int showJson(const TParamsProject &p)
         const PribRecords *list;
     } groups[] = {{"master", &p.FMaster}, {"slave", &p.FSlave}, {"single", &p.FSingle}};
     for (const auto &g : groups)
-        for (size_t i = 0; i < g.list->size(); ++i) {
-            const TParamsPrib &d = *g.list->at(i);
-            devices.append(QJsonObject{{QStringLiteral("group"), QLatin1String(g.kind)}, {QStringLiteral("index"), qint64(i)},
-                                       {QStringLiteral("name"), d.NamePrib}, {QStringLiteral("type"), d.TypePribStr},
-                                       {QStringLiteral("typeCode"), d.TypePrib}, {QStringLiteral("ardaxAddress"), d.AddressArdax},
-                                       {QStringLiteral("mbAddress"), d.MBAddress}, {QStringLiteral("mbParams"), d.MBParams},
-                                       {QStringLiteral("baud"), rate(d.BaudRate)}, {QStringLiteral("format"), text(d.ProtocolAndFormat)},
-                                       {QStringLiteral("configFile"), d.NameConfig}, {QStringLiteral("eventFile"), d.NameEvent},
-                                       {QStringLiteral("visualFile"), d.NameVisual}});
-        }
+        for (size_t i = 0; i < g.list->size(); ++i)
+            devices.append(deviceJson(g.kind, qsizetype(i), *g.list->at(i)));
     jsonout::write({{QStringLiteral("project"), p.ProjectName},
-                    {QStringLiteral("format"), text(p.ProtocolAndFormatCurrent)},
-                    {QStringLiteral("baud"), rate(p.BaudRateCurrent)},
+                    {QStringLiteral("format"), textOrNull(p.ProtocolAndFormatCurrent)},
+                    {QStringLiteral("baud"), rateOrNull(p.BaudRateCurrent)},
                     {QStringLiteral("limits"), QJsonObject{{QStringLiteral("master"), p.LimitPribMaster},
                                                            {QStringLiteral("slave"), p.LimitPribSlave},
                                                            {QStringLiteral("single"), p.LimitPribSingle}}},
@@ -146,14 +146,26 @@ int projectShow(Args &parsed)
 
 } // namespace
 
+QJsonObject deviceJson(const char *group, qsizetype index, const TParamsPrib &d)
+{
+    return QJsonObject{{QStringLiteral("group"), QLatin1String(group)}, {QStringLiteral("index"), qint64(index)},
+                       {QStringLiteral("name"), d.NamePrib}, {QStringLiteral("type"), d.TypePribStr},
+                       {QStringLiteral("typeCode"), d.TypePrib}, {QStringLiteral("ardaxAddress"), d.AddressArdax},
+                       {QStringLiteral("mbAddress"), d.MBAddress}, {QStringLiteral("mbParams"), d.MBParams},
+                       {QStringLiteral("baud"), rateOrNull(d.BaudRate)}, {QStringLiteral("format"), textOrNull(d.ProtocolAndFormat)},
+                       {QStringLiteral("configFile"), d.NameConfig}, {QStringLiteral("eventFile"), d.NameEvent},
+                       {QStringLiteral("visualFile"), d.NameVisual}};
+}
+
 QList<Command> projectCommands()
 {
-    return {
-        {QStringLiteral("project new"), QStringLiteral("create a project file or print one"), QStringLiteral("FILE"),
+    QList<Command> out{
+        {QStringLiteral("project new"), QStringLiteral("create, print or edit a project file"), QStringLiteral("FILE"),
          {{"--device", "Zelvar|Dorvik|Ferrel", "a single device of this type", false, true}, {"--force", nullptr, "replace an existing file"}},
          LineUse::None, QString(), &projectNew},
         {QStringLiteral("project show"), QString(), QStringLiteral("FILE"), {}, LineUse::None, QString(), &projectShow},
     };
+    return out + projectEditCommands();
 }
 
 } // namespace kelvo::cli

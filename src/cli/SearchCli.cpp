@@ -6,10 +6,14 @@
 #include "devices/SpaceVar.h"
 #include "engine/Engine.h"
 #include "link/Clock.h"
+#include "link/LineParams.h"
 #include "link/Monitor.h"
 #include "link/PortMap.h"
 #include "project/Project.h"
+#include "project/TreeTags.h"
+#include "search/AddFound.h"
 #include "search/DeviceSearch.h"
+#include "search/FoundDevice.h"
 #include "settings/ConnectSettings.h"
 #include "text/SafeSave.h"
 
@@ -79,6 +83,57 @@ std::optional<SearchPlan> planFrom(Args &args)
     return plan;
 }
 
+// A device the project already holds at the address and on the line it was found at.
+const TParamsPrib *heldAlready(const TParamsProject &p, const FoundDevice &d)
+{
+    const bool ardax = isArdaxFormat(d.format);
+    for (const auto &rec : p.FSingle)
+        if (rec->TypePrib == d.type && rec->ProtocolAndFormat == d.format && rec->BaudRate == QString::number(d.rate)
+            && (ardax ? rec->AddressArdax : rec->MBAddress) == d.address)
+            return rec.get();
+    return nullptr;
+}
+
+// The devices found, added to the project as the search window's "Добавить"
+// adds them (one it holds already is not added twice), the project saved;
+// the number added, or nullopt when the project could not be written.
+std::optional<int> addToProject(Project &project, const QList<FoundDevice> &found)
+{
+    int added = 0;
+    for (const FoundDevice &d : found) {
+        if (const QString why = search::refusalToAdd(d); !why.isEmpty()) {
+            printErr(why);
+            continue;
+        }
+        if (const TParamsPrib *held = heldAlready(project.params(), d)) {
+            printErr(QStringLiteral("%1: the project has it already, as \"%2\"").arg(d.line(), held->NamePrib));
+            continue;
+        }
+        // The device the project saves its current addresses from stays the one it was.
+        const int current = project.pribors().currentIndex();
+        TParamsPrib *rec = project.addSingleDevice(search::projectTypeOf(d));
+        project.pribors().setCurrent(current);
+        if (!rec) {
+            printErr(QStringLiteral("В проекте не может быть больше %1 одиночных приборов!").arg(tags::kMaxPerKind));
+            break;
+        }
+        search::takeFoundLine(*rec, d);
+        ++added;
+        if (jsonout::on())
+            jsonout::write({{QStringLiteral("type"), QStringLiteral("added")}, {QStringLiteral("name"), rec->NamePrib},
+                            {QStringLiteral("deviceType"), d.type}, {QStringLiteral("format"), d.format},
+                            {QStringLiteral("rate"), d.rate}, {QStringLiteral("address"), d.address}});
+        else
+            printOut(QStringLiteral("added to %1: %2").arg(project.params().ProjectName, rec->NamePrib));
+    }
+    if (added > 0 && !project.SaveFileProject(project.params().ProjectName)) {
+        if (!project.lastSaveError().isEmpty())
+            printErr(project.lastSaveError());
+        return std::nullopt;
+    }
+    return added;
+}
+
 int searchCommand(Args &args)
 {
     // The line options of every command; the search sets its own formats and rates.
@@ -88,8 +143,8 @@ int searchCommand(Args &args)
             return 2;
         }
     Session session;
-    std::optional<QString> csv;
-    if (!session.takeOptions(args) || !valueOf(args, QStringLiteral("--csv"), csv))
+    std::optional<QString> csv, addTo;
+    if (!session.takeOptions(args) || !valueOf(args, QStringLiteral("--csv"), csv) || !valueOf(args, QStringLiteral("--add-to"), addTo))
         return 2;
     const std::optional<SearchPlan> plan = planFrom(args);
     if (!plan)
@@ -101,6 +156,13 @@ int searchCommand(Args &args)
     }
     if (!session.lineGiven())
         return 2;
+    // The project the finds go to, read before a search that may take hours.
+    CliOperator projectOp;
+    Project target(projectOp);
+    if (addTo && !target.ParseFileProject(*addTo)) {
+        projectOp.inform(projecttexts::kOpenFailed);
+        return 2;
+    }
 
     // A project with nothing marked: the cycle opens the line for the search alone.
     session.startTrace();
@@ -156,10 +218,16 @@ int searchCommand(Args &args)
         printErr(QStringLiteral("the search did not run: no line on %1").arg(session.lineName()) + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
         return 1;
     }
-    if (jsonout::on())
-        jsonout::write({{QStringLiteral("type"), QStringLiteral("end")}, {QStringLiteral("found"), search.results().found},
-                        {QStringLiteral("completed"), search.completed()}});
-    else
+    std::optional<int> added;
+    if (addTo && !(added = addToProject(target, search.results().devices())))
+        return 1;
+    if (jsonout::on()) {
+        QJsonObject end{{QStringLiteral("type"), QStringLiteral("end")}, {QStringLiteral("found"), search.results().found},
+                        {QStringLiteral("completed"), search.completed()}};
+        if (added)
+            end.insert(QStringLiteral("added"), *added);
+        jsonout::write(end);
+    } else
         printOut(QStringLiteral("Обнаружено приборов: %1").arg(search.results().found));
     if (csv) {
         QString error;
@@ -185,11 +253,13 @@ QList<Command> searchCommands()
                     {"--kind", "fast|slow|careful", "the search's kind"},
                     {"--ardax-addresses", "A-B", "the Ardax addresses to ask (within 1..127)"},
                     {"--modbus-addresses", "A-B", "the Modbus addresses to ask (within 1..247)"},
-                    {"--csv", "FILE", "also write the devices found as CSV"}},
+                    {"--csv", "FILE", "also write the devices found as CSV"},
+                    {"--add-to", "FILE.prj", "add the devices found to a project, as the search window's \"Добавить\" does"}},
                    LineUse::Any,
                    QStringLiteral("every format and rate of the search window when not given; prints the time estimate, then one\n"
                                   "line per device found: format, rate, the device and its versions as the window shows them;\n"
-                                  "exit 0 when the search ran to its end, whatever it found"),
+                                  "exit 0 when the search ran to its end, whatever it found. --add-to adds each device found\n"
+                                  "that the project does not hold yet, at the address, rate and format it answered at"),
                    &searchCommand};
     // The search sets its own formats and rates, and says so when given a line's.
     search.lineHidden = QStringList{QStringLiteral("--protocol"), QStringLiteral("--baud")};

@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "DeviceCli.h"
 #include "JsonOut.h"
+#include "ProjectDevice.h"
 #include "config/ConfigImageFile.h"
 #include "config/MemoryDump.h"
 #include "config/VarConf.h"
@@ -17,9 +18,12 @@
 #include "slavetools/RilkoLoop.h"
 #include "slavetools/SlaveLine.h"
 #include "slavetools/TransitAnswer.h"
+#include "project/ParamsProject.h"
 #include "project/Pribor.h"
 #include "project/Project.h"
 #include "text/Numbers.h"
+
+#include <tuple>
 
 namespace kelvo::cli {
 namespace {
@@ -31,16 +35,26 @@ struct MasterSession
     CycleSession cycle;
     service::ServiceAccess *access = nullptr; // the engine's
 
-    // Takes the line options and --address; 2 on bad arguments, 0 when they are sound.
+    // Takes the line options and --address (or --project and --device: the
+    // project's controller); 2 on bad arguments, 0 when they are sound.
     int parse(Args &args)
     {
+        ProjectDevice device;
+        if (device.take(args) == ProjectDevice::Taken::Refused)
+            return 2;
+        if (device.found()) {
+            if (!device.isOfType(QStringLiteral("Zelvar"), args.command().group()))
+                return 2;
+            std::tie(cycle.session.protocol, cycle.session.baud) = device.line();
+            m_address = device.record().AddressArdax;
+        }
         if (!cycle.session.takeOptions(args))
             return 2;
         if (!isArdaxFormat(cycle.session.protocol)) {
             printErr(QStringLiteral("the transit to the slave line travels over Ardax only (--protocol \"ARDAX 8N1\")"));
             return 2;
         }
-        if (!takeArdaxAddress(args, m_address))
+        if (args.has(QStringLiteral("--address")) && !takeArdaxAddress(args, m_address))
             return 2;
         return cycle.session.lineGiven() ? 0 : 2;
     }
@@ -339,15 +353,25 @@ int runPending(CycleSession &s, const DeviceTask &task)
     return s.done(task.kind) ? 0 : 1;
 }
 
-// The options of both commands; the device's type, or nullptr after the message.
+// The options of both commands; the device's type, or nullptr after the
+// message. With --project the device is the project's, on its line at its
+// Modbus address unless the command line gives others.
 TSpaceVar *openModbusDevice(CycleSession &s, Args &args, const QString &deviceName)
 {
+    ProjectDevice fromProject;
+    if (fromProject.take(args) == ProjectDevice::Taken::Refused)
+        return nullptr;
     const bool protocolGiven = args.has(QStringLiteral("--protocol"));
+    if (fromProject.found()) {
+        if (!fromProject.isOfType(deviceName, args.command().name))
+            return nullptr;
+        std::tie(s.session.protocol, s.session.baud) = fromProject.line();
+    }
     if (!s.session.takeOptions(args))
         return nullptr;
-    if (!protocolGiven)
+    if (!protocolGiven && !fromProject.found())
         s.session.protocol = QStringLiteral("MODBUS RTU 8N1");
-    const auto device = args.take(QStringLiteral("--device"));
+    const auto device = fromProject.found() ? std::optional<QString>(deviceName) : args.take(QStringLiteral("--device"));
     TSpaceVar *type = device ? devicetypes::byShortName(*device) : nullptr;
     if (!type || type->FSVName != devicetypes::byShortName(deviceName)->FSVName) {
         printErr(QStringLiteral("--device %1 is required").arg(deviceName));
@@ -357,8 +381,9 @@ TSpaceVar *openModbusDevice(CycleSession &s, Args &args, const QString &deviceNa
         printErr(QStringLiteral("the %1 speaks Modbus only").arg(deviceName));
         return nullptr;
     }
-    const auto address = intOption(args, QStringLiteral("--address"), 1, 247, std::nullopt);
-    if (!address) {
+    const auto address = intOption(args, QStringLiteral("--address"), 1, 247,
+                                   fromProject.found() ? std::optional<int>(fromProject.record().MBAddress) : std::nullopt);
+    if (!address || *address < 1 || *address > 247) {
         printErr(QStringLiteral("--address 1..247 (the device's Modbus address) is required"));
         return nullptr;
     }
@@ -502,7 +527,7 @@ QList<Command> slaveToolsCommands()
                         "(family 2: Пелта) N times; counter --pelta A --value V: sets a Пелта meter's counter"),
          &loopCommand},
         {QStringLiteral("calibrate"), QStringLiteral("calibrate an input of a Dorvik"), QString(),
-         {{"--device", "Dorvik", "the device's type", true},
+         {{"--device", "Dorvik", "the device's type (with --project: the project's device, by its name)", true},
           modbusAddress,
           {"--input", "CalibrAIn1..4|CalibrUPower1|CalibrOPower2", "the input", true},
           {"--value", "MV", "the voltage applied, in mV"},
@@ -514,10 +539,16 @@ QList<Command> slaveToolsCommands()
              + modbusText,
          &calibrateCommand},
         {QStringLiteral("capacity"), QStringLiteral("start or stop a Ferrel's battery-capacity measurement"), QStringLiteral("start|stop"),
-         {{"--device", "Ferrel", "the device's type", true}, modbusAddress, {"--seconds", "T", "start: the measurement's time (0..4095 s)"}, confirm},
+         {{"--device", "Ferrel", "the device's type (with --project: the project's device, by its name)", true},
+          modbusAddress,
+          {"--seconds", "T", "start: the measurement's time (0..4095 s)"},
+          confirm},
          LineUse::Any, QStringLiteral("starts (start --seconds T, 0..4095 s) or stops the battery-capacity measurement\n") + modbusText,
          &capacityCommand},
     };
+    for (Command &c : out)
+        if (c.line != LineUse::None && !c.find(QStringLiteral("--project")))
+            offersProject(c);
     return out;
 }
 

@@ -2,12 +2,11 @@
 
 #include "CycleSession.h"
 #include "engine/Engine.h"
-#include "JsonOut.h"
+#include "WatchRecorder.h"
 #include "config/ConfigImageFile.h"
 #include "devices/DeviceAddress.h"
 #include "devices/SpaceVar.h"
 #include "exchange/ExchangeCycle.h"
-#include "link/Clock.h"
 #include "link/LineParams.h"
 #include "link/LinkContext.h"
 #include "project/ParamsProject.h"
@@ -20,9 +19,7 @@
 #include "variables/Identifiers.h"
 #include "project/TableFiles.h"
 
-#include <QElapsedTimer>
-
-#include <cstdio>
+#include <QDateTime>
 
 namespace kelvo::cli {
 namespace {
@@ -213,7 +210,7 @@ int prepare(DeviceSession &s, Args &args, WatchOptions &o, bool watchOptions)
         }
     }
     if (watchOptions) {
-        for (const auto &[option, target, low] : {std::tuple{QStringLiteral("--count"), &o.count, 1},
+        for (const auto &[option, target, low] : {std::tuple{QStringLiteral("--count"), &o.count, 0},
                                                   std::tuple{QStringLiteral("--interval"), &o.interval, 0}}) {
             if (const auto v = args.take(option)) {
                 const auto n = parseInt(*v);
@@ -328,53 +325,27 @@ bool pass(DeviceSession &s)
     return v.distrib.FPasses != before && !v.distrib.FStale && s.cycle->LinkConnected;
 }
 
-// A pass as one JSON object: the watch table's rows with the values they
-// show, numbers as numbers; a value not read is null with the reason.
-void writeRows(DeviceSession &s, int passNo, bool reached)
+// The rows' names as asked: the names given, with the identifier where two
+// would share one; none for a table file's rows, which keep the table's.
+QStringList rowNames(DeviceSession &s, const WatchOptions &o)
 {
-    const TTabless &watch = *s.device().tables().visual().tableVis;
-    const int p = watch.activePage();
-    QJsonArray rows;
-    for (int r = 0; r < watch.rowCount(p); ++r) {
-        const QString name = watch.cell(p, r, col::Variable);
-        if (name.isEmpty())
-            continue;
-        const QString text = watch.cell(p, r, col::Value);
-        const QString format = watch.cell(p, r, col::Format);
-        QJsonObject row{{QStringLiteral("name"), name}, {QStringLiteral("format"), format}, {QStringLiteral("text"), text}};
-        // The format says the type; a value shown as a picture's state stays its text.
-        const QJsonValue n = jsonout::number(text);
-        if (text.isEmpty() || text == QLatin1String("???"))
-            jsonout::unread(row, QStringLiteral("value"),
-                         reached ? QStringLiteral("not read") : QStringLiteral("the pass did not reach the device"));
-        else if (format == QLatin1String("bool") && !n.isNull())
-            row.insert(QStringLiteral("value"), n.toInteger() != 0);
-        else if (format == QLatin1String("string") || n.isNull())
-            row.insert(QStringLiteral("value"), text);
-        else
-            row.insert(QStringLiteral("value"), n);
-        rows.append(row);
-    }
-    jsonout::write({{QStringLiteral("pass"), passNo}, {QStringLiteral("reached"), reached}, {QStringLiteral("rows"), rows}});
-}
-
-void printRows(DeviceSession &s, int passNo = 1, bool reached = true)
-{
-    if (jsonout::on())
-        return writeRows(s, passNo, reached);
-    const TTabless &watch = *s.device().tables().visual().tableVis;
-    const int p = watch.activePage();
-    for (int r = 0; r < watch.rowCount(p); ++r)
-        if (const QString name = watch.cell(p, r, col::Variable); !name.isEmpty())
-            printOut(name + QLatin1Char('\t') + watch.cell(p, r, col::Value));
-    printOut(QString());
-    std::fflush(stdout); // a script reads each pass as it comes
+    if (!o.table.isEmpty())
+        return {};
+    const TTabless &var = *s.device().tables().visual().tableVar;
+    QList<std::pair<QString, QString>> asked;
+    for (int i = 0; i < o.varArgs.size(); ++i)
+        asked.append({o.varArgs[i].name, var.cell(0, i + 1, col::Ident)});
+    return askedRowNames(asked);
 }
 
 int watchCommand(Args &args)
 {
     DeviceSession s;
     WatchOptions o;
+    RecordOptions recording;
+    if (!takeRecordOptions(args, recording))
+        return 2;
+    s.versionsOut = !recording.csv; // standard output is the CSV's alone
     if (const int rc = prepare(s, args, o, true))
         return rc;
     if (!placeIoPoints(s, o))
@@ -383,24 +354,9 @@ int watchCommand(Args &args)
         if (const QStringList two = twoRegisterNames(s, false); !two.isEmpty())
             printErr(QStringLiteral("no --float given: %1 read in the word order \"ord_mant\"").arg(two.join(QStringLiteral(", "))));
     }
-    int reached = 0;
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < o.count; ++i) {
-        if (i > 0) {
-            const qint64 due = qint64(i) * o.interval;
-            if (const qint64 left = due - clock.elapsed(); left > 0)
-                systemClock().wait(int(left));
-        }
-        const bool ok = pass(s);
-        reached += ok;
-        printRows(s, i + 1, ok);
-    }
-    if (reached == 0) {
-        printErr(QStringLiteral("no pass reached the device"));
-        return 1;
-    }
-    return 0;
+    recording.count = o.count;
+    recording.interval = o.interval;
+    return record(s, recording, rowNames(s, o), [&s] { return pass(s); });
 }
 
 int setCommand(Args &args)
@@ -472,7 +428,7 @@ int setCommand(Args &args)
         printErr(QStringLiteral("the value was written, but the reading back failed"));
         return 1;
     }
-    printRows(s);
+    printPass(s, rowNames(s, o), 1, true, QDateTime::currentDateTime());
     return 0;
 }
 
@@ -486,14 +442,23 @@ QList<Command> watchCommands()
     const Option config{"--config", "FILE.bin", "the controller's configuration file: the places of its I/O points"};
     QList<Command> out{
         {QStringLiteral("watch"), QStringLiteral("poll variables of a device as the visualisation does"), QStringLiteral("VAR..."),
-         {device, address, {"--count", "N", "the number of passes (1)"}, {"--interval", "MS", "the time from one pass to the next (1000)"},
-          order, config, {"--table", "FILE.vsl", "poll a visualisation file's watch table and graph tracks"},
-          {"--merge", nullptr, "read variables that lie side by side with one request"},
-          {"--merge-gap", "N", "let up to N unused registers lie inside one merged read (0; implies --merge)"}},
+         QList<Option>{device, address, {"--count", "N", "the number of passes (1; 0: until stopped by SIGINT or SIGTERM)"},
+                       {"--interval", "MS", "the time from the start of one pass to the next (1000)"},
+                       order, config, {"--table", "FILE.vsl", "poll a visualisation file's watch table and graph tracks"},
+                       {"--merge", nullptr, "read variables that lie side by side with one request"},
+                       {"--merge-gap", "N", "let up to N unused registers lie inside one merged read (0; implies --merge)"}}
+             + recordOptions(),
          LineUse::Any,
          QStringLiteral("polls variables as the visualisation does, one pass a cycle (identification first),\n"
-                        "--count passes (1), one every --interval ms (1000); each pass prints NAME<TAB>VALUE per\n"
-                        "row of the watch table and an empty line (\"???\": not read). VAR is NAME, NAME:IDENT,\n"
+                        "--count passes (1; 0: until SIGINT or SIGTERM, which end the pass in progress), one every\n"
+                        "--interval ms (1000, or as soon as the last one ended); each pass prints a line \"pass N\"\n"
+                        "with its time (ISO 8601, local, with milliseconds), NAME<TAB>VALUE per row of the watch\n"
+                        "table and an empty line (\"???\": not read); --csv prints a header row, then a row a pass:\n"
+                        "the time and the values with a decimal point (empty: not read). The rows are named as\n"
+                        "asked (NAME:IDENT where two would share a name). --archive also writes the passes as a\n"
+                        "graph page in archive writing does: a sample a second at most, 600 to a file, the block's\n"
+                        "file rewritten at each sample. Exit status 0 when a pass reached the device (with\n"
+                        "--count 0: when every variable was read at least once). VAR is NAME, NAME:IDENT,\n"
                         "either followed by /FORMAT (Уставка_Тканальная:VD0.346/float); a built-in variable\n"
                         "takes its identifier and format from the device type; a controller's I/O point its\n"
                         "place from the controller's assignment tables (read first, or from --config FILE.bin).\n"

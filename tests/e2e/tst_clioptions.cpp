@@ -69,11 +69,15 @@ void TstCliOptions::everyCommandDeclaresItsOptions_data()
 
     row("project new", {"project", "new"}, {"--device", "--force"}, "--device", none);
     row("project show", {"project", "show"}, none, {}, {"--force"});
+    row("project add", {"project", "add"}, {"--device", "--name", "--address", "--mb-address", "--mb-params", "--baud", "--format", "--float"},
+        "--name", {"--port"});
+    row("project set", {"project", "set"}, {"--device"}, "--device", {"--name"});
+    row("project remove", {"project", "remove"}, {"--device"}, "--device", {"--force"});
     row("variables", {"variables"}, {"--tsv"}, {}, {"--csv"});
-    row("line", {"line"}, QStringList{"--read"} + kAnyLine, "--read", none);
-    row("identify", {"identify"}, QStringList{"--address"} + kAnyLine, "--address", {"--count"});
-    row("mem read", {"mem", "read"}, QStringList{"--from", "--count", "--address"} + kAnyLine, "--from", none);
-    row("mem write", {"mem", "write"}, QStringList{"--from", "--address"} + kAnyLine, "--from", {"--count"});
+    row("line", {"line"}, QStringList{"--read"} + kAnyLine + kProject, "--read", none);
+    row("identify", {"identify"}, QStringList{"--address"} + kAnyLine + kProject, "--address", {"--count"});
+    row("mem read", {"mem", "read"}, QStringList{"--from", "--count", "--address"} + kAnyLine + kProject, "--from", none);
+    row("mem write", {"mem", "write"}, QStringList{"--from", "--address"} + kAnyLine + kProject, "--from", {"--count"});
     row("clock", {"clock"}, QStringList{"--set", "--address"} + kAnyLine + kProject, "--set", none);
     row("delay", {"delay"}, QStringList{"--set", "--address"} + kAnyLine + kProject, "--set", none);
     row("address", {"address"}, QStringList{"--set", "--address"} + kAnyLine + kProject, "--set", none);
@@ -90,30 +94,35 @@ void TstCliOptions::everyCommandDeclaresItsOptions_data()
     row("events read", {"events", "read"}, QStringList{"--address", "--out", "--block"} + kAnyLine + kProject, "--block", none);
     row("events show", {"events", "show"}, {"--flags", "--from", "--to", "--csv"}, "--csv", {"--port"});
     row("watch", {"watch"},
-        QStringList{"--device", "--address", "--count", "--interval", "--float", "--config", "--table"} + kAnyLine + QStringList{"--project"}, "--config",
+        QStringList{"--device", "--address", "--count", "--interval", "--float", "--config", "--table", "--csv", "--csv-sep", "--archive"}
+            + kAnyLine + QStringList{"--project"},
+        "--config",
         {"--yes"});
     row("set", {"set"}, QStringList{"--device", "--address", "--passes", "--float", "--config"} + kAnyLine + QStringList{"--project"}, "--config",
         QStringList{"--count"});
     row("table show", {"table", "show"}, none, {}, {"--page"});
-    row("modbus", {"modbus"}, QStringList{"--address", "--repeat", "--type"} + kAnyLine, "--repeat", none);
+    row("modbus", {"modbus"}, QStringList{"--address", "--repeat", "--type"} + kAnyLine + kProject, "--repeat", none);
     row("search", {"search"},
-        {"--formats", "--bauds", "--kind", "--ardax-addresses", "--modbus-addresses", "--csv", "--port", "--driver", "--self-port",
-         "--line", "--trace"},
+        {"--formats", "--bauds", "--kind", "--ardax-addresses", "--modbus-addresses", "--csv", "--add-to", "--port", "--driver",
+         "--self-port", "--line", "--trace"},
         "--kind", none);
     row("simulate", {"simulate"},
         {"--zelvar", "--dorvik", "--ferrel", "--pace", "--delay", "--faults", "--scenario", "--verbose", "--driver", "--lines"},
         "--faults", {"--port"});
     row("dump", {"dump"}, none, {}, {"--page"});
     // Its help is the group's, whose settings sub-commands take the driver's line too.
-    row("slave", {"slave"}, QStringList{"--slave", "--address", "--from", "--count"} + kAnyLine, "--slave", none);
-    row("slave version", {"slave", "version"}, QStringList{"--slave", "--address"} + kAnyLine, "--slave", {"--new"});
-    row("slave address", {"slave", "address"}, QStringList{"--slave", "--new", "--address"} + kAnyLine, "--new", none);
+    row("slave", {"slave"}, QStringList{"--slave", "--address", "--from", "--count"} + kAnyLine + kProject, "--slave", none);
+    row("slave version", {"slave", "version"}, QStringList{"--slave", "--address"} + kAnyLine + kProject, "--slave", {"--new"});
+    row("slave address", {"slave", "address"}, QStringList{"--slave", "--new", "--address"} + kAnyLine + kProject, "--new", none);
     row("loop", {"loop"},
-        QStringList{"--rilko", "--address", "--loop-address", "--family", "--count", "--pelta", "--value"} + kAnyLine, "--rilko",
-        {"--yes"});
+        QStringList{"--rilko", "--address", "--loop-address", "--family", "--count", "--pelta", "--value"} + kAnyLine + kProject,
+        "--rilko", {"--yes"});
     row("calibrate", {"calibrate"},
-        QStringList{"--device", "--address", "--input", "--value", "--connection", "--confirm"} + kAnyLine, "--connection", {"--yes"});
-    row("capacity", {"capacity"}, QStringList{"--device", "--address", "--seconds", "--confirm"} + kAnyLine, "--seconds", {"--yes"});
+        QStringList{"--device", "--address", "--input", "--value", "--connection", "--confirm"} + kAnyLine + QStringList{"--project"},
+        "--connection",
+        {"--yes"});
+    row("capacity", {"capacity"}, QStringList{"--device", "--address", "--seconds", "--confirm"} + kAnyLine + QStringList{"--project"}, "--seconds",
+        {"--yes"});
     row("archive show", {"archive", "show"}, none, {}, {"--csv"});
     row("archive export", {"archive", "export"}, {"--csv"}, "--csv", {"--png"});
     row("archive plot", {"archive", "plot"}, {"--png", "--size", "--common-scale"}, "--size", {"--csv"});
@@ -191,6 +200,8 @@ void TstCliOptions::refusals_data()
     // A stray operand where the command takes none.
     QTest::newRow("an operand of identify") << QStringList{"identify", "extra", "--port", "/dev/null"} << 2
                                             << "unexpected argument: extra";
+    QTest::newRow("a device's name without its project") << QStringList{"identify", "--device", "Котельная", "--port", "/dev/null"} << 2
+                                                        << "--device NAME goes with --project FILE.prj";
     QTest::newRow("an option the action does not use") << QStringList{"capacity", "stop", "--seconds", "5", "--port", "/dev/null",
                                                                       "--device", "Ferrel", "--address", "1", "--confirm"}
                                                        << 2 << "unexpected argument: --seconds";

@@ -11,6 +11,9 @@
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,6 +69,8 @@ private slots:
     void cliWithoutALine();
     void cliOverTheDriver();
     void pymodbusSlave();
+    void cliAddsWhatItFindsToAProject_data();
+    void cliAddsWhatItFindsToAProject();
 };
 
 void TstSearchCli::coreOnTheSerialLink()
@@ -222,6 +227,59 @@ void TstSearchCli::pymodbusSlave()
     slave.waitForFinished();
     QVERIFY2(r.exitCode == 0, r.err.constData());
     QCOMPARE(lines(r.out).mid(1), (QStringList{u"MODBUS RTU 8N1\t9600\tFerrel 23\tВерсия: 103:0(0)"_s, u"Обнаружено приборов: 1"_s}));
+}
+
+void TstSearchCli::cliAddsWhatItFindsToAProject_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("port") << "port";
+    QTest::newRow("driver") << "driver";
+}
+
+void TstSearchCli::cliAddsWhatItFindsToAProject()
+{
+    QFETCH(QString, line);
+    SimulatedLine sim;
+    test::PeerProcess service;
+    QStringList lineArgs{u"--port"_s, sim.server.path()};
+    if (line == u"driver"_s) {
+        QVERIFY(service.start(test::cliPath(), {u"simulate"_s, u"--driver"_s, u"0"_s}));
+        lineArgs = {u"--driver"_s, service.firstLine(), u"--self-port"_s, QString::number(test::freePort())};
+    }
+    // The project holds the controller already, at the address and on the line it answers on.
+    const QString project = sim.dir.filePath(u"Объект.prj"_s);
+    QCOMPARE(test::run(test::cliPath(), {u"project"_s, u"new"_s, project, u"--device"_s, u"Zelvar"_s}).exitCode, 0);
+    const QStringList search = QStringList{u"search"_s, u"--formats"_s, u"ARDAX 8N1,MODBUS RTU 8E1"_s, u"--bauds"_s, u"9600"_s,
+                                           u"--ardax-addresses"_s, u"126-127"_s, u"--modbus-addresses"_s, u"15-16"_s, u"--add-to"_s,
+                                           project}
+                               + lineArgs;
+    test::ProcessResult r = cli(search);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY2(lines(r.out).contains(u"added to %1: Имя прибора 1"_s.arg(project)), r.out.constData());
+    QVERIFY2(r.err.contains("Zelvar: 127: the project has it already, as \"Имя прибора 0\""), r.err.constData());
+    r = test::run(test::cliPath(), {u"project"_s, u"show"_s, project, u"--json"_s});
+    const QJsonArray devices = QJsonDocument::fromJson(r.out).object().value(u"devices"_s).toArray();
+    QCOMPARE(devices.size(), 2);
+    const QJsonObject dorvik = devices[1].toObject();
+    QCOMPARE(dorvik.value(u"type"_s).toString(), u"Dorvik_v1.00"_s);
+    QCOMPARE(dorvik.value(u"mbAddress"_s).toInt(), 16);
+    QCOMPARE(dorvik.value(u"format"_s).toString(), u"MODBUS RTU 8E1"_s);
+    QCOMPARE(dorvik.value(u"baud"_s).toInt(), 9600);
+    QCOMPARE(dorvik.value(u"mbParams"_s).toInt(), 0x80 | 0x20 | 1); // its line in the byte: even parity, 9600; floats as before
+
+    // Searched again, nothing is added twice and the file stays as it was.
+    const QByteArray before = test::readAll(project);
+    r = cli(search + QStringList{u"--json"_s});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(QJsonDocument::fromJson(lines(r.out).last().toUtf8()).object().value(u"added"_s).toInt(-1), 0);
+    QCOMPARE(test::readAll(project), before);
+
+    // A file that is no project is refused before the search.
+    const QString other = sim.dir.filePath(u"не проект.prj"_s);
+    QVERIFY(test::writeAll(other, "{}"));
+    r = cli(QStringList{u"search"_s, u"--add-to"_s, other} + lineArgs);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY(r.out.isEmpty());
 }
 
 QTEST_MAIN(TstSearchCli)

@@ -7,6 +7,7 @@
 #include "SimModbusDevice.h"
 #include "SimPty.h"
 #include "SimZelvar.h"
+#include "PeerProcess.h"
 #include "TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -15,6 +16,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <map>
+#include <memory>
 
 using namespace kelvo;
 using namespace kelvo::sim;
@@ -64,6 +68,16 @@ private slots:
     void calibrateAndCapacity();
     void commandNotTaken_data();
     void commandNotTaken();
+    void commandsTakeTheProjectsDevice_data();
+    void commandsTakeTheProjectsDevice();
+    void cleanupTestCase() { m_sims.clear(); }
+
+private:
+    // Simulated devices away from their default addresses, on the port and
+    // behind the driver, started once for the rows that use them.
+    std::map<QString, std::unique_ptr<test::PeerProcess>> m_sims;
+    QTemporaryDir m_dir;
+    QString m_project;
 };
 
 void TstServiceCli::dumpFollowsTheMemoryMap()
@@ -241,6 +255,77 @@ void TstServiceCli::commandNotTaken()
     const test::ProcessResult r = line.cli(args);
     QVERIFY2(r.exitCode == 1, r.err.constData());
     QVERIFY2(QString::fromUtf8(r.err).contains(said), r.err.constData());
+}
+
+// A command given --project FILE --device NAME reaches that device on the
+// line given: its addresses, line and type are the project's.
+void TstServiceCli::commandsTakeTheProjectsDevice_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("device"); // the project's; empty: no --project
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("key"); // a member of the JSON printed, and its value
+    QTest::addColumn<QString>("value");
+    for (const char *line : {"port", "driver"}) {
+        auto row = [&](const char *name, const QStringList &args, const QString &device, int exitCode, const QString &key,
+                       const QString &value) {
+            QTest::addRow("%s: %s", line, name) << QString::fromLatin1(line) << args << device << exitCode << key << value;
+        };
+        row("identify", {"identify"}, u"Котельная"_s, 0, u"address"_s, u"33"_s);
+        row("mem read", {"mem", "read", "--from", "1192", "--count", "2"}, u"Котельная"_s, 0, u"data"_s, u"C800"_s);
+        row("modbus read", {"modbus", "read-holding", "60001", "1"}, u"Щит"_s, 0, u"address"_s, u"40"_s);
+        row("modbus identify takes the type", {"modbus", "identify"}, u"ИБП"_s, 0, u"deviceType"_s, u"64"_s);
+        row("line", {"line", "2803EA610001E635", "--read", "7"}, u"Щит"_s, 0, u"complete"_s, u"true"_s);
+        row("slave version", {"slave", "version", "--slave", "2"}, u"Котельная"_s, 0, u"done"_s, u"true"_s);
+        row("loop types", {"loop", "types", "--rilko", "8"}, u"Котельная"_s, 0, u"complete"_s, u"true"_s);
+        row("calibrate", {"calibrate", "--input", "CalibrAIn1", "--connection", "0", "--confirm"}, u"Щит"_s, 0, u"done"_s, u"true"_s);
+        row("capacity", {"capacity", "stop", "--confirm"}, u"ИБП"_s, 0, u"done"_s, u"true"_s);
+        row("identify on a module", {"identify"}, u"Щит"_s, 2, QString(), QString());
+        row("calibrate on a power unit", {"calibrate", "--input", "CalibrAIn1", "--connection", "0", "--confirm"}, u"ИБП"_s, 2,
+            QString(), QString());
+        // Without the project the controller is looked for at 127, where there is none.
+        row("identify without the project", {"identify"}, QString(), 1, QString(), QString());
+    }
+}
+
+void TstServiceCli::commandsTakeTheProjectsDevice()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, args);
+    QFETCH(QString, device);
+    QFETCH(int, exitCode);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    if (m_project.isEmpty()) {
+        m_project = m_dir.filePath(u"Объект.prj"_s);
+        const QStringList steps[] = {
+            {"new", m_project, "--device", "Zelvar"},
+            {"set", m_project, "--device", "Имя прибора 0", "NamePrib=Котельная", "AddressArdax=33"},
+            {"add", m_project, "--device", "Dorvik", "--name", "Щит", "--mb-address", "40"},
+            {"add", m_project, "--device", "Ferrel", "--name", "ИБП", "--mb-address", "50"},
+        };
+        for (const QStringList &step : steps)
+            QCOMPARE(test::run(test::cliPath(), QStringList{u"project"_s} + step).exitCode, 0);
+    }
+    std::unique_ptr<test::PeerProcess> &sim = m_sims[line];
+    if (!sim) {
+        sim = std::make_unique<test::PeerProcess>();
+        const QStringList devices{u"--zelvar"_s, u"33"_s, u"--dorvik"_s, u"40"_s, u"--ferrel"_s, u"50"_s};
+        QVERIFY(sim->start(test::cliPath(), QStringList{u"simulate"_s} + (line == u"driver"_s ? QStringList{u"--driver"_s, u"0"_s} : QStringList())
+                                                + devices));
+    }
+    const QStringList lineArgs = line == u"driver"_s ? QStringList{u"--driver"_s, sim->firstLine(), u"--self-port"_s,
+                                                                   QString::number(test::freePort())}
+                                                     : QStringList{u"--port"_s, sim->firstLine()};
+    const QStringList project = device.isEmpty() ? QStringList() : QStringList{u"--project"_s, m_project, u"--device"_s, device};
+    const test::ProcessResult r = test::run(test::cliPath(), args + project + lineArgs + QStringList{u"--json"_s}, {}, {}, false, 120000);
+    QVERIFY2(r.exitCode == exitCode, r.err.constData());
+    if (key.isEmpty())
+        return;
+    const QJsonObject o = QJsonDocument::fromJson(r.out.split('\n').first()).object();
+    QVERIFY2(o.contains(key), r.out.constData());
+    QCOMPARE(o.value(key).toVariant().toString(), value);
 }
 
 QTEST_GUILESS_MAIN(TstServiceCli)

@@ -98,9 +98,10 @@ void TstWatch::watchTheController()
     const QString out = QString::fromUtf8(r.out);
     QCOMPARE(out.count(QStringLiteral("\n\n")), 2); // two passes, each ended by an empty line
     const auto v = firstPass(r.out);
-    QCOMPARE(v.keys(), (QStringList{"СПВ_Тканала", "Своя", "Уставка_Тканальная_Адр0", "Уставка_Тканальная_Адр2"}));
-    QVERIFY2(isNumber(v.value("Уставка_Тканальная_Адр0")), qPrintable(out));
-    QVERIFY2(isNumber(v.value("Уставка_Тканальная_Адр2")), qPrintable(out));
+    // The rows are named as asked; the two of one name by their identifiers.
+    QCOMPARE(v.keys(), (QStringList{"СПВ_Тканала", "Своя", "Уставка_Тканальная:VD0.346", "Уставка_Тканальная:VD2.346"}));
+    QVERIFY2(isNumber(v.value("Уставка_Тканальная:VD0.346")), qPrintable(out));
+    QVERIFY2(isNumber(v.value("Уставка_Тканальная:VD2.346")), qPrintable(out));
     QVERIFY2(isNumber(v.value("СПВ_Тканала")), qPrintable(out));
     QCOMPARE(v.value("Своя"), QStringLiteral("0"));
 }
@@ -110,9 +111,9 @@ void TstWatch::setOnTheController_data()
     QTest::addColumn<QString>("var");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("memory") << "Уставка_Тканальная" << "23,5" << "Уставка_Тканальная_Адр0\t23,5";
+    QTest::newRow("memory") << "Уставка_Тканальная" << "23,5" << "Уставка_Тканальная\t23,5";
     QTest::newRow("an output") << "СПВ_Насос_Калориф_ОСНОВНОЙ" << "1" << "СПВ_Насос_Калориф_ОСНОВНОЙ\t1";
-    QTest::newRow("through the transit") << "Уставка_Тканальная:VD2.0" << "18" << "Уставка_Тканальная_Адр2\t18";
+    QTest::newRow("through the transit") << "Уставка_Тканальная:VD2.0" << "18" << "Уставка_Тканальная\t18";
 }
 
 void TstWatch::setOnTheController()

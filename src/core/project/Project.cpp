@@ -123,13 +123,15 @@ bool Project::CheckNamePrib(QString &name, const QString &mode, const TParamsPri
     return unique;
 }
 
-TParamsPrib *Project::addSingleDevice(const TSpaceVar *type)
+TParamsPrib *Project::addSingleDevice(const TSpaceVar *type, const QString &name)
 {
     if (!type || m_params.FSingle.size() >= size_t(tags::kMaxPerKind))
         return nullptr;
     m_params.FSingle.push_back(TParamsPrib::initial(*type));
     TParamsPrib *rec = m_params.FSingle.back().get();
-    m_pribors.setCurrent(AddPribor(type, rec, true));
+    if (!name.isEmpty())
+        rec->NamePrib = name;
+    m_pribors.setCurrent(AddPribor(type, rec, name.isEmpty()));
     const QString dir = projectDir();
     if (type->FRegims.Config)
         rec->NameConfig = dir + workFileName(QStringLiteral("Конф_"), rec->NamePrib, QStringLiteral(".bin"));

@@ -56,8 +56,11 @@ public:
     bool CheckNamePrib(QString &name, const QString &mode, const TParamsPrib *self = nullptr) const;
     // Adds a single device of type T with its default work files attached
     // (their paths only; nothing is written). The new device becomes current.
-    // Refused (nullptr) beyond the 255 tags a kind has.
-    TParamsPrib *addSingleDevice(const TSpaceVar *type);
+    // Without `name` it is named as the tree names a new device; a name given
+    // is kept as it is (the caller sees that no other device holds it), and
+    // the default work files are named after it. Refused (nullptr) beyond
+    // the 255 tags a kind has.
+    TParamsPrib *addSingleDevice(const TSpaceVar *type, const QString &name = QString());
 
     // --- devices by tree tag (found by position, never by name) ---
     TPribor *DefinePribBrench(int tag) const;

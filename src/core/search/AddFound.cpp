@@ -12,12 +12,6 @@
 namespace kelvo::search {
 namespace {
 
-const TSpaceVar *projectTypeOf(const FoundDevice &d)
-{
-    const TSpaceVar *t = devicetypes::byCode(d.type);
-    return t && (t->isZelvar() || t->isDorvik() || t->isFerrel()) ? t : nullptr;
-}
-
 // "Zelvar", "Dorvik", "Рилко": the label without its colon.
 QString plainLabel(int type)
 {
@@ -28,6 +22,27 @@ QString plainLabel(int type)
 }
 
 } // namespace
+
+const TSpaceVar *projectTypeOf(const FoundDevice &d)
+{
+    const TSpaceVar *t = devicetypes::byCode(d.type);
+    return t && (t->isZelvar() || t->isDorvik() || t->isFerrel()) ? t : nullptr;
+}
+
+void takeFoundLine(TParamsPrib &rec, const FoundDevice &d)
+{
+    if (isArdaxFormat(d.format)) {
+        rec.AddressArdax = quint8(d.address);
+    } else {
+        rec.MBAddress = quint8(d.address);
+        // A line the controller's byte cannot hold leaves the byte as it was.
+        ModbusLineParams line = ModbusLineParams::decode(rec.MBParams);
+        if (line.setLine(QString::number(d.rate), d.format))
+            rec.MBParams = line.encode();
+    }
+    rec.BaudRate = QString::number(d.rate);
+    rec.ProtocolAndFormat = d.format;
+}
 
 QString refusalToAdd(const FoundDevice &d)
 {
@@ -61,17 +76,7 @@ TParamsPrib *addFoundToProject(WorkFiles &files, Operator &op, const FoundDevice
     TParamsPrib *rec = files.addSingleDevice(typeIndex);
     if (!rec)
         return nullptr;
-    if (isArdaxFormat(d.format)) {
-        rec->AddressArdax = quint8(d.address);
-    } else {
-        rec->MBAddress = quint8(d.address);
-        // A line the controller's byte cannot hold leaves the byte as it was.
-        ModbusLineParams line = ModbusLineParams::decode(rec->MBParams);
-        if (line.setLine(QString::number(d.rate), d.format))
-            rec->MBParams = line.encode();
-    }
-    rec->BaudRate = QString::number(d.rate);
-    rec->ProtocolAndFormat = d.format;
+    takeFoundLine(*rec, d);
     if (files.hooks.devicesChanged)
         files.hooks.devicesChanged(); // the communication window shows the new line
     return rec;

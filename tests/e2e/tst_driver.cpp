@@ -1,6 +1,7 @@
 // The driver link against a line driver written in Python (tests/common/driver_peer.py):
 // the ping and its watchdog, the line set-up and its failures, the answers
 // called back, the call counter, the line list, and whole exchange cycles.
+#include "DriverRig.h"
 #include "PeerProcess.h"
 #include "Scenario.h"
 #include "SimBus.h"
@@ -602,16 +603,11 @@ void TstDriver::timerDrivenCyclesOverSimulatedDriver()
 {
     // The task timer as the main window runs it (10 ms while the ping is out,
     // 500 ms after), against the simulated driver in this process.
-    sim::SimBus bus;
-    sim::addDefaultDevices(bus);
-    auto *zelvar = static_cast<sim::SimZelvar *>(bus.find(QStringLiteral("Zelvar")));
-    sim::SimDriver service(bus, 2);
-    QVERIFY(service.listen(0));
-    ConnectSettings connect;
-    connect.accessPoint = QStringLiteral("DRIVER");
-    connect.hostPort = service.port();
-    connect.selfPort = test::freePort();
-    connect.driverPortNumber = 2;
+    test::DriverRig d(2);
+    d.connect.driverPortNumber = 2;
+    sim::SimDriver &service = *d.service;
+    sim::SimZelvar *zelvar = d.zelvar;
+    const ConnectSettings &connect = d.connect;
 
     CycleRig r(TSpaceVar::kZelvar, connect);
     QVERIFY(r.mark());
@@ -811,15 +807,8 @@ void TstDriver::idleCallersDoNotLockTheDriverOut()
 {
     // Any process on this machine may connect to our server: eight callers
     // that say nothing fill its table, and the driver's call-back still gets in.
-    sim::SimBus bus;
-    sim::addDefaultDevices(bus);
-    sim::SimDriver service(bus);
-    QVERIFY(service.listen(0));
-    ConnectSettings connect;
-    connect.accessPoint = QStringLiteral("DRIVER");
-    connect.hostPort = service.port();
-    connect.selfPort = test::freePort();
-    connect.driverPortNumber = 1;
+    test::DriverRig d;
+    const ConnectSettings &connect = d.connect;
     Steps s(connect);
     QVERIFY(s.reachSetup());
     QVERIFY(s.steps->setupArdax());

@@ -1,6 +1,7 @@
 // The device search on the simulated line in-process: the lists and the
 // estimate, the probes and what they find, the line put back, the stop, and
 // adding a find to the project.
+#include "DriverRig.h"
 #include "SimDriver.h"
 #include "SimModbusDevice.h"
 #include "PeerProcess.h"
@@ -562,21 +563,14 @@ void TstSearch::lateCallBackOverTheDriver()
     // and the round trip) - longer than the fast attempt's 100 ms.
     QFETCH(QString, format);
     QFETCH(QString, found);
-    sim::SimBus bus;
-    sim::addDefaultDevices(bus);
-    sim::SimDriver service(bus);
-    service.callBackDelayMs = 300;
-    QVERIFY(service.listen(0));
+    test::DriverRig d;
+    d.service->callBackDelayMs = 300;
     test::ScriptedOperator op;
     Monitor monitor;
     monitor.setOn(true);
     LinkContext ctx{monitor, systemClock()};
     Project project{op};
-    ConnectSettings connect;
-    connect.accessPoint = u"DRIVER"_s;
-    connect.hostPort = service.port();
-    connect.selfPort = test::freePort();
-    connect.driverPortNumber = 1;
+    const ConnectSettings &connect = d.connect;
     NoSerialPort noPort;
     Engine engine{project, op, connect, {&ctx, &noPort, nullptr, &noPort}};
     ExchangeCycle &cycle = engine.cycle();

@@ -14,6 +14,9 @@
 #include "shell/Translations.h"
 #include "shell/SmallWindows.h"
 #include "shell/WorkFileTabs.h"
+#include "events/FormBlackBox.h"
+#include "protocols/FormDeviceService.h"
+#include "variables/FormVisualisation.h"
 #include "config/CfgPageWidget.h"
 #include "config/FCfg.h"
 #include "config/pages/SlavesPage.h"
@@ -22,7 +25,9 @@
 #include "slavetools/FrmSlaveT.h"
 #include "text/Cp1251.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QFileDialog>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -112,6 +117,10 @@ private slots:
     void tabNamesStayWholeAndPathElided();
     void workAreaFollowsTheTabLeftAfterDeletingADevice();
     void configurationWindowForgetsTheDevice();
+    void removingAFileShowsTheTabLeftInFront_data();
+    void removingAFileShowsTheTabLeftInFront();
+    void leavingTheServiceWindowKeepsTabAndWorkAreaTogether_data();
+    void leavingTheServiceWindowKeepsTabAndWorkAreaTogether();
 };
 
 void TstShell::firstStartBuildsTestProjectAndStoresSettings()
@@ -708,6 +717,113 @@ void TstShell::configurationWindowForgetsTheDevice()
     QCOMPARE(system->field(QStringLiteral("AddressArdax"))->text, freshSystem.field(QStringLiteral("AddressArdax"))->text);
     QCOMPARE(outer->currentIndex(), 0);
     QCOMPARE(inner->currentIndex(), 0);
+}
+
+namespace {
+
+// What the work area shows: the window of a mode, named as the tests name it.
+QString shownWindow(TFormMainIDE &w)
+{
+    const QWidget *shown = w.findChild<QStackedWidget *>(QStringLiteral("ModeWindows"))->currentWidget();
+    if (shown == &w.configurationWindow())
+        return QStringLiteral("configuration");
+    if (shown == static_cast<const QWidget *>(&w.eventsWindow()))
+        return QStringLiteral("events");
+    if (shown == w.visualisationWindow().page(TFormVisualisation::Variables))
+        return QStringLiteral("variables");
+    if (shown == static_cast<const QWidget *>(&w.serviceWindow()))
+        return QStringLiteral("service");
+    if (const auto *label = qobject_cast<const QLabel *>(shown))
+        return QStringLiteral("placeholder: ") + label->text();
+    return QStringLiteral("other");
+}
+
+// A controller's configuration, its event log and a module's visualisation file, each on its tab.
+void openThreeTabs(Shell &s)
+{
+    WorkFiles &files = s.w->workFiles();
+    TParamsPrib &zelvar = *s.w->project().params().FSingle[0];
+    QVERIFY(files.kinds().configImages().save(1892, zelvar.NameConfig));
+    s.w->projectTree().activate(1892);
+    const QString events = s.appDir + QStringLiteral("События.blb");
+    QVERIFY(test::writeAll(events, QByteArray(9 * 4, '\0')));
+    QVERIFY(files.kinds().events().open(2148, events));
+    s.op.files = {s.appDir + QStringLiteral("Виз_Модуль.vsl")};
+    QVERIFY(files.kinds().visual().create(2405));
+    s.w->refresh();
+    QCOMPARE(s.w->workTabs().tags(), (QList<int>{1892, 2148, 2405}));
+}
+
+} // namespace
+
+void TstShell::removingAFileShowsTheTabLeftInFront_data()
+{
+    QTest::addColumn<int>("active");  // the tab in front, whose file is removed from the project
+    QTest::addColumn<int>("left");    // the tab in front after it
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the module's visualisation") << 2405 << 2148 << "events";
+    QTest::newRow("the controller's event log") << 2148 << 1892 << "configuration";
+    QTest::newRow("the controller's configuration") << 1892 << 2148 << "events";
+}
+
+void TstShell::removingAFileShowsTheTabLeftInFront()
+{
+    QFETCH(int, active);
+    QFETCH(int, left);
+    QFETCH(QString, shown);
+    Shell s;
+    openThreeTabs(s);
+    QVERIFY(s.w->workFiles().activateTab(s.w->workTabs().indexOfTag(active)));
+    s.w->refresh();
+    s.op.answers = {Answer::Yes}; // "Удалить файл из проекта?"
+    const QList<PopupItem> popup = s.w->projectTree().popupFor(active);
+    const auto remove = std::find_if(popup.begin(), popup.end(), [](const PopupItem &i) { return i.command == QLatin1String("DeleteFile"); });
+    QVERIFY(remove != popup.end());
+    s.w->workFiles().command(*remove);
+    s.w->refresh();
+    QCOMPARE(s.w->workTabs().count(), 2);
+    QCOMPARE(s.w->workTabs().activeTag(), left);
+    QCOMPARE(s.w->workFileTabs().bar()->currentIndex(), s.w->workTabs().indexOfTag(left));
+    QCOMPARE(shownWindow(*s.w), shown);
+}
+
+void TstShell::leavingTheServiceWindowKeepsTabAndWorkAreaTogether_data()
+{
+    QTest::addColumn<bool>("click");  // a click on the service window's free area, or the menu again
+    QTest::addColumn<int>("inFront"); // the tab in front afterwards
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the menu item again: back to the tab in front") << false << 2148 << "events";
+    QTest::newRow("the free area: the configuration, on its tab") << true << 1892 << "configuration";
+}
+
+void TstShell::leavingTheServiceWindowKeepsTabAndWorkAreaTogether()
+{
+    QFETCH(bool, click);
+    QFETCH(int, inFront);
+    QFETCH(QString, shown);
+    Shell s;
+    openThreeTabs(s);
+    QVERIFY(s.w->workFiles().activateTab(s.w->workTabs().indexOfTag(2148))); // the event log in front
+    s.w->refresh();
+    QCOMPARE(shownWindow(*s.w), QStringLiteral("events"));
+    QAction *service = nullptr;
+    for (QAction *a : s.w->findChild<QMenu *>(QStringLiteral("MenuService"))->actions())
+        if (a->text() == QStringLiteral("Сервисное окно (ВН)"))
+            service = a;
+    QVERIFY(service);
+    service->trigger();
+    s.w->refresh();
+    QCOMPARE(shownWindow(*s.w), QStringLiteral("service"));
+    if (click) {
+        QWidget &window = s.w->serviceWindow();
+        QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(window.width() - 4, window.height() - 4));
+    } else {
+        service->trigger();
+    }
+    s.w->refresh();
+    QCOMPARE(s.w->workTabs().activeTag(), inFront);
+    QCOMPARE(s.w->workFileTabs().bar()->currentIndex(), s.w->workTabs().indexOfTag(inFront));
+    QCOMPARE(shownWindow(*s.w), shown);
 }
 
 QTEST_MAIN(TstShell)

@@ -111,6 +111,9 @@ void WorkFileSet::Delete_File(int tag)
     if (tag == 0)
         return;
     m_tabs.closeTabsOf(tag);
+    // The tab left in front shows its file, as after a click on a tab's "X".
+    if (m_ctx.tabs.count() > 0)
+        m_tabs.viewWorkFile(m_ctx.tabs.activeTag());
     if (TParamsPrib *rec = tags::recordOf(m_ctx.project.params(), tag)) {
         if (const WorkFileKind *kind = workFileKind(tag)) {
             if (m_ctx.hooks.workFileRemoved && rec->*kind->path != kNoFile)

@@ -129,6 +129,8 @@ public:
     void showMonitor();
     void showFindPribors();
     void setMode(ViewMode mode, int subRegimVis = -1);
+    void showConfiguration();
+    void leaveServiceWindow();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -110,6 +110,7 @@ TFormMainIDE::TFormMainIDE(const QString &appDir, Operator *op, QWidget *parent)
     });
 
     m_sysTimer = new QTimer(this);
+    m_sysTimer->setObjectName(QStringLiteral("SysTimer"));
     m_sysTimer->setInterval(1000);
     connect(m_sysTimer, &QTimer::timeout, this, &TFormMainIDE::refresh);
     m_sysTimer->start();

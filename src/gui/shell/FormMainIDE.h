@@ -145,6 +145,8 @@ private:
     void connectWorkFiles();
     void runStartup();
     void applyView();
+    // The current watch table has a value waiting for the set button.
+    bool visualTableAllowsSetting() const;
     void runningTextTick();
     void redrawTree(bool collapse);
     void setupExchange();
@@ -171,6 +173,7 @@ private:
     TServiceParams m_service;
     ViewState m_view;
     bool m_startupPending = true;
+    bool m_setValueAllowed = false; // what the view was last painted from
     bool m_settingsStored = false;
     bool m_closing = false;
     QString m_addressPanel;

@@ -111,7 +111,10 @@ void TFormMainIDE::onTaskTimer()
             return;
     }
     const Engine::State after = m_engine->state();
-    if (before.linkConnected != after.linkConnected || before.versions != after.versions)
+    // A pass that made a value ready to set, or set the last one, moves the
+    // set button now: a second later a click would be lost.
+    if (before.linkConnected != after.linkConnected || before.versions != after.versions
+        || visualTableAllowsSetting() != m_setValueAllowed)
         applyView();
     m_taskTimer->setInterval(after.taskInterval);
     m_taskTimer->start();

@@ -104,7 +104,7 @@ void TFormMainIDE::applyView()
         d->tables().setVisualisationRunning(es.visualisation && d == cur);
         d->tables().setImageVariable(m_ide.imageVariable);
     }
-    in.visualTableAllowsSetting = cur && cur->hasTables() && cur->tables().visual().tableVis->FEnableSetValue;
+    in.visualTableAllowsSetting = m_setValueAllowed = visualTableAllowsSetting();
     in.now = QDateTime::currentDateTime();
     in.previousAddressPanel = m_addressPanel;
     m_view = computeViewState(in);
@@ -204,6 +204,12 @@ void TFormMainIDE::applyView()
     m_files->unsaved();
     if (before != p.Alarm_NameProject)
         m_tree->DrawTreeView();
+}
+
+bool TFormMainIDE::visualTableAllowsSetting() const
+{
+    TPribor *cur = m_project->CurrentPribor();
+    return cur && cur->hasTables() && cur->tables().visual().tableVis->FEnableSetValue;
 }
 
 void TFormMainIDE::runningTextTick()

@@ -19,6 +19,9 @@
 #include "variables/FormVisualisation.h"
 #include "config/CfgPageWidget.h"
 #include "config/FCfg.h"
+#include "config/ConfigImageFile.h"
+#include "project/DeviceTables.h"
+#include "variables/Tabless.h"
 #include "config/pages/SlavesPage.h"
 #include "config/pages/SystemPage.h"
 #include "slavetools/FrmCFGRilko.h"
@@ -43,6 +46,7 @@
 #include <QToolBar>
 #include <QSplitter>
 #include <QTabBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -121,6 +125,8 @@ private slots:
     void removingAFileShowsTheTabLeftInFront();
     void leavingTheServiceWindowKeepsTabAndWorkAreaTogether_data();
     void leavingTheServiceWindowKeepsTabAndWorkAreaTogether();
+    void reopenedVariablesTakeTheirPointsFromTheOpenConfiguration_data();
+    void reopenedVariablesTakeTheirPointsFromTheOpenConfiguration();
 };
 
 void TstShell::firstStartBuildsTestProjectAndStoresSettings()
@@ -824,6 +830,71 @@ void TstShell::leavingTheServiceWindowKeepsTabAndWorkAreaTogether()
     QCOMPARE(s.w->workTabs().activeTag(), inFront);
     QCOMPARE(s.w->workFileTabs().bar()->currentIndex(), s.w->workTabs().indexOfTag(inFront));
     QCOMPARE(shownWindow(*s.w), shown);
+}
+
+void TstShell::reopenedVariablesTakeTheirPointsFromTheOpenConfiguration_data()
+{
+    QTest::addColumn<bool>("visualFirst"); // the tab order kept at the close
+    QTest::newRow("configuration tab first") << false;
+    QTest::newRow("visualisation tab first") << true;
+}
+
+// A controller's input declared by its name takes its point from the
+// configuration's assignment; reopened, it must read the same point from the
+// configuration file that opens with it, not the unassigned 255.
+void TstShell::reopenedVariablesTakeTheirPointsFromTheOpenConfiguration()
+{
+    QFETCH(bool, visualFirst);
+    Shell s;
+    WorkFiles &files = s.w->workFiles();
+    TParamsPrib &zelvar = *s.w->project().params().FSingle[0];
+    TVarConf assigned;
+    assigned.TargetAInputs[2] = {0, 3}; // "Т_нар_воздуха" on input 3 of the controller itself
+    const QString config = zelvar.NameConfig;
+    QVERIFY(configfile::WriteConfToFile(assigned, config));
+    const QString visual = s.appDir + QStringLiteral("Виз_Котельная.vsl");
+    s.op.files = {visual};
+    if (visualFirst)
+        QVERIFY(files.kinds().visual().create(2404));
+    s.w->projectTree().activate(1892);
+    if (!visualFirst)
+        QVERIFY(files.kinds().visual().create(2404));
+    vars::TTabless *variables = s.w->project().CurrentPribor()->tables().visual().tableVar.get();
+    variables->commitNameBox(0, 1, QStringLiteral("Т_нар_воздуха"));
+    QCOMPARE(variables->cell(0, 1, vars::col::Ident), QStringLiteral("AIn0.3"));
+    s.op.answers = {Answer::Yes}; // everything saved at the close
+    QVERIFY(s.w->close());
+    const QByteArray saved = test::readAll(visual);
+    QVERIFY(saved.contains("AIn0.3"));
+    s.w.reset();
+
+    s.op.answers = {Answer::Cancel}; // the path check: the other devices' files were never saved
+    s.open();
+    QCOMPARE(s.w->workTabs().count(), 2);
+    TPribor &controller = *s.w->project().pribors().at(1);
+    QCOMPARE(controller.FParamsPrib->NameConfig, config);
+    variables = controller.tables().visual().tableVar.get();
+    s.w->refresh();
+    QCOMPARE(variables->cell(0, 1, vars::col::Ident), QStringLiteral("AIn0.3"));
+    QVERIFY(!variables->FFillError);
+    QVERIFY2(!variables->marked(0, 1, vars::col::Ident), qPrintable(variables->markReason(0, 1, vars::col::Ident)));
+    // Nothing was changed, so nothing is claimed unsaved.
+    QVERIFY(!s.w->workFiles().unsaved());
+
+    // The input moved on the "A In/Out" page: the variable follows once it is applied.
+    QVERIFY(s.w->workFiles().activateTab(s.w->workTabs().indexOfTag(1892)));
+    s.w->refresh();
+    gui::TFCfg &cfg = s.w->configurationWindow();
+    QCOMPARE(cfg.record(), &controller.VarConfig);
+    QVERIFY(cfg.showPage(QStringLiteral("ainout")));
+    QAbstractItemModel *sources = cfg.findChild<QTableView *>(QStringLiteral("SGSourceAIn"))->model();
+    QVERIFY(sources->setData(sources->index(2, 3), QStringLiteral("5"), Qt::EditRole));
+    cfg.findChild<QPushButton *>(QStringLiteral("BtnApply1"))->click();
+    QCOMPARE(controller.VarConfig.TargetAInputs[2], (Assignment{0, 5}));
+    QCOMPARE(variables->cell(0, 1, vars::col::Ident), QStringLiteral("AIn0.5"));
+    s.op.answers = {Answer::No};
+    QVERIFY(s.w->close());
+    QCOMPARE(test::readAll(visual), saved);
 }
 
 QTEST_MAIN(TstShell)

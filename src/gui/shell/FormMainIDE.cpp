@@ -20,6 +20,7 @@
 #include "link/PortControl.h"
 #include "project/Project.h"
 #include "project/Startup.h"
+#include "project/TableWorkFiles.h"
 #include "project/WorkFiles.h"
 #include "project/DeviceTables.h"
 #include "variables/FormVisualisation.h"
@@ -269,7 +270,12 @@ void TFormMainIDE::buildLayout()
             m_files->chooseAndOpenConfigFile(cur->FParamsPrib->BrenchConfig);
         afterCommand();
     });
-    connect(m_cfg, &gui::TFCfg::recordEdited, this, &TFormMainIDE::afterCommand);
+    connect(m_cfg, &gui::TFCfg::recordEdited, this, [this] {
+        // An applied page may move an I/O point; the variables named by it follow.
+        if (TPribor *cur = m_project->CurrentPribor(); cur && m_cfg->record() == &cur->VarConfig)
+            followConfigRecord(*cur);
+        afterCommand();
+    });
     // The controller's event log, " Zelvar   Черный ящик".
     m_events = new TFormBlackBox(m_op);
     m_modes->addWidget(m_events);

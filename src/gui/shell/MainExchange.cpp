@@ -11,6 +11,7 @@
 #include "link/FormCommunicationExtra.h"
 #include "link/SerialLink.h"
 #include "project/Project.h"
+#include "project/TableWorkFiles.h"
 #include "project/WorkFiles.h"
 #include "project/TreeTags.h"
 #include "search/DeviceSearch.h"
@@ -53,6 +54,8 @@ void TFormMainIDE::setupExchange()
     e.setProgress(m_info);
     connect(&e, &Engine::errorTotal, m_communicationExtra, &TFormCommunicationExtra::setErrorTotal);
     connect(&e, &Engine::configurationRead, this, [this] {
+        if (TPribor *cur = m_project->CurrentPribor())
+            followConfigRecord(*cur); // its points may be assigned otherwise now
         m_ide.regim = ViewMode::Configuration;
         applyView();
         m_cfg->VarConfigToIDE(); // the pages show what was read (or repaired)

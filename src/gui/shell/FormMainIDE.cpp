@@ -3,6 +3,7 @@
 #include "FormMainIDE.h"
 
 #include "GuiOperator.h"
+#include "PdfViewer.h"
 #include "Operator.h"
 #include "SmallWindows.h"
 #include "WorkFileTabs.h"
@@ -143,6 +144,11 @@ void TFormMainIDE::buildMenus()
         const QString manual = findManual(m_appDir, QCoreApplication::applicationDirPath());
         if (manual.isEmpty())
             m_op->inform(QStringLiteral("Руководство пользователя (*.pdf) не найдено в каталоге программы ") + m_appDir);
+        else if (!pdfViewerKnown())
+            m_op->inform(QStringLiteral("Здесь нет программы, которая открывает файлы PDF.\r\n"
+                                        "Откройте руководство пользователя на другом компьютере или установите "
+                                        "программу просмотра PDF. Файл руководства:\r\n")
+                         + QDir::toNativeSeparators(manual));
         else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
             m_op->inform(QStringLiteral("Руководство пользователя не удалось открыть: ") + manual);
     });

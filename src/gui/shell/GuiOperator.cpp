@@ -32,6 +32,7 @@ QWidget *GuiOperator::owner() const
 void GuiOperator::inform(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kelvo"), text, QMessageBox::Ok, owner());
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse); // a path or a reason can be copied
     box.exec();
 }
 

@@ -26,6 +26,9 @@
 #include "config/pages/SystemPage.h"
 #include "slavetools/FrmCFGRilko.h"
 #include "slavetools/FrmSlaveT.h"
+#include "link/FormCOMMonitor.h"
+#include "link/FormCommunication.h"
+#include "link/FormFindPribors.h"
 #include "text/Cp1251.h"
 
 #include <QAction>
@@ -42,6 +45,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QSplitter>
@@ -127,6 +132,7 @@ private slots:
     void leavingTheServiceWindowKeepsTabAndWorkAreaTogether();
     void reopenedVariablesTakeTheirPointsFromTheOpenConfiguration_data();
     void reopenedVariablesTakeTheirPointsFromTheOpenConfiguration();
+    void applyButtonsWithinOneScrollAtSmallScreens();
 };
 
 void TstShell::firstStartBuildsTestProjectAndStoresSettings()
@@ -581,6 +587,9 @@ void TstShell::windowsCentredOverTheMainWindow_data()
     QTest::newRow("progress") << 0;
     QTest::newRow("slave line") << 1;
     QTest::newRow("loop controller") << 2;
+    QTest::newRow("monitor") << 3;
+    QTest::newRow("communication") << 4;
+    QTest::newRow("device search") << 5;
 }
 
 void TstShell::windowsCentredOverTheMainWindow()
@@ -601,22 +610,37 @@ void TstShell::windowsCentredOverTheMainWindow()
         QCOMPARE(window->minimumSize(), window->maximumSize());
         QCOMPARE(s.w->infoWindow().caption(), QStringLiteral("Чтение"));
     } else {
-        window = which == 1 ? static_cast<QWidget *>(&s.w->slaveLineWindow()) : &s.w->loopControllerWindow();
-        window->resize(window->minimumSizeHint()); // smaller than the main window on any screen
-        if (which == 1)
-            s.w->slaveLineWindow().showInFront();
-        else
-            s.w->loopControllerWindow().showInFront();
+        QWidget *windows[] = {nullptr, &s.w->slaveLineWindow(), &s.w->loopControllerWindow(), &s.w->monitorWindow(),
+                              &s.w->communicationWindow(), &s.w->findPriborsWindow()};
+        window = windows[which];
+        if (which <= 2)
+            window->resize(window->minimumSizeHint()); // smaller than the main window on any screen
+        const std::function<void()> shows[] = {nullptr,
+                                               [&] { s.w->slaveLineWindow().showInFront(); },
+                                               [&] { s.w->loopControllerWindow().showInFront(); },
+                                               [&] { s.w->showMonitor(); },
+                                               [&] { s.w->showCommunication(1); },
+                                               [&] { s.w->showFindPribors(); }};
+        shows[which]();
+        const QPoint first = window->frameGeometry().center() - s.w->frameGeometry().center();
+        QVERIFY2(first.manhattanLength() <= 4, qPrintable(QStringLiteral("%1,%2").arg(first.x()).arg(first.y())));
+        // Closed, the main window moved, opened again: over it again.
+        window->close();
+        s.w->move(s.w->pos() + QPoint(3, 2)); // the controller window is as wide as a small screen
+        shows[which]();
     }
     QVERIFY(window->isVisible());
     // The main window's own: above it, message boxes or not.
-    QCOMPARE(window->windowType(), Qt::Dialog);
+    if (which <= 2)
+        QCOMPARE(window->windowType(), Qt::Dialog);
     QVERIFY(window->windowHandle());
     QCOMPARE(window->windowHandle()->transientParent(), s.w->windowHandle());
     const QPoint offset = window->frameGeometry().center() - s.w->frameGeometry().center();
     QVERIFY2(offset.manhattanLength() <= 4, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
     if (which == 0)
         s.w->infoWindow().finish();
+    else
+        window->close();
 }
 
 void TstShell::configurationHiddenWithoutItsTab()
@@ -895,6 +919,39 @@ void TstShell::reopenedVariablesTakeTheirPointsFromTheOpenConfiguration()
     s.op.answers = {Answer::No};
     QVERIFY(s.w->close());
     QCOMPARE(test::readAll(visual), saved);
+}
+
+// A window of 1024 x 768: every configuration page's "Применить" is
+// reached by scrolling the page alone, never a page scrolled inside a
+// scrolled work area.
+void TstShell::applyButtonsWithinOneScrollAtSmallScreens()
+{
+    Shell s;
+    s.w->resize(1024, 740);
+    TParamsPrib &zelvar = *s.w->project().params().FSingle[0];
+    QVERIFY(s.w->workFiles().kinds().configImages().save(1892, zelvar.NameConfig));
+    s.w->projectTree().activate(1892);
+    s.w->refresh();
+    gui::TFCfg &cfg = s.w->configurationWindow();
+    QCOMPARE(s.w->findChild<QStackedWidget *>(QStringLiteral("ModeWindows"))->currentWidget(), &cfg);
+    auto *area = s.w->findChild<QScrollArea *>(QStringLiteral("ModeWindowsArea"));
+    int buttons = 0;
+    for (const QString &id : cfg.pageIds()) {
+        QVERIFY(cfg.showPage(id));
+        QCoreApplication::processEvents();
+        QVERIFY2(area->verticalScrollBar()->maximum() == 0, qPrintable(id));
+        for (QPushButton *apply : cfg.pageWidget(id)->findChildren<QPushButton *>()) {
+            if (apply->text() != QStringLiteral("Применить"))
+                continue;
+            ++buttons;
+            int scrolling = 0;
+            for (QWidget *w = apply->parentWidget(); w; w = w->parentWidget())
+                if (auto *a = qobject_cast<QAbstractScrollArea *>(w); a && a->verticalScrollBar()->maximum() > 0)
+                    ++scrolling;
+            QVERIFY2(scrolling <= 1, qPrintable(id + QLatin1Char(' ') + apply->objectName()));
+        }
+    }
+    QVERIFY(buttons >= 10);
 }
 
 QTEST_MAIN(TstShell)

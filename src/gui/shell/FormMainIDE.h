@@ -140,8 +140,10 @@ private:
     void buildToolbars();
     void buildLayout();
     void buildStatusBar();
+    void sizeModesByCurrent();
     void loadSettings();
     void storeSettings();
+    void keepFrameOnScreen();
     void connectWorkFiles();
     void runStartup();
     void applyView();
@@ -173,6 +175,7 @@ private:
     TServiceParams m_service;
     ViewState m_view;
     bool m_startupPending = true;
+    bool m_framePlaced = false;
     bool m_setValueAllowed = false; // what the view was last painted from
     bool m_settingsStored = false;
     bool m_closing = false;

@@ -18,7 +18,7 @@ QWidget *GuiOperator::owner() const
     QWidget *active = nullptr;
     if (const QWindow *focus = QGuiApplication::focusWindow())
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->windowHandle() == focus)
+            if (w->windowHandle() == focus && w->isVisible()) // a progress window just hidden keeps the focus a moment
                 active = w;
     if (!active || !m_parent || active == m_parent->window())
         return m_parent;

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QWindow>
 
 namespace kelvo {
 
@@ -36,6 +37,11 @@ void TFormMainIDE::refresh()
     try {
         if (m_startupPending)
             runStartup();
+        // Once the window manager has framed the window: its title bar on the screen.
+        if (!m_framePlaced && isVisible() && windowHandle() && windowHandle()->isExposed()) {
+            m_framePlaced = true;
+            keepFrameOnScreen();
+        }
         applyView();
     } catch (...) {
     }

@@ -49,8 +49,11 @@ int projectNew(Args &args)
     project.InitParPrj(project.CurrentPribor()->FSpaceVar);
     for (const TSpaceVar *t : types)
         project.addSingleDevice(t);
-    if (!project.SaveFileProject(project.params().ProjectName))
+    if (!project.SaveFileProject(project.params().ProjectName)) {
+        if (!project.lastSaveError().isEmpty())
+            printErr(project.lastSaveError());
         return 1;
+    }
     if (jsonout::on())
         jsonout::write({{QStringLiteral("file"), project.params().ProjectName}, {QStringLiteral("devices"), project.params().deviceCount()}});
     else

@@ -19,6 +19,11 @@
 #include "settings/IdeSettings.h"
 #include "exchange/ExchangeCycle.h"
 #include "project/WorkFiles.h"
+#include "project/DeviceTables.h"
+#include "variables/Tabless.h"
+#include "devices/SpaceVar.h"
+#include "variables/Conversions.h"
+#include <QElapsedTimer>
 #include "shell/FormMainIDE.h"
 #include "shell/SmallWindows.h"
 
@@ -37,6 +42,102 @@ using namespace kelvo::sim;
 namespace {
 
 using Bench = test::MainWindowBench;
+
+// The window with its settings in `appDir` reaching the simulated devices
+// behind a simulated driver service on loopback (link kind "DRIVER").
+struct DriverWindow
+{
+    QTemporaryDir dir;
+    QString appDir = dir.path() + QLatin1Char('/');
+    SimBus bus;
+    std::unique_ptr<SimDriver> service;
+    test::ScriptedOperator op;
+    std::unique_ptr<TFormMainIDE> w;
+
+    DriverWindow()
+    {
+        addDefaultDevices(bus);
+        service = std::make_unique<SimDriver>(bus, 2);
+        QString error;
+        if (!service->listen(0, &error))
+            qFatal("no simulated driver: %s", qPrintable(error));
+        IdeSettings ide = IdeSettings::defaults(appDir);
+        ide.showAbout = false;
+        ide.save(appDir);
+        ConnectSettings connect;
+        connect.accessPoint = QStringLiteral("DRIVER");
+        connect.hostPort = service->port();
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            qFatal("no free port");
+        connect.selfPort = probe.serverPort();
+        probe.close();
+        connect.save(appDir);
+        w = std::make_unique<TFormMainIDE>(appDir, &op);
+    }
+};
+
+// The controller's first `rows` built-in float variables, declared and watched.
+void watchFloats(TFormMainIDE &w, const QString &file, int rows)
+{
+    w.workFiles().kinds().visual().attach(2404, file);
+    TPribor &device = *w.project().CurrentPribor();
+    vars::VariablesSide &v = device.tables().visual();
+    vars::TTabless &var = *v.tableVar;
+    // A new table has 14 rows; the engineer inserts more.
+    for (vars::TTabless *t : {&var, v.tableVis.get()})
+        while (t->rowCount(0) <= rows)
+            t->insertRow(0, t->rowCount(0) - 1, true);
+    int row = 1;
+    for (const TVariable &item : device.FSpaceVar->FValue)
+        if (row <= rows && item.DefaultFormat == QLatin1String("float") && item.Types == QLatin1String("VD"))
+            var.commitNameBox(0, row++, item.Name);
+    var.CheckTableVar();
+    for (int r = 1; r < row; ++r) {
+        const int i = v.varList.lastIndexOfName(var.cell(0, r, vars::col::Name));
+        const TVariable &item = v.varList.FValue[i];
+        v.tableVis->setCell(0, r, vars::col::Variable, item.Name + QLatin1Char(':') + item.Ident);
+        v.tableVis->setCell(0, r, vars::col::Format, QStringLiteral("float"));
+    }
+    w.setMode(ViewMode::Visualisation, 1);
+}
+
+// How many of the watch table's first `rows` rows show a value.
+int valuesShown(TFormMainIDE &w, int rows)
+{
+    const vars::TTabless &watch = *w.project().CurrentPribor()->tables().visual().tableVis;
+    int shown = 0;
+    for (int r = 1; r <= rows; ++r) {
+        const QString value = watch.cell(0, r, vars::col::Value);
+        shown += !value.isEmpty() && value != vars::kUnknownValue;
+    }
+    return shown;
+}
+
+// Starts visualisation of 20 watched floats; the milliseconds until every
+// row shows its value, then checks that they stay for three seconds.
+qint64 timeToValues(TFormMainIDE &w, const QString &file, QString *flicker)
+{
+    constexpr int kRows = 20;
+    watchFloats(w, file, kRows);
+    QElapsedTimer t;
+    t.start();
+    w.setVisualisation(true);
+    if (!w.exchange().VisualisationRunning)
+        return -1;
+    while (valuesShown(w, kRows) < kRows && t.elapsed() < 60000)
+        QTest::qWait(20);
+    const qint64 first = t.elapsed();
+    // Shown once, the values stay: no cycle empties them while the device answers.
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < 3000 && flicker->isEmpty()) {
+        QTest::qWait(20);
+        if (const int n = valuesShown(w, kRows); n < kRows)
+            *flicker = QStringLiteral("%1 of %2 values shown %3 ms after all were").arg(n).arg(kRows).arg(held.elapsed());
+    }
+    return first;
+}
 
 QByteArray blocks(const QByteArray &image)
 {
@@ -58,6 +159,7 @@ private slots:
     void readTheEventLogFromTheTree();
     void taskTimerAfterCreatingAProject();
     void connectsThroughTheDriver();
+    void visualisationOverTheDriver();
     void demonstration();
     void doubleClickDuringACycle();
 };
@@ -241,6 +343,42 @@ void TstMainExchange::connectsThroughTheDriver()
     QVERIFY2(op.messages.isEmpty(), qPrintable(op.messages.join(u'|')));
     // The driver's call-backs were logged as they came.
     QVERIFY(test::readAll(logDir + u"xmlrpcdata.txt"_qs).contains("FreeAnswer"));
+}
+
+// A watch table over the driver shows its values as soon as over the serial
+// line: the cycles that only ping the driver between two exchanges do not
+// empty them.
+void TstMainExchange::visualisationOverTheDriver()
+{
+    qint64 serialMs = 0;
+    {
+        Bench b;
+        b.w->markWithoutAsking(1380);
+        QTRY_VERIFY_WITH_TIMEOUT(b.w->exchange().LinkConnected, 10000);
+        QString flicker;
+        serialMs = timeToValues(*b.w, b.dir.filePath(QStringLiteral("Виз.vsl")), &flicker);
+        QVERIFY2(serialMs >= 0 && serialMs < 60000, "the serial line never showed every value");
+        QVERIFY2(flicker.isEmpty(), qPrintable(QStringLiteral("serial line: ") + flicker));
+        b.w->setVisualisation(false);
+        b.op.answers = {Answer::No};
+    }
+    DriverWindow d;
+    d.w->show();
+    QTRY_VERIFY(!d.w->startupPending());
+    d.w->markWithoutAsking(1380);
+    QTRY_VERIFY_WITH_TIMEOUT(d.w->exchange().LinkConnected, 15000);
+    QString flicker;
+    const qint64 driverMs = timeToValues(*d.w, d.dir.filePath(QStringLiteral("Виз.vsl")), &flicker);
+    qInfo("every value shown after %lld ms on the serial line, %lld ms over the driver", serialMs, driverMs);
+    QVERIFY2(driverMs >= 0 && driverMs < 60000, "the driver never showed every value");
+    QVERIFY2(flicker.isEmpty(), qPrintable(QStringLiteral("driver: ") + flicker));
+    // Within what the serial line takes, give or take a pass of the driver's own pace.
+    QVERIFY2(driverMs <= 2 * serialMs + 1000, qPrintable(QStringLiteral("%1 ms against %2 ms").arg(driverMs).arg(serialMs)));
+    // The driver goes away: its ping goes unanswered, and the values go with it.
+    d.service.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(valuesShown(*d.w, 20), 0, 10000);
+    d.w->setVisualisation(false);
+    d.op.answers = {Answer::No};
 }
 
 void TstMainExchange::demonstration()

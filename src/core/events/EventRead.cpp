@@ -8,9 +8,9 @@
 #include "link/LinkContext.h"
 #include "protocols/ArdaxCommands.h"
 #include "text/ActionLog.h"
+#include "text/SafeSave.h"
 
 #include <QDateTime>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -31,10 +31,9 @@ EventReadResult ReadEventLog(ArdaxCommands &c, LinkContext &ctx, TransferProgres
                              const EventReadOptions &options)
 {
     EventReadResult result;
-    QSaveFile file(target);
-    // Never fall back to writing over the old file: it stays until something better replaces it.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // The old file stays until something better replaces it.
+    SafeFile file(target);
+    if (!file.open()) {
         result.message = options.failureText + QStringLiteral("\r\nНе удалось создать файл ") + target
                          + QStringLiteral(": ") + file.errorString();
         return result;
@@ -43,6 +42,7 @@ EventReadResult ReadEventLog(ArdaxCommands &c, LinkContext &ctx, TransferProgres
     if (progress)
         progress->start(options.caption, options.title, kLogRecords);
     bool failed = false;
+    bool writeFailed = false;
     for (int first = 0; first < kLogRecords && !failed; first += block) {
         const int count = std::min(block, kLogRecords - first);
         for (int i = 0; i < count && progress; ++i)
@@ -59,8 +59,12 @@ EventReadResult ReadEventLog(ArdaxCommands &c, LinkContext &ctx, TransferProgres
                 break;
             }
         }
-        if (!bytes || file.write(*bytes) != bytes->size()) {
+        if (!bytes) {
             failed = true;
+            break;
+        }
+        if (!file.write(*bytes)) {
+            failed = writeFailed = true;
             break;
         }
         result.records += count;
@@ -69,11 +73,17 @@ EventReadResult ReadEventLog(ArdaxCommands &c, LinkContext &ctx, TransferProgres
     }
     if (progress)
         progress->finish();
-    result.complete = result.records == kLogRecords;
 
     const QString failure = options.failureText + QStringLiteral("\r\n");
+    if (writeFailed) {
+        // Records that cannot all be kept are not kept at all: a file cut
+        // by a full disk would pass for the log's newest records.
+        result.message = failure + QStringLiteral("Не удалось сохранить файл ") + target + QStringLiteral(": ")
+                         + file.errorString() + QStringLiteral("; файл событий не изменен.");
+        return result;
+    }
     if (result.cancelled || result.records == 0) {
-        file.cancelWriting();
+        file.cancel();
         result.message = failure + (result.cancelled ? QStringLiteral("Чтение прервано") : QStringLiteral("Ни одна запись не прочитана"))
                          + QStringLiteral("; файл событий ") + target + QStringLiteral(" не изменен.");
         return result;
@@ -84,6 +94,8 @@ EventReadResult ReadEventLog(ArdaxCommands &c, LinkContext &ctx, TransferProgres
         return result;
     }
     result.replaced = true;
+    // Whole only once the file holding it is in place.
+    result.complete = result.records == kLogRecords;
     if (result.complete)
         result.message = options.successText;
     else

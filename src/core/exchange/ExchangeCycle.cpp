@@ -57,8 +57,12 @@ ExchangeCycle::ExchangeCycle(Project &project, LinkContext &ctx, PortControl &po
         if (hooks.taskInterval)
             hooks.taskInterval(ms);
     };
-    // A search over a driver that does not answer its ping ends: its window notices.
-    m_driver->pingFailed = [this] { SearchActive = false; };
+    // A search over a driver that does not answer its ping ends: its window
+    // notices; the values on show are no longer the device's.
+    m_driver->pingFailed = [this] {
+        SearchActive = false;
+        staleIfVisualising();
+    };
     addSteps();
 }
 
@@ -80,6 +84,13 @@ cfgpages::TSystemPage &ExchangeCycle::systemPage()
         m_ownSystemPage->attach(&m_tasks, &VisualisationRunning, &m_op);
     }
     return *m_ownSystemPage;
+}
+
+void ExchangeCycle::staleIfVisualising()
+{
+    if (VisualisationRunning && !m_polled)
+        if (TPribor *d = device())
+            vars::cyclesteps::stale(*d);
 }
 
 TPribor *ExchangeCycle::device() const
@@ -182,23 +193,29 @@ void ExchangeCycle::run()
     } done{m_running};
 
     // While visualisation runs, a cycle that does not poll leaves no old
-    // values on show.
+    // values on show. A cycle that only waits for the driver's answer to its
+    // ping has failed at nothing: over the driver every other cycle is one
+    // (the link lives for one exchange), and emptying the values there would
+    // wipe each pass's values before the window could show them. A ping that
+    // goes unanswered empties them (the watchdog's pingFailed).
     m_polled = false;
+    bool waitingForPing = false;
     struct Stale
     {
         ExchangeCycle &cycle;
+        const bool &waiting;
         ~Stale()
         {
-            if (cycle.VisualisationRunning && !cycle.m_polled)
-                if (TPribor *d = cycle.device())
-                    vars::cyclesteps::stale(*d);
+            if (!waiting)
+                cycle.staleIfVisualising();
         }
-    } stale{*this};
+    } stale{*this, waitingForPing};
 
     if (!prepareLine()) {
         // A search that gets no line ends (its window notices); over the
         // driver it waits while the ping is out, as the marked device does.
-        if (!(m_connect.accessPoint == QLatin1String("DRIVER") && StepDriver == 2))
+        waitingForPing = m_connect.accessPoint == QLatin1String("DRIVER") && StepDriver == 2;
+        if (!waitingForPing)
             SearchActive = false;
         return;
     }

@@ -108,6 +108,8 @@ public:
 
 private:
     bool prepareLine();
+    // The values on show emptied while visualisation runs and this cycle has not polled.
+    void staleIfVisualising();
     bool setupLine(PortControl &port);
     void identifyArdax(TPribor &device);
     void identifyModbus(TPribor &device);

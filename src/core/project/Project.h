@@ -76,6 +76,9 @@ public:
     // The whole document text as the file holds it.
     std::optional<QString> SaveFileProjectMemory() const;
     bool SaveFileProject(const QString &fileName);
+    // Why the last save failed: the file's path and the system's reason
+    // (the window's message names neither; the command line adds it).
+    QString lastSaveError() const { return m_saveError; }
     // Asks before replacing an existing file; on success the project takes the path.
     bool saveProjectAs(const QString &fileName);
     // All or nothing: a failed read leaves the open project exactly as it was.
@@ -93,6 +96,7 @@ public:
 private:
     Operator &m_op;
     std::optional<QString> m_savedText; // the document as last read or written
+    QString m_saveError;
     TParamsProject m_params;
     PriborList m_pribors;
 };

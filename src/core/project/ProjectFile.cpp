@@ -159,7 +159,9 @@ bool Project::SaveFileProject(const QString &fileName)
         m_op.inform(projecttexts::kBuildError);
         return false;
     }
-    if (!saveFileSafely(fileName, cp1251::encode(*text))) {
+    QString reason;
+    if (!saveFileSafely(fileName, cp1251::encode(*text), &reason)) {
+        m_saveError = fileName + QStringLiteral(": ") + reason;
         m_op.inform(projecttexts::kWriteError);
         return false;
     }

@@ -788,22 +788,29 @@ void openThreeTabs(Shell &s)
 
 void TstShell::removingAFileShowsTheTabLeftInFront_data()
 {
+    QTest::addColumn<int>("marked");  // the device marked, 0: none
     QTest::addColumn<int>("active");  // the tab in front, whose file is removed from the project
     QTest::addColumn<int>("left");    // the tab in front after it
     QTest::addColumn<QString>("shown");
-    QTest::newRow("the module's visualisation") << 2405 << 2148 << "events";
-    QTest::newRow("the controller's event log") << 2148 << 1892 << "configuration";
-    QTest::newRow("the controller's configuration") << 1892 << 2148 << "events";
+    QTest::addColumn<int>("current"); // the device current after it
+    QTest::newRow("the module's visualisation") << 0 << 2405 << 2148 << "events" << 1380;
+    QTest::newRow("the controller's event log") << 0 << 2148 << 1892 << "configuration" << 1380;
+    QTest::newRow("the controller's configuration") << 0 << 1892 << 2148 << "events" << 1380;
+    // The tab left belongs to another device than the marked one: it does not make that one current.
+    QTest::newRow("the marked module's visualisation") << 1381 << 2405 << 2148 << "variables" << 1381;
 }
 
 void TstShell::removingAFileShowsTheTabLeftInFront()
 {
+    QFETCH(int, marked);
     QFETCH(int, active);
     QFETCH(int, left);
     QFETCH(QString, shown);
+    QFETCH(int, current);
     Shell s;
     openThreeTabs(s);
     QVERIFY(s.w->workFiles().activateTab(s.w->workTabs().indexOfTag(active)));
+    s.w->project().params().LocationMark = marked;
     s.w->refresh();
     s.op.answers = {Answer::Yes}; // "Удалить файл из проекта?"
     const QList<PopupItem> popup = s.w->projectTree().popupFor(active);
@@ -815,6 +822,8 @@ void TstShell::removingAFileShowsTheTabLeftInFront()
     QCOMPARE(s.w->workTabs().activeTag(), left);
     QCOMPARE(s.w->workFileTabs().bar()->currentIndex(), s.w->workTabs().indexOfTag(left));
     QCOMPARE(shownWindow(*s.w), shown);
+    QCOMPARE(tags::deviceTagOf(s.w->project().params(), s.w->project().CurrentPribor()->FParamsPrib), current);
+    s.w->project().params().LocationMark = 0;
 }
 
 void TstShell::leavingTheServiceWindowKeepsTabAndWorkAreaTogether_data()

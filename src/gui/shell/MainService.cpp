@@ -119,7 +119,7 @@ void TFormMainIDE::showConfiguration()
 // Out of "ВН": back to the file of the tab in front, whatever its kind.
 void TFormMainIDE::leaveServiceWindow()
 {
-    if (m_workTabs.count() > 0 && m_workTabs.activeTag() != 0) {
+    if (m_workTabs.count() > 0 && m_workTabs.activeTag() != 0 && m_files->tabAllowed(m_workTabs.activeIndex())) {
         m_files->viewWorkFile(m_workTabs.activeTag());
         afterCommand();
         return;

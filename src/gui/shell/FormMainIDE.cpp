@@ -395,6 +395,7 @@ void TFormMainIDE::loadSettings()
 
 void TFormMainIDE::showAsStored()
 {
+    m_framePlaced = false;
     switch (m_geometry.state) {
     case FormGeometry::Minimised:
         showMinimized();

@@ -175,7 +175,7 @@ private:
     TServiceParams m_service;
     ViewState m_view;
     bool m_startupPending = true;
-    bool m_framePlaced = false;
+    bool m_framePlaced = true; // showAsStored leaves it to the first refresh to check
     bool m_setValueAllowed = false; // what the view was last painted from
     bool m_settingsStored = false;
     bool m_closing = false;

@@ -10,7 +10,13 @@
 #include "project/WorkFiles.h"
 #include "search/DeviceSearch.h"
 
+#include "settings/IdeSettings.h"
+#include "shell/FormMainIDE.h"
+
+#include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -76,6 +82,7 @@ private slots:
     void aMarkedDeviceAfterTheSearch();
     void closingTheWindowStopsTheSearch();
     void closingTheProgramStopsTheSearch();
+    void itsQuestionsOpenOverIt();
 };
 
 void TstFindPribors::fromTheCommunicationWindowToTheProject()
@@ -287,6 +294,48 @@ void TstFindPribors::closingTheProgramStopsTheSearch()
     QVERIFY(!b.searching());
     QVERIFY(!b.w->deviceSearch().completed());
     QVERIFY(b.w->deviceSearch().results().ended);
+}
+
+// The search window stays above the main one: the question its "Добавить в
+// проект" asks is a box of its own, above it, not a box of the main window's
+// hidden under it (with every window waiting for the answer).
+void TstFindPribors::itsQuestionsOpenOverIt()
+{
+    QTemporaryDir dir;
+    const QString appDir = dir.path() + QLatin1Char('/');
+    IdeSettings settings = IdeSettings::defaults(appDir);
+    settings.showAbout = false;
+    QVERIFY(settings.save(appDir));
+    TFormMainIDE w(appDir); // its own message boxes
+    w.show();
+    QTRY_VERIFY(!w.startupPending());
+    w.showFindPribors();
+    TFormFindPribors &search = w.findPriborsWindow();
+    search.activateWindow();
+    QTRY_VERIFY(QGuiApplication::focusWindow() && QGuiApplication::focusWindow() == search.windowHandle());
+
+    QString asked;
+    const QWidget *over = nullptr;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            asked = box->text();
+            over = box->parentWidget();
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    answer.start();
+    FoundDevice found;
+    found.format = u"ARDAX 8N1"_s;
+    found.rate = 9600;
+    found.address = 5;
+    found.type = 32; // a Zelvar
+    emit search.addRequested(found);
+    answer.stop();
+    QCOMPARE(asked, u"Добавить одиночный прибор?"_s);
+    QCOMPARE(over, static_cast<QWidget *>(&search));
+    QCOMPARE(w.project().params().deviceCount(), 3); // "Нет": nothing added
 }
 
 QTEST_MAIN(TstFindPribors)

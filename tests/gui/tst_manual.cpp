@@ -4,9 +4,11 @@
 #include "TestSupport.h"
 #include "settings/IdeSettings.h"
 #include "shell/FormMainIDE.h"
+#include "shell/PdfViewer.h"
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -101,6 +103,38 @@ public slots:
     void open(const QUrl &url) { opened << url; }
 };
 
+// The desktop's places for the duration of a test: a data folder and a
+// mailcap of the test's own, so what this machine has installed does not count.
+struct OwnDesktop
+{
+    QTemporaryDir dir;
+    QList<std::pair<const char *, QByteArray>> saved;
+    explicit OwnDesktop(const QByteArray &desktopEntry = {})
+    {
+        QDir().mkpath(dir.filePath(QStringLiteral("data/applications")));
+        if (!desktopEntry.isEmpty())
+            test::writeAll(dir.filePath(QStringLiteral("data/applications/viewer.desktop")), desktopEntry);
+        set("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+        set("XDG_DATA_DIRS", dir.filePath(QStringLiteral("none")).toUtf8());
+        set("MAILCAPS", dir.filePath(QStringLiteral("mailcap")).toUtf8());
+    }
+    void set(const char *name, const QByteArray &value)
+    {
+        saved.append({name, qgetenv(name)});
+        qputenv(name, value);
+    }
+    ~OwnDesktop()
+    {
+        for (const auto &[name, value] : saved)
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+    }
+};
+
+const QByteArray kViewerEntry = "[Desktop Entry]\nType=Application\nName=Viewer\nExec=true %f\nMimeType=application/pdf;\n";
+
 void writeImage(const QString &path, int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
@@ -119,6 +153,9 @@ private slots:
     void aMissingPictureRefusesTheRendering();
     void commandsAndOptionsAreTheProgramsOwn();
     void helpMenuOpensTheManual();
+    void pdfViewerKnown_data();
+    void pdfViewerKnown();
+    void helpMenuSaysWhenNothingOpensPdf();
 };
 
 void TstManual::picturesExistAndRender()
@@ -230,6 +267,7 @@ void TstManual::helpMenuOpensTheManual()
     test::writeAll(appDir + QStringLiteral("Руководство.pdf"), "%PDF-1.4\n");
     test::writeAll(appDir + QStringLiteral("a.pdf"), "%PDF-1.4\n");
 
+    const OwnDesktop desktop(kViewerEntry); // a program that opens PDF files
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     test::ScriptedOperator op;
@@ -255,6 +293,82 @@ void TstManual::helpMenuOpensTheManual()
         QVERIFY(op.messages.first().startsWith(QStringLiteral("Руководство пользователя (*.pdf) не найдено")));
     }
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+void TstManual::pdfViewerKnown_data()
+{
+    QTest::addColumn<QString>("entryPath"); // under the data folder; empty: none
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QByteArray>("mailcap");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("nothing") << QString() << QByteArray() << QByteArray() << false;
+    QTest::newRow("an application entry for PDF") << "applications/viewer.desktop" << kViewerEntry << QByteArray() << true;
+    QTest::newRow("one among its types, in a sub-folder")
+        << "applications/kde/viewer.desktop"
+        << QByteArray("[Desktop Entry]\nName=V\nMimeType = image/png;application/x-pdf\n") << QByteArray() << true;
+    QTest::newRow("an entry for other files") << "applications/editor.desktop"
+                                              << QByteArray("[Desktop Entry]\nMimeType=text/plain;application/pdfx;\n")
+                                              << QByteArray() << false;
+    QTest::newRow("an entry taken away") << "applications/viewer.desktop"
+                                         << QByteArray("[Desktop Entry]\nHidden=true\nMimeType=application/pdf;\n")
+                                         << QByteArray() << false;
+    QTest::newRow("the type in an action, not the entry")
+        << "applications/viewer.desktop"
+        << QByteArray("[Desktop Entry]\nMimeType=text/plain;\n[Desktop Action open]\nMimeType=application/pdf;\n")
+        << QByteArray() << false;
+    QTest::newRow("an entry outside the applications folder") << "viewer.desktop" << kViewerEntry << QByteArray() << false;
+    QTest::newRow("a mailcap line") << QString() << QByteArray() << QByteArray("text/plain; less %s\napplication/pdf; viewer %s\n") << true;
+    QTest::newRow("a mailcap line commented out") << QString() << QByteArray() << QByteArray("# application/pdf; viewer %s\n") << false;
+}
+
+void TstManual::pdfViewerKnown()
+{
+    QFETCH(QString, entryPath);
+    QFETCH(QByteArray, entry);
+    QFETCH(QByteArray, mailcap);
+    QFETCH(bool, known);
+    QTemporaryDir dir;
+    DesktopPlaces places;
+    places.dataDirs = {dir.filePath(QStringLiteral("missing")), dir.filePath(QStringLiteral("data"))};
+    places.mailcaps = {dir.filePath(QStringLiteral("none")), dir.filePath(QStringLiteral("mailcap"))};
+    if (!entryPath.isEmpty()) {
+        const QString path = dir.filePath(QStringLiteral("data/") + entryPath);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(test::writeAll(path, entry));
+    }
+    if (!mailcap.isEmpty())
+        QVERIFY(test::writeAll(dir.filePath(QStringLiteral("mailcap")), mailcap));
+    QCOMPARE(kelvo::pdfViewerKnown(places), known);
+}
+
+// No program opens PDF files: the opener is not started (it would do nothing
+// and say nothing); the person is told so, with the file to take elsewhere.
+void TstManual::helpMenuSaysWhenNothingOpensPdf()
+{
+    const OwnDesktop desktop; // no viewer anywhere
+    QTemporaryDir dir;
+    const QString appDir = dir.path() + QLatin1Char('/');
+    IdeSettings s = IdeSettings::defaults(appDir);
+    s.showAbout = false;
+    QVERIFY(s.save(appDir));
+    test::writeAll(appDir + QStringLiteral("Руководство.pdf"), "%PDF-1.4\n");
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    test::ScriptedOperator op;
+    {
+        TFormMainIDE w(appDir, &op);
+        w.show();
+        QTRY_VERIFY(!w.startupPending());
+        for (QAction *a : w.menuBar()->findChildren<QAction *>())
+            if (a->text() == QStringLiteral("Руководство пользователя"))
+                a->trigger();
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.opened, QList<QUrl>());
+    QCOMPARE(op.messages.size(), 1);
+    QVERIFY2(op.messages.first().startsWith(QStringLiteral("Здесь нет программы, которая открывает файлы PDF.")),
+             qPrintable(op.messages.first()));
+    QVERIFY(op.messages.first().endsWith(QDir::toNativeSeparators(appDir + QStringLiteral("Руководство.pdf"))));
 }
 
 QTEST_MAIN(TstManual)

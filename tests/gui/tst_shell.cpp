@@ -14,15 +14,26 @@
 #include "shell/Translations.h"
 #include "shell/SmallWindows.h"
 #include "shell/WorkFileTabs.h"
+#include "events/FormBlackBox.h"
+#include "protocols/FormDeviceService.h"
+#include "variables/FormVisualisation.h"
 #include "config/CfgPageWidget.h"
 #include "config/FCfg.h"
+#include "config/ConfigImageFile.h"
+#include "project/DeviceTables.h"
+#include "variables/Tabless.h"
 #include "config/pages/SlavesPage.h"
 #include "config/pages/SystemPage.h"
 #include "slavetools/FrmCFGRilko.h"
 #include "slavetools/FrmSlaveT.h"
+#include "link/FormCOMMonitor.h"
+#include "link/FormCommunication.h"
+#include "link/FormFindPribors.h"
 #include "text/Cp1251.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QFileDialog>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -34,10 +45,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QSplitter>
 #include <QTabBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -112,6 +126,13 @@ private slots:
     void tabNamesStayWholeAndPathElided();
     void workAreaFollowsTheTabLeftAfterDeletingADevice();
     void configurationWindowForgetsTheDevice();
+    void removingAFileShowsTheTabLeftInFront_data();
+    void removingAFileShowsTheTabLeftInFront();
+    void leavingTheServiceWindowKeepsTabAndWorkAreaTogether_data();
+    void leavingTheServiceWindowKeepsTabAndWorkAreaTogether();
+    void reopenedVariablesTakeTheirPointsFromTheOpenConfiguration_data();
+    void reopenedVariablesTakeTheirPointsFromTheOpenConfiguration();
+    void applyButtonsWithinOneScrollAtSmallScreens();
 };
 
 void TstShell::firstStartBuildsTestProjectAndStoresSettings()
@@ -566,6 +587,9 @@ void TstShell::windowsCentredOverTheMainWindow_data()
     QTest::newRow("progress") << 0;
     QTest::newRow("slave line") << 1;
     QTest::newRow("loop controller") << 2;
+    QTest::newRow("monitor") << 3;
+    QTest::newRow("communication") << 4;
+    QTest::newRow("device search") << 5;
 }
 
 void TstShell::windowsCentredOverTheMainWindow()
@@ -586,22 +610,37 @@ void TstShell::windowsCentredOverTheMainWindow()
         QCOMPARE(window->minimumSize(), window->maximumSize());
         QCOMPARE(s.w->infoWindow().caption(), QStringLiteral("Чтение"));
     } else {
-        window = which == 1 ? static_cast<QWidget *>(&s.w->slaveLineWindow()) : &s.w->loopControllerWindow();
-        window->resize(window->minimumSizeHint()); // smaller than the main window on any screen
-        if (which == 1)
-            s.w->slaveLineWindow().showInFront();
-        else
-            s.w->loopControllerWindow().showInFront();
+        QWidget *windows[] = {nullptr, &s.w->slaveLineWindow(), &s.w->loopControllerWindow(), &s.w->monitorWindow(),
+                              &s.w->communicationWindow(), &s.w->findPriborsWindow()};
+        window = windows[which];
+        if (which <= 2)
+            window->resize(window->minimumSizeHint()); // smaller than the main window on any screen
+        const std::function<void()> shows[] = {nullptr,
+                                               [&] { s.w->slaveLineWindow().showInFront(); },
+                                               [&] { s.w->loopControllerWindow().showInFront(); },
+                                               [&] { s.w->showMonitor(); },
+                                               [&] { s.w->showCommunication(1); },
+                                               [&] { s.w->showFindPribors(); }};
+        shows[which]();
+        const QPoint first = window->frameGeometry().center() - s.w->frameGeometry().center();
+        QVERIFY2(first.manhattanLength() <= 4, qPrintable(QStringLiteral("%1,%2").arg(first.x()).arg(first.y())));
+        // Closed, the main window moved, opened again: over it again.
+        window->close();
+        s.w->move(s.w->pos() + QPoint(3, 2)); // the controller window is as wide as a small screen
+        shows[which]();
     }
     QVERIFY(window->isVisible());
     // The main window's own: above it, message boxes or not.
-    QCOMPARE(window->windowType(), Qt::Dialog);
+    if (which <= 2)
+        QCOMPARE(window->windowType(), Qt::Dialog);
     QVERIFY(window->windowHandle());
     QCOMPARE(window->windowHandle()->transientParent(), s.w->windowHandle());
     const QPoint offset = window->frameGeometry().center() - s.w->frameGeometry().center();
     QVERIFY2(offset.manhattanLength() <= 4, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
     if (which == 0)
         s.w->infoWindow().finish();
+    else
+        window->close();
 }
 
 void TstShell::configurationHiddenWithoutItsTab()
@@ -708,6 +747,220 @@ void TstShell::configurationWindowForgetsTheDevice()
     QCOMPARE(system->field(QStringLiteral("AddressArdax"))->text, freshSystem.field(QStringLiteral("AddressArdax"))->text);
     QCOMPARE(outer->currentIndex(), 0);
     QCOMPARE(inner->currentIndex(), 0);
+}
+
+namespace {
+
+// What the work area shows: the window of a mode, named as the tests name it.
+QString shownWindow(TFormMainIDE &w)
+{
+    const QWidget *shown = w.findChild<QStackedWidget *>(QStringLiteral("ModeWindows"))->currentWidget();
+    if (shown == &w.configurationWindow())
+        return QStringLiteral("configuration");
+    if (shown == static_cast<const QWidget *>(&w.eventsWindow()))
+        return QStringLiteral("events");
+    if (shown == w.visualisationWindow().page(TFormVisualisation::Variables))
+        return QStringLiteral("variables");
+    if (shown == static_cast<const QWidget *>(&w.serviceWindow()))
+        return QStringLiteral("service");
+    if (const auto *label = qobject_cast<const QLabel *>(shown))
+        return QStringLiteral("placeholder: ") + label->text();
+    return QStringLiteral("other");
+}
+
+// A controller's configuration, its event log and a module's visualisation file, each on its tab.
+void openThreeTabs(Shell &s)
+{
+    WorkFiles &files = s.w->workFiles();
+    TParamsPrib &zelvar = *s.w->project().params().FSingle[0];
+    QVERIFY(files.kinds().configImages().save(1892, zelvar.NameConfig));
+    s.w->projectTree().activate(1892);
+    const QString events = s.appDir + QStringLiteral("События.blb");
+    QVERIFY(test::writeAll(events, QByteArray(9 * 4, '\0')));
+    QVERIFY(files.kinds().events().open(2148, events));
+    s.op.files = {s.appDir + QStringLiteral("Виз_Модуль.vsl")};
+    QVERIFY(files.kinds().visual().create(2405));
+    s.w->refresh();
+    QCOMPARE(s.w->workTabs().tags(), (QList<int>{1892, 2148, 2405}));
+}
+
+} // namespace
+
+void TstShell::removingAFileShowsTheTabLeftInFront_data()
+{
+    QTest::addColumn<int>("marked");  // the device marked, 0: none
+    QTest::addColumn<int>("active");  // the tab in front, whose file is removed from the project
+    QTest::addColumn<int>("left");    // the tab in front after it
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("current"); // the device current after it
+    QTest::newRow("the module's visualisation") << 0 << 2405 << 2148 << "events" << 1380;
+    QTest::newRow("the controller's event log") << 0 << 2148 << 1892 << "configuration" << 1380;
+    QTest::newRow("the controller's configuration") << 0 << 1892 << 2148 << "events" << 1380;
+    // The tab left belongs to another device than the marked one: it does not make that one current.
+    QTest::newRow("the marked module's visualisation") << 1381 << 2405 << 2148 << "variables" << 1381;
+}
+
+void TstShell::removingAFileShowsTheTabLeftInFront()
+{
+    QFETCH(int, marked);
+    QFETCH(int, active);
+    QFETCH(int, left);
+    QFETCH(QString, shown);
+    QFETCH(int, current);
+    Shell s;
+    openThreeTabs(s);
+    QVERIFY(s.w->workFiles().activateTab(s.w->workTabs().indexOfTag(active)));
+    s.w->project().params().LocationMark = marked;
+    s.w->refresh();
+    s.op.answers = {Answer::Yes}; // "Удалить файл из проекта?"
+    const QList<PopupItem> popup = s.w->projectTree().popupFor(active);
+    const auto remove = std::find_if(popup.begin(), popup.end(), [](const PopupItem &i) { return i.command == QLatin1String("DeleteFile"); });
+    QVERIFY(remove != popup.end());
+    s.w->workFiles().command(*remove);
+    s.w->refresh();
+    QCOMPARE(s.w->workTabs().count(), 2);
+    QCOMPARE(s.w->workTabs().activeTag(), left);
+    QCOMPARE(s.w->workFileTabs().bar()->currentIndex(), s.w->workTabs().indexOfTag(left));
+    QCOMPARE(shownWindow(*s.w), shown);
+    QCOMPARE(tags::deviceTagOf(s.w->project().params(), s.w->project().CurrentPribor()->FParamsPrib), current);
+    s.w->project().params().LocationMark = 0;
+}
+
+void TstShell::leavingTheServiceWindowKeepsTabAndWorkAreaTogether_data()
+{
+    QTest::addColumn<bool>("click");  // a click on the service window's free area, or the menu again
+    QTest::addColumn<int>("inFront"); // the tab in front afterwards
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the menu item again: back to the tab in front") << false << 2148 << "events";
+    QTest::newRow("the free area: the configuration, on its tab") << true << 1892 << "configuration";
+}
+
+void TstShell::leavingTheServiceWindowKeepsTabAndWorkAreaTogether()
+{
+    QFETCH(bool, click);
+    QFETCH(int, inFront);
+    QFETCH(QString, shown);
+    Shell s;
+    openThreeTabs(s);
+    QVERIFY(s.w->workFiles().activateTab(s.w->workTabs().indexOfTag(2148))); // the event log in front
+    s.w->refresh();
+    QCOMPARE(shownWindow(*s.w), QStringLiteral("events"));
+    QAction *service = nullptr;
+    for (QAction *a : s.w->findChild<QMenu *>(QStringLiteral("MenuService"))->actions())
+        if (a->text() == QStringLiteral("Сервисное окно (ВН)"))
+            service = a;
+    QVERIFY(service);
+    service->trigger();
+    s.w->refresh();
+    QCOMPARE(shownWindow(*s.w), QStringLiteral("service"));
+    if (click) {
+        QWidget &window = s.w->serviceWindow();
+        QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(window.width() - 4, window.height() - 4));
+    } else {
+        service->trigger();
+    }
+    s.w->refresh();
+    QCOMPARE(s.w->workTabs().activeTag(), inFront);
+    QCOMPARE(s.w->workFileTabs().bar()->currentIndex(), s.w->workTabs().indexOfTag(inFront));
+    QCOMPARE(shownWindow(*s.w), shown);
+}
+
+void TstShell::reopenedVariablesTakeTheirPointsFromTheOpenConfiguration_data()
+{
+    QTest::addColumn<bool>("visualFirst"); // the tab order kept at the close
+    QTest::newRow("configuration tab first") << false;
+    QTest::newRow("visualisation tab first") << true;
+}
+
+// A controller's input declared by its name takes its point from the
+// configuration's assignment; reopened, it must read the same point from the
+// configuration file that opens with it, not the unassigned 255.
+void TstShell::reopenedVariablesTakeTheirPointsFromTheOpenConfiguration()
+{
+    QFETCH(bool, visualFirst);
+    Shell s;
+    WorkFiles &files = s.w->workFiles();
+    TParamsPrib &zelvar = *s.w->project().params().FSingle[0];
+    TVarConf assigned;
+    assigned.TargetAInputs[2] = {0, 3}; // "Т_нар_воздуха" on input 3 of the controller itself
+    const QString config = zelvar.NameConfig;
+    QVERIFY(configfile::WriteConfToFile(assigned, config));
+    const QString visual = s.appDir + QStringLiteral("Виз_Котельная.vsl");
+    s.op.files = {visual};
+    if (visualFirst)
+        QVERIFY(files.kinds().visual().create(2404));
+    s.w->projectTree().activate(1892);
+    if (!visualFirst)
+        QVERIFY(files.kinds().visual().create(2404));
+    vars::TTabless *variables = s.w->project().CurrentPribor()->tables().visual().tableVar.get();
+    variables->commitNameBox(0, 1, QStringLiteral("Т_нар_воздуха"));
+    QCOMPARE(variables->cell(0, 1, vars::col::Ident), QStringLiteral("AIn0.3"));
+    s.op.answers = {Answer::Yes}; // everything saved at the close
+    QVERIFY(s.w->close());
+    const QByteArray saved = test::readAll(visual);
+    QVERIFY(saved.contains("AIn0.3"));
+    s.w.reset();
+
+    s.op.answers = {Answer::Cancel}; // the path check: the other devices' files were never saved
+    s.open();
+    QCOMPARE(s.w->workTabs().count(), 2);
+    TPribor &controller = *s.w->project().pribors().at(1);
+    QCOMPARE(controller.FParamsPrib->NameConfig, config);
+    variables = controller.tables().visual().tableVar.get();
+    s.w->refresh();
+    QCOMPARE(variables->cell(0, 1, vars::col::Ident), QStringLiteral("AIn0.3"));
+    QVERIFY(!variables->FFillError);
+    QVERIFY2(!variables->marked(0, 1, vars::col::Ident), qPrintable(variables->markReason(0, 1, vars::col::Ident)));
+    // Nothing was changed, so nothing is claimed unsaved.
+    QVERIFY(!s.w->workFiles().unsaved());
+
+    // The input moved on the "A In/Out" page: the variable follows once it is applied.
+    QVERIFY(s.w->workFiles().activateTab(s.w->workTabs().indexOfTag(1892)));
+    s.w->refresh();
+    gui::TFCfg &cfg = s.w->configurationWindow();
+    QCOMPARE(cfg.record(), &controller.VarConfig);
+    QVERIFY(cfg.showPage(QStringLiteral("ainout")));
+    QAbstractItemModel *sources = cfg.findChild<QTableView *>(QStringLiteral("SGSourceAIn"))->model();
+    QVERIFY(sources->setData(sources->index(2, 3), QStringLiteral("5"), Qt::EditRole));
+    cfg.findChild<QPushButton *>(QStringLiteral("BtnApply1"))->click();
+    QCOMPARE(controller.VarConfig.TargetAInputs[2], (Assignment{0, 5}));
+    QCOMPARE(variables->cell(0, 1, vars::col::Ident), QStringLiteral("AIn0.5"));
+    s.op.answers = {Answer::No};
+    QVERIFY(s.w->close());
+    QCOMPARE(test::readAll(visual), saved);
+}
+
+// A window of 1024 x 768: every configuration page's "Применить" is
+// reached by scrolling the page alone, never a page scrolled inside a
+// scrolled work area.
+void TstShell::applyButtonsWithinOneScrollAtSmallScreens()
+{
+    Shell s;
+    s.w->resize(1024, 740);
+    TParamsPrib &zelvar = *s.w->project().params().FSingle[0];
+    QVERIFY(s.w->workFiles().kinds().configImages().save(1892, zelvar.NameConfig));
+    s.w->projectTree().activate(1892);
+    s.w->refresh();
+    gui::TFCfg &cfg = s.w->configurationWindow();
+    QCOMPARE(s.w->findChild<QStackedWidget *>(QStringLiteral("ModeWindows"))->currentWidget(), &cfg);
+    auto *area = s.w->findChild<QScrollArea *>(QStringLiteral("ModeWindowsArea"));
+    int buttons = 0;
+    for (const QString &id : cfg.pageIds()) {
+        QVERIFY(cfg.showPage(id));
+        QCoreApplication::processEvents();
+        QVERIFY2(area->verticalScrollBar()->maximum() == 0, qPrintable(id));
+        for (QPushButton *apply : cfg.pageWidget(id)->findChildren<QPushButton *>()) {
+            if (apply->text() != QStringLiteral("Применить"))
+                continue;
+            ++buttons;
+            int scrolling = 0;
+            for (QWidget *w = apply->parentWidget(); w; w = w->parentWidget())
+                if (auto *a = qobject_cast<QAbstractScrollArea *>(w); a && a->verticalScrollBar()->maximum() > 0)
+                    ++scrolling;
+            QVERIFY2(scrolling <= 1, qPrintable(id + QLatin1Char(' ') + apply->objectName()));
+        }
+    }
+    QVERIFY(buttons >= 10);
 }
 
 QTEST_MAIN(TstShell)

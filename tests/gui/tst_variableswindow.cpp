@@ -36,6 +36,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
 
@@ -78,6 +79,7 @@ private slots:
     void pagesStayWhileValuesAreShown();
     void watchAndSetOnTheSimulatedController();
     void demonstrationVariablesAllRead();
+    void setButtonFollowsEachPass();
 };
 
 void TstVariablesWindow::initTestCase()
@@ -431,6 +433,48 @@ void TstVariablesWindow::demonstrationVariablesAllRead()
     for (int r = 0; r < v.tableVar->rowCount(0); ++r)
         for (int c = 0; c < v.tableVar->columnCount(); ++c)
             QVERIFY2(!v.tableVar->marked(0, r, c), qPrintable(v.tableVar->cell(0, r, col::Name) + QLatin1Char(' ') + v.tableVar->markReason(0, r, c)));
+}
+
+// The set button moves with the pass that makes a value ready or sets the
+// last one, not with the next once-a-second refresh: that refresh is held
+// here, so only the passes can move it.
+void TstVariablesWindow::setButtonFollowsEachPass()
+{
+    test::MainWindowBench b;
+    TFormMainIDE &w = *b.w;
+    const float setpoint = 19.5f;
+    std::memcpy(b.zelvar->bank1.data() + 346, &setpoint, 4);
+    w.markWithoutAsking(1380);
+    QTRY_VERIFY_WITH_TIMEOUT(w.exchange().LinkConnected, 10000);
+    w.workFiles().kinds().visual().attach(2404, b.dir.path() + QStringLiteral("/Виз.vsl"));
+    VariablesSide &v = b.marked().tables().visual();
+    v.tableVar->commitNameBox(0, 1, QStringLiteral("Уставка_Тканальная"));
+    v.tableVar->CheckTableVar();
+    const int item = v.varList.lastIndexOfName(v.tableVar->cell(0, 1, col::Name)); // its name with the device address
+    QVERIFY(item >= 0);
+    TTabless &watch = *v.tableVis;
+    watch.setCell(0, 1, col::Variable, v.varList.FValue[item].Name + QLatin1Char(':') + v.varList.FValue[item].Ident);
+    watch.setCell(0, 1, col::Format, QStringLiteral("float"));
+    auto *refresh = w.findChild<QTimer *>(QStringLiteral("SysTimer"));
+    QVERIFY(refresh);
+    refresh->stop();
+    w.setVisualisation(true);
+    QTRY_COMPARE_WITH_TIMEOUT(watch.cell(0, 1, col::Value), QStringLiteral("19,5"), 15000);
+
+    auto *setValue = w.findChild<QAction *>(QStringLiteral("SetValue"));
+    watch.commitInPlace(0, 1, col::Set, QStringLiteral("23"));
+    QVERIFY(!setValue->isEnabled()); // typing alone enables nothing
+    QTRY_VERIFY_WITH_TIMEOUT(watch.FEnableSetValue, 10000);
+    QVERIFY(setValue->isEnabled());
+    setValue->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!watch.FEnableSetValue, 10000);
+    QVERIFY(!setValue->isEnabled());
+    float now = 0;
+    std::memcpy(&now, b.zelvar->bank1.constData() + 346, 4);
+    QCOMPARE(now, 23.0f);
+    w.setVisualisation(false);
+    QTRY_VERIFY(!w.exchange().running());
+    b.op.answers = {Answer::No};
 }
 
 QTEST_MAIN(TstVariablesWindow)

@@ -5,6 +5,7 @@
 #include "WorkFileContext.h"
 #include "WorkFileTexts.h"
 #include "WorkTabs.h"
+#include "TableWorkFiles.h"
 #include "WorkTabsController.h"
 #include "config/ConfigImageFile.h"
 #include "config/ConfigPacking.h"
@@ -83,6 +84,7 @@ bool ConfigImageFiles::load(int tag, const QString &path)
     m_ctx.treeChanged();
     m_ctx.tabs.open(tag, path);
     m_tabs.viewWorkFile(tag);
+    followConfigRecord(*device);
     if (m_ctx.hooks.recordShown)
         m_ctx.hooks.recordShown(*device);
     return true;
@@ -164,6 +166,7 @@ bool ConfigImageFiles::create(int tag)
     m_ctx.treeChanged();
     m_ctx.tabs.open(tag, chosen);
     m_tabs.viewWorkFile(tag);
+    followConfigRecord(*device);
     if (m_ctx.hooks.recordShown)
         m_ctx.hooks.recordShown(*device);
     return true;

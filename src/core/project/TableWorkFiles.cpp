@@ -51,6 +51,21 @@ bool visualTablesPass(vars::VariablesSide &v)
     return !v.tableGraph->FFillError;
 }
 
+void followConfigRecord(TPribor &device)
+{
+    if (!device.hasTables())
+        return;
+    vars::DeviceTables &t = device.tables();
+    vars::VariablesSide &v = t.visual();
+    if (v.ctx.visualisationRunning || v.tableVar->pageCount() == 0)
+        return;
+    const bool saved = !TableWorkFiles::unsaved(device, tags::Node::Visual);
+    // The check resolves the names against the record and rewrites the watch and track cells.
+    v.tableVar->CheckTableVar();
+    if (saved)
+        remember(device, Kind::Visualisation, t.visualSaved.fromFile);
+}
+
 bool TableWorkFiles::handles(int tag) const
 {
     return m_node == tags::Node::Config ? m_ctx.isConfigTableTag(tag) : m_ctx.isVisualTag(tag);

@@ -15,6 +15,13 @@ struct VariablesSide;
 // in turn, up to the first that has errors. True when none has.
 bool visualTablesPass(vars::VariablesSide &side);
 
+// A controller's variables named by its I/O points take their identifiers
+// from its configuration record: once the record is replaced (a file opened,
+// a configuration read) or its assignments applied, they are resolved again.
+// Tables that were as their file holds them stay saved; nothing happens while
+// visualisation runs.
+void followConfigRecord(TPribor &device);
+
 // The work files made of tables: a Dorvik's or Ferrel's configuration table
 // (node Config) or any device's visualisation file (node Visual). Their
 // tables live in the device object.

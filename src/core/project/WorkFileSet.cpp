@@ -111,6 +111,11 @@ void WorkFileSet::Delete_File(int tag)
     if (tag == 0)
         return;
     m_tabs.closeTabsOf(tag);
+    // The tab left in front shows its file, as after a click on a tab's "X"
+    // (a tab of the marked device's when another is in front).
+    m_tabs.keepTabAllowed();
+    if (m_ctx.tabs.count() > 0 && m_tabs.tabAllowed(m_ctx.tabs.activeIndex()))
+        m_tabs.viewWorkFile(m_ctx.tabs.activeTag());
     if (TParamsPrib *rec = tags::recordOf(m_ctx.project.params(), tag)) {
         if (const WorkFileKind *kind = workFileKind(tag)) {
             if (m_ctx.hooks.workFileRemoved && rec->*kind->path != kNoFile)

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -23,6 +24,29 @@ bool sameRecord(const TVarConf &a, const TVarConf &b)
 {
     return configpacking::fileImage(a) == configpacking::fileImage(b)
            && configpacking::memoryImage(a) == configpacking::memoryImage(b);
+}
+
+} // namespace
+
+namespace {
+
+// A page taller than the window scrolls by itself, so that nothing around
+// it has to: one scroll bar, not a page's inside another's. A page made of
+// fields scrolls them already and keeps its "Применить" below them.
+void scrollWithin(TCfgPageWidget *page)
+{
+    if (qobject_cast<TFormPageWidget *>(page) || !page->layout())
+        return;
+    auto *content = new QWidget;
+    content->setLayout(page->layout()); // the layout and its widgets move over
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("PageScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
 }
 
 } // namespace
@@ -53,6 +77,7 @@ TFCfg::TFCfg(Operator &op, QWidget *parent) : QWidget(parent), m_op(op), m_check
     m_pages = cfgpages::createPages();
     for (auto &page : m_pages) {
         TCfgPageWidget *w = createPageWidget(*page);
+        scrollWithin(w);
         connect(w, &TCfgPageWidget::applyRequested, this, [this, w](int group) { applyPage(w, group); });
         connect(w, &TCfgPageWidget::clearRequested, this, [this, w](int group) { clearPage(w, group); });
         m_widgets.push_back(w);

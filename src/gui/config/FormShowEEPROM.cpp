@@ -2,6 +2,7 @@
 
 #include "Operator.h"
 #include "shell/GuiOperator.h"
+#include "shell/SmallWindows.h"
 #include "config/MemoryDump.h"
 #include "config/VarConf.h"
 #include "text/SafeSave.h"
@@ -51,9 +52,7 @@ TFShowEEPROM::TFShowEEPROM(Operator &op, QWidget *parent) : QWidget(parent, Qt::
 
 void TFShowEEPROM::showOnTop()
 {
-    if (QWidget *p = parentWidget())
-        move(p->geometry().center() - rect().center());
-    show();
+    showOverOwner(*this);
     raise();
     activateWindow();
 }

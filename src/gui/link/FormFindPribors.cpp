@@ -2,6 +2,7 @@
 
 #include "Operator.h"
 #include "shell/GuiOperator.h"
+#include "shell/SmallWindows.h"
 #include "search/DeviceSearch.h"
 #include "settings/ConnectSettings.h"
 #include "text/SafeSave.h"
@@ -176,10 +177,10 @@ void TFormFindPribors::updateCaption()
 void TFormFindPribors::open()
 {
     updateCaption();
-    show();
+    tick(); // its texts first: the window is centred at the size they give it
+    showOverOwner(*this);
     raise();
     activateWindow();
-    tick();
 }
 
 SearchChoices TFormFindPribors::choices() const

@@ -3,6 +3,7 @@
 #include "FormMainIDE.h"
 
 #include "GuiOperator.h"
+#include "PdfViewer.h"
 #include "Operator.h"
 #include "SmallWindows.h"
 #include "WorkFileTabs.h"
@@ -20,6 +21,7 @@
 #include "link/PortControl.h"
 #include "project/Project.h"
 #include "project/Startup.h"
+#include "project/TableWorkFiles.h"
 #include "project/WorkFiles.h"
 #include "project/DeviceTables.h"
 #include "variables/FormVisualisation.h"
@@ -89,7 +91,10 @@ TFormMainIDE::TFormMainIDE(const QString &appDir, Operator *op, QWidget *parent)
     m_about = new TFormAbout(m_ide.showAbout, this);
     m_info = new TFormInfo(this);
     m_paramVisual = new TFormParamVisual(m_ide.imageVariable, m_ide.mergeReads, m_ide.mergeGap, this);
-    connect(m_communication, &TFormCommunication::extraRequested, m_communicationExtra, &QWidget::show);
+    connect(m_communication, &TFormCommunication::extraRequested, m_communicationExtra, [this] {
+        showOverOwner(*m_communicationExtra);
+        m_communicationExtra->raise();
+    });
     connect(m_communicationExtra, &TFormCommunicationExtra::monitorRequested, this, &TFormMainIDE::showMonitor);
     connect(m_communication, &TFormCommunication::portChanged, this, &TFormMainIDE::refresh);
     connect(m_communication, &TFormCommunication::projectEdited, this, &TFormMainIDE::refresh);
@@ -110,6 +115,7 @@ TFormMainIDE::TFormMainIDE(const QString &appDir, Operator *op, QWidget *parent)
     });
 
     m_sysTimer = new QTimer(this);
+    m_sysTimer->setObjectName(QStringLiteral("SysTimer"));
     m_sysTimer->setInterval(1000);
     connect(m_sysTimer, &QTimer::timeout, this, &TFormMainIDE::refresh);
     m_sysTimer->start();
@@ -117,6 +123,7 @@ TFormMainIDE::TFormMainIDE(const QString &appDir, Operator *op, QWidget *parent)
     m_runningTimer->setInterval(100);
     connect(m_runningTimer, &QTimer::timeout, this, &TFormMainIDE::runningTextTick);
     m_runningTimer->start();
+    sizeModesByCurrent();
     // The first refresh runs as soon as the message loop does.
     QTimer::singleShot(0, this, &TFormMainIDE::refresh);
 }
@@ -141,6 +148,11 @@ void TFormMainIDE::buildMenus()
         const QString manual = findManual(m_appDir, QCoreApplication::applicationDirPath());
         if (manual.isEmpty())
             m_op->inform(QStringLiteral("Руководство пользователя (*.pdf) не найдено в каталоге программы ") + m_appDir);
+        else if (!pdfViewerKnown())
+            m_op->inform(QStringLiteral("Здесь нет программы, которая открывает файлы PDF.\r\n"
+                                        "Откройте руководство пользователя на другом компьютере или установите "
+                                        "программу просмотра PDF. Файл руководства:\r\n")
+                         + QDir::toNativeSeparators(manual));
         else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
             m_op->inform(QStringLiteral("Руководство пользователя не удалось открыть: ") + manual);
     });
@@ -268,7 +280,12 @@ void TFormMainIDE::buildLayout()
             m_files->chooseAndOpenConfigFile(cur->FParamsPrib->BrenchConfig);
         afterCommand();
     });
-    connect(m_cfg, &gui::TFCfg::recordEdited, this, &TFormMainIDE::afterCommand);
+    connect(m_cfg, &gui::TFCfg::recordEdited, this, [this] {
+        // An applied page may move an I/O point; the variables named by it follow.
+        if (TPribor *cur = m_project->CurrentPribor(); cur && m_cfg->record() == &cur->VarConfig)
+            followConfigRecord(*cur);
+        afterCommand();
+    });
     // The controller's event log, " Zelvar   Черный ящик".
     m_events = new TFormBlackBox(m_op);
     m_modes->addWidget(m_events);
@@ -289,6 +306,7 @@ void TFormMainIDE::buildLayout()
     modesArea->setWidgetResizable(true);
     modesArea->setFrameShape(QFrame::NoFrame);
     modesArea->setWidget(m_modes);
+    connect(m_modes, &QStackedWidget::currentChanged, this, &TFormMainIDE::sizeModesByCurrent);
     workLayout->addWidget(modesArea, 1);
 
     // The tree keeps its width when the work area changes; only the work area stretches.
@@ -314,6 +332,18 @@ void TFormMainIDE::buildLayout()
     m_vertical->setStretchFactor(0, 1);
     m_vertical->setStretchFactor(1, 0);
     setCentralWidget(m_vertical);
+}
+
+// Only the mode window on show asks for room: a tall one hidden behind it
+// would make the area scroll around a window that scrolls by itself.
+void TFormMainIDE::sizeModesByCurrent()
+{
+    for (int i = 0; i < m_modes->count(); ++i) {
+        QWidget *w = m_modes->widget(i);
+        const QSizePolicy::Policy p = w == m_modes->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        w->setSizePolicy(p, p);
+    }
+    m_modes->updateGeometry();
 }
 
 void TFormMainIDE::buildStatusBar()
@@ -365,6 +395,7 @@ void TFormMainIDE::loadSettings()
 
 void TFormMainIDE::showAsStored()
 {
+    m_framePlaced = false;
     switch (m_geometry.state) {
     case FormGeometry::Minimised:
         showMinimized();
@@ -375,6 +406,30 @@ void TFormMainIDE::showAsStored()
     default:
         show();
     }
+}
+
+void TFormMainIDE::keepFrameOnScreen()
+{
+    if (isMaximized() || isMinimized() || isFullScreen())
+        return;
+    const QScreen *shown = screen();
+    if (!shown)
+        return;
+    // The geometry restored is the window's inside; a window as large as the
+    // screen put at its corner has its title bar above the top edge. The
+    // whole window, frame and title bar, goes on the screen.
+    const QRect room = shown->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QRect inside = geometry();
+    if (room.contains(frame))
+        return;
+    const QSize border = frame.size() - inside.size();
+    const QSize size = inside.size().boundedTo(room.size() - border).expandedTo(minimumSize());
+    QPoint at = frame.topLeft();
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width() - border.width())));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height() - border.height())));
+    resize(size);
+    move(at); // a window's position is its frame's
 }
 
 void TFormMainIDE::arrangeForPicture()
@@ -463,7 +518,7 @@ void TFormMainIDE::setMode(ViewMode mode, int subRegimVis)
 void TFormMainIDE::showCommunication(int treeTag)
 {
     m_communication->VarToCommunication(treeTag, m_project->params());
-    m_communication->show();
+    showOverOwner(*m_communication);
     m_communication->raise();
 }
 
@@ -474,7 +529,7 @@ void TFormMainIDE::showFindPribors()
 
 void TFormMainIDE::showMonitor()
 {
-    m_monitorWindow->show();
+    showOverOwner(*m_monitorWindow);
     m_monitorWindow->raise();
 }
 

@@ -129,6 +129,8 @@ public:
     void showMonitor();
     void showFindPribors();
     void setMode(ViewMode mode, int subRegimVis = -1);
+    void showConfiguration();
+    void leaveServiceWindow();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -138,11 +140,15 @@ private:
     void buildToolbars();
     void buildLayout();
     void buildStatusBar();
+    void sizeModesByCurrent();
     void loadSettings();
     void storeSettings();
+    void keepFrameOnScreen();
     void connectWorkFiles();
     void runStartup();
     void applyView();
+    // The current watch table has a value waiting for the set button.
+    bool visualTableAllowsSetting() const;
     void runningTextTick();
     void redrawTree(bool collapse);
     void setupExchange();
@@ -169,6 +175,8 @@ private:
     TServiceParams m_service;
     ViewState m_view;
     bool m_startupPending = true;
+    bool m_framePlaced = true; // showAsStored leaves it to the first refresh to check
+    bool m_setValueAllowed = false; // what the view was last painted from
     bool m_settingsStored = false;
     bool m_closing = false;
     QString m_addressPanel;

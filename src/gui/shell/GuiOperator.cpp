@@ -2,6 +2,8 @@
 
 #include "project/Project.h"
 
+#include <QApplication>
+#include <QWindow>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -10,9 +12,27 @@
 
 namespace kelvo {
 
+QWidget *GuiOperator::owner() const
+{
+    // The window with the keyboard: a tool window counts, which the active window does not say.
+    QWidget *active = nullptr;
+    if (const QWindow *focus = QGuiApplication::focusWindow())
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == focus && w->isVisible()) // a progress window just hidden keeps the focus a moment
+                active = w;
+    if (!active || !m_parent || active == m_parent->window())
+        return m_parent;
+    // Only a window the parent's window owns; any other keeps the box where it was.
+    for (const QObject *o = active->parent(); o; o = o->parent())
+        if (o == m_parent->window())
+            return active;
+    return m_parent;
+}
+
 void GuiOperator::inform(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kelvo"), text, QMessageBox::Ok, m_parent);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kelvo"), text, QMessageBox::Ok, owner());
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse); // a path or a reason can be copied
     box.exec();
 }
 
@@ -21,7 +41,7 @@ Answer GuiOperator::ask(const QString &text, bool withCancel)
     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
     if (withCancel)
         buttons |= QMessageBox::Cancel;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Kelvo"), text, buttons, m_parent);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Kelvo"), text, buttons, owner());
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;
@@ -39,7 +59,7 @@ namespace kelvo {
 std::optional<QString> GuiOperator::askText(const QString &caption, const QString &prompt, const QString &initial)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(m_parent, caption, prompt, QLineEdit::Normal, initial, &ok);
+    const QString text = QInputDialog::getText(owner(), caption, prompt, QLineEdit::Normal, initial, &ok);
     if (!ok)
         return std::nullopt;
     return text;
@@ -80,7 +100,7 @@ QString GuiOperator::acceptLabel(const QString &title)
 std::optional<QString> GuiOperator::askFileName(FileDialog kind, const QString &title, const QString &filter,
                                                 const QString &initial)
 {
-    QFileDialog dialog(m_parent, title);
+    QFileDialog dialog(owner(), title);
     dialog.setNameFilters(nameFilters(filter));
     dialog.setDefaultSuffix(defaultSuffix(filter));
     const QFileInfo start(initial);

@@ -30,6 +30,11 @@ public:
     // ("... НАЖМИТЕ \"ОТКРЫТЬ\"" gives "Открыть"); empty when it names none.
     static QString acceptLabel(const QString &title);
 
+    // The window a box or dialog opens over: the window of ours the person is
+    // working in (the search, "Связь" - windows that stay on top would hide a
+    // box of the main window's), otherwise the parent given.
+    QWidget *owner() const;
+
 private:
     QWidget *m_parent;
 };

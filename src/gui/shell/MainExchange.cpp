@@ -11,6 +11,7 @@
 #include "link/FormCommunicationExtra.h"
 #include "link/SerialLink.h"
 #include "project/Project.h"
+#include "project/TableWorkFiles.h"
 #include "project/WorkFiles.h"
 #include "project/TreeTags.h"
 #include "search/DeviceSearch.h"
@@ -53,6 +54,8 @@ void TFormMainIDE::setupExchange()
     e.setProgress(m_info);
     connect(&e, &Engine::errorTotal, m_communicationExtra, &TFormCommunicationExtra::setErrorTotal);
     connect(&e, &Engine::configurationRead, this, [this] {
+        if (TPribor *cur = m_project->CurrentPribor())
+            followConfigRecord(*cur); // its points may be assigned otherwise now
         m_ide.regim = ViewMode::Configuration;
         applyView();
         m_cfg->VarConfigToIDE(); // the pages show what was read (or repaired)
@@ -111,7 +114,10 @@ void TFormMainIDE::onTaskTimer()
             return;
     }
     const Engine::State after = m_engine->state();
-    if (before.linkConnected != after.linkConnected || before.versions != after.versions)
+    // A pass that made a value ready to set, or set the last one, moves the
+    // set button now: a second later a click would be lost.
+    if (before.linkConnected != after.linkConnected || before.versions != after.versions
+        || visualTableAllowsSetting() != m_setValueAllowed)
         applyView();
     m_taskTimer->setInterval(after.taskInterval);
     m_taskTimer->start();

@@ -13,6 +13,7 @@
 #include "engine/Engine.h"
 #include "exchange/ExchangeCycle.h"
 #include "link/FormCommunicationExtra.h"
+#include "project/Pribor.h"
 #include "project/Project.h"
 #include "project/WorkFiles.h"
 #include "protocols/FormDeviceService.h"
@@ -59,7 +60,7 @@ void TFormMainIDE::setupServiceWindows()
         m_files->readConfigFromDevice(0);
         setMode(ViewMode::Configuration);
     });
-    connect(m_serviceWindow, &gui::TFormDeviceService::configurationWindowRequested, this, [this] { setMode(ViewMode::Configuration); });
+    connect(m_serviceWindow, &gui::TFormDeviceService::configurationWindowRequested, this, &TFormMainIDE::showConfiguration);
     connect(m_serviceWindow, &gui::TFormDeviceService::eventReadRequested, this, [this] {
         if (const TPribor *cur = m_project->CurrentPribor(); cur && cur->FParamsPrib)
             readEvents(cur->FParamsPrib->BrenchEvent);
@@ -90,10 +91,40 @@ void TFormMainIDE::setupServiceWindows()
     QMenu *menu = menuBar()->addMenu(QStringLiteral("Сервис"));
     menu->setObjectName(QStringLiteral("MenuService"));
     // In and out of the "ВН" mode; a click on the window's free area leaves it too.
-    menu->addAction(QStringLiteral("Сервисное окно (ВН)"), this, [this] { setMode(m_ide.regim == ViewMode::Service ? ViewMode::Configuration : ViewMode::Service); });
+    menu->addAction(QStringLiteral("Сервисное окно (ВН)"), this, [this] {
+        if (m_ide.regim == ViewMode::Service)
+            leaveServiceWindow();
+        else
+            setMode(ViewMode::Service);
+    });
     menu->addAction(QStringLiteral("Ведомый  Zelvar"), m_slaveLine, &gui::TFrmSlaveT::showInFront);
     menu->addAction(QStringLiteral("Ведомый  Рилко"), m_loopController, &gui::TFrmCFGRilko::showInFront);
     menu->addAction(QStringLiteral("Дамп памяти конфигурации"), m_memoryDump, &gui::TFShowEEPROM::showOnTop);
+}
+
+// The configuration of the current device, brought with its tab so that
+// the tab strip never names another file than the work area shows.
+void TFormMainIDE::showConfiguration()
+{
+    const TPribor *cur = m_project->CurrentPribor();
+    const int tag = cur && cur->FParamsPrib ? cur->FParamsPrib->BrenchConfigTab : 0;
+    if (const int i = tag ? m_workTabs.indexOfTag(tag) : -1; i >= 0 && m_workTabs.activeIndex() != i) {
+        m_files->activateTab(i);
+        afterCommand();
+        return;
+    }
+    setMode(ViewMode::Configuration);
+}
+
+// Out of "ВН": back to the file of the tab in front, whatever its kind.
+void TFormMainIDE::leaveServiceWindow()
+{
+    if (m_workTabs.count() > 0 && m_workTabs.activeTag() != 0 && m_files->tabAllowed(m_workTabs.activeIndex())) {
+        m_files->viewWorkFile(m_workTabs.activeTag());
+        afterCommand();
+        return;
+    }
+    setMode(ViewMode::Configuration);
 }
 
 } // namespace kelvo

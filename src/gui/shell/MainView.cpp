@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QWindow>
 
 namespace kelvo {
 
@@ -36,6 +37,11 @@ void TFormMainIDE::refresh()
     try {
         if (m_startupPending)
             runStartup();
+        // Once the window manager has framed the window: its title bar on the screen.
+        if (!m_framePlaced && isVisible() && windowHandle() && windowHandle()->isExposed()) {
+            m_framePlaced = true;
+            keepFrameOnScreen();
+        }
         applyView();
     } catch (...) {
     }
@@ -104,7 +110,7 @@ void TFormMainIDE::applyView()
         d->tables().setVisualisationRunning(es.visualisation && d == cur);
         d->tables().setImageVariable(m_ide.imageVariable);
     }
-    in.visualTableAllowsSetting = cur && cur->hasTables() && cur->tables().visual().tableVis->FEnableSetValue;
+    in.visualTableAllowsSetting = m_setValueAllowed = visualTableAllowsSetting();
     in.now = QDateTime::currentDateTime();
     in.previousAddressPanel = m_addressPanel;
     m_view = computeViewState(in);
@@ -204,6 +210,12 @@ void TFormMainIDE::applyView()
     m_files->unsaved();
     if (before != p.Alarm_NameProject)
         m_tree->DrawTreeView();
+}
+
+bool TFormMainIDE::visualTableAllowsSetting() const
+{
+    TPribor *cur = m_project->CurrentPribor();
+    return cur && cur->hasTables() && cur->tables().visual().tableVis->FEnableSetValue;
 }
 
 void TFormMainIDE::runningTextTick()

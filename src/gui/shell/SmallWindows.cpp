@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -66,6 +67,24 @@ void centreOnOwner(QWidget &window)
         at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - size.height())));
     }
     window.move(at);
+}
+
+void showOverOwner(QWidget &window)
+{
+    if (window.isVisible())
+        return;
+    // A window shown a second time is put where the window manager likes (the
+    // screen's corner), whatever position it asks for; a fresh one is not.
+    if (QWindow *native = window.windowHandle(); native && native->handle())
+        native->destroy();
+    // The size it will show at is centred: its layout's when it was never
+    // sized, and never less than its layout needs (which it would grow to).
+    if (!window.testAttribute(Qt::WA_Resized))
+        window.adjustSize();
+    else
+        window.resize(window.size().expandedTo(window.minimumSizeHint()));
+    centreOnOwner(window);
+    window.show();
 }
 
 TFormInfo::TFormInfo(QWidget *parent)
@@ -130,8 +149,7 @@ void TFormInfo::start(const QString &caption, const QString &title, int total)
     if (!isVisible()) {
         setWindowModality(Qt::ApplicationModal);
         adjustSize();
-        centreOnOwner(*this);
-        show();
+        showOverOwner(*this);
     }
     raise();
 }

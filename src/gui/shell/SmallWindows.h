@@ -31,6 +31,9 @@ private:
 // Moves a window of the main window's to the middle of it (before it shows;
 // a window manager would otherwise put it at the screen's edge).
 void centreOnOwner(QWidget &window);
+// Shows a hidden window of the main window's over the middle of it, the
+// second time as the first; a window already shown stays where it is.
+void showOverOwner(QWidget &window);
 
 // The progress window of long transfers: a title, a bar, a detail line.
 // While it shows, the other windows take no input, so nothing can pull the

@@ -229,9 +229,7 @@ int TFrmCFGRilko::family() const
 
 void TFrmCFGRilko::showInFront()
 {
-    if (!isVisible())
-        centreOnOwner(*this);
-    show();
+    showOverOwner(*this);
     raise();
     activateWindow();
 }

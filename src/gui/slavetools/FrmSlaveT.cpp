@@ -232,9 +232,7 @@ void TFrmSlaveT::onLine(std::function<void()> command)
 
 void TFrmSlaveT::showInFront()
 {
-    if (!isVisible())
-        centreOnOwner(*this);
-    show();
+    showOverOwner(*this);
     raise();
     activateWindow();
 }
